@@ -28,7 +28,20 @@ const char* const RegistrySchema =
     " folded TEXT NOT NULL,"
     " type INTEGER NOT NULL,"
     " data BLOB NOT NULL,"
-    " UNIQUE(key, folded));";
+    " UNIQUE(key, folded));"
+    // The device's shell keeps its input-panel settings (the default input
+    // method) under ControlPanel\Sip, which a device's registry holds from
+    // the start. Made once per registry, counted by user_version, so that a
+    // key deleted later stays deleted.
+    "INSERT INTO registry_keys(parent, name, folded)"
+    " SELECT 0, 'ControlPanel', 'controlpanel'"
+    " WHERE (SELECT user_version FROM pragma_user_version) = 0"
+    " AND NOT EXISTS (SELECT 1 FROM registry_keys WHERE parent = 0 AND folded = 'controlpanel');"
+    "INSERT INTO registry_keys(parent, name, folded)"
+    " SELECT id, 'Sip', 'sip' FROM registry_keys AS panel"
+    " WHERE parent = 0 AND folded = 'controlpanel' AND (SELECT user_version FROM pragma_user_version) = 0"
+    " AND NOT EXISTS (SELECT 1 FROM registry_keys WHERE parent = panel.id AND folded = 'sip');"
+    "PRAGMA user_version = 1;";
 
 sqlite3* Registry() { return DeviceDatabase("registry.sqlite3", RegistrySchema); }
 

@@ -25,7 +25,7 @@
 #include "qt_surface.h"
 #include "text_pad_model.h"
 #include "trace_text.h"
-#include "x11_injection.h"
+#include "key_injection.h"
 
 namespace {
 
@@ -331,7 +331,7 @@ int RunHeadlessHost(const HostOptions& options) {
     int status = 1;
     if (options.inject && !StartInjection(error)) {
         std::fprintf(stderr, "input-panel-host: %s\n", error.c_str());
-    } else if (StartHost(options, Front, error)) {
+    } else if (StartHost(options, Front, CLSID_TaporaKeyboard, error)) {
         StartReading(fd);
         status = QCoreApplication::exec();
         StopHost();

@@ -3,7 +3,7 @@
 // and prints the trace of `tapora replay`: every event the method sends, the
 // panel requests, programs it would start, menus, message boxes and dialogs
 // with their answers, and messages other processes post to its window.
-// With --inject the key events are typed into the X display's focused
+// With --inject the key events are typed into the desktop's focused
 // application instead of the trace's text.
 #pragma once
 #include "host_options.h"

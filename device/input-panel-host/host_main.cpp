@@ -2,7 +2,8 @@
 // library, selects its input method in the panel window of class
 // "SipWndClass", and either shows the simulated device screen (the mouse is
 // the stylus) or, with --headless, runs a script and prints its trace. With
-// --inject the panel types into the X desktop's applications instead.
+// --inject the panel docks on the desktop (X11 or Wayland) and types into
+// its applications instead.
 #include <QApplication>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +12,7 @@
 #include "desktop_host.h"
 #include "headless_host.h"
 #include "host_options.h"
+#include "key_injection.h"
 #include "screen_host.h"
 #include "shell.h"
 #include "window.h"
@@ -39,14 +41,21 @@ int main(int argc, char** argv) {
         return 0;
     }
     // Headless means no display at all, whatever the session has.
+    const char* const sessionPlatform = std::getenv("QT_QPA_PLATFORM");
+    const std::string programsPlatform = sessionPlatform ? sessionPlatform : "";
     if (options.headless) {
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
         qInstallMessageHandler(HeadlessQtMessage);
     } else if (options.inject) {
-        // The panel has to be a window of the X display it types into.
-        setenv("QT_QPA_PLATFORM", "xcb", 1);
+        // On X11 the panel is a window of the display it types into; on
+        // Wayland Qt draws offscreen and the host shows the pictures itself.
+        setenv("QT_QPA_PLATFORM", SessionOfEnvironment() == DesktopSession::Wayland ? "offscreen" : "xcb", 1);
     }
     QApplication application(argc, argv);
+    // The programs the panel starts (its companions) open on the session's display.
+    if (options.inject && !options.headless) {
+        sessionPlatform ? setenv("QT_QPA_PLATFORM", programsPlatform.c_str(), 1) : unsetenv("QT_QPA_PLATFORM");
+    }
     StartWindowLayer();
     if (options.headless) return RunHeadlessHost(options);
     return options.inject ? RunDesktopHost(options) : RunScreenHost(options);

@@ -9,8 +9,12 @@
 constexpr int DefaultPanelHeight = 160;
 
 // A screen `width` x `height` with the panel's bottom row at `bottom`; the
-// panel starts shown and docked, full width.
+// panel starts shown and docked, full width, and the desktop's work area is
+// the whole width of the screen.
 void StartPanelState(int width, int height, int bottom);
+// The desktop keeps columns outside `left` to `right` (exclusive) and rows
+// above `top` for itself (its own panels): the visible desktop lies inside.
+void SetWorkArea(int left, int top, int right);
 
 int ScreenWidth();
 int ScreenHeight();
@@ -21,8 +25,8 @@ bool PanelShown();
 // Left, top, right and bottom as the input method reports them: the bottom row
 // belongs to the panel, the right column does not.
 RECT PanelRect();
-// The part of the screen above the panel when it is shown, above the menu bar
-// when it is not.
+// The part of the work area above the panel when it is shown, above the menu
+// bar when it is not.
 RECT VisibleDesktop();
 
 // SipGetInfo: every field filled from the state (no input-method data).

@@ -18,8 +18,10 @@
 #include "device_fixture.h"
 #include "glossary_store.h"
 #include "host_process.h"
+#include "input_methods.h"
+#include "parameters.h"
 #include "key_output.h"
-#include "x11_injection.h"
+#include "key_injection.h"
 
 // Last: Xlib's macros (None, Bool, Status) would break the headers above.
 #include <X11/XKBlib.h>
@@ -93,6 +95,11 @@ protected:
         oldDisplay_ = old ? old : "";
         hadDisplay_ = old != nullptr;
         setenv("DISPLAY", (":" + number.substr(0, number.find('\n'))).c_str(), 1);
+        // The hosts started here type into this server, never into a Wayland session.
+        const char* wayland = std::getenv("WAYLAND_DISPLAY");
+        oldWayland_ = wayland ? wayland : "";
+        hadWayland_ = wayland != nullptr;
+        unsetenv("WAYLAND_DISPLAY");
         // The host on a real X server leaves a block of the D-Bus library behind at exit.
         setenv("LSAN_OPTIONS", "suppressions=" DISPLAY_LEAKS_SUPPRESSIONS, 1);
         display_ = XOpenDisplay(nullptr);
@@ -109,6 +116,7 @@ protected:
             setenv("DISPLAY", oldDisplay_.c_str(), 1);
         else
             unsetenv("DISPLAY");
+        if (hadWayland_) setenv("WAYLAND_DISPLAY", oldWayland_.c_str(), 1);
         DeviceTest::TearDown();
     }
 
@@ -144,7 +152,16 @@ private:
     pid_t recorder_ = -1;
     std::string oldDisplay_;
     bool hadDisplay_ = false;
+    std::string oldWayland_;
+    bool hadWayland_ = false;
 };
+
+// The installed keyboard is the device's current input method, as the
+// installer leaves it.
+void MakeTaporaCurrent() {
+    ASSERT_TRUE(RegisterInputMethod(CLSID_TaporaKeyboard, u"Tapora", INPUT_LIBRARY_PATH));
+    ASSERT_TRUE(SetCurrentInputMethod(CLSID_TaporaKeyboard));
+}
 
 // Points of the default panel: letters in the main zone, the left bar's
 // Ctrl and Caps Lock, the right bar's Shift.
@@ -238,6 +255,7 @@ Window FindViewable(Display* display, const char* name) {
 }
 
 TEST_F(XServerTest, PanelOnTheScreenTypesWhatTheMouseTapsWithoutTakingTheFocus) {
+    MakeTaporaCurrent();
     HostProcess host({"--inject"});
     Window panel = None;
     for (int tries = 0; tries < 500 && panel == None; ++tries, usleep(20000)) panel = FindViewable(display_, "Input Panel");

@@ -91,6 +91,8 @@ TEST_F(DefaultInputMethodTest, TheChosenInputMethodIsWrittenInUpperCase) {
 }
 
 TEST_F(DefaultInputMethodTest, WithoutTheKeyNothingIsWritten) {
+    ASSERT_TRUE(KeyExists(SipSettingsKeyPath)) << "the device's shell provides it";
+    ASSERT_EQ(RegDeleteKeyW(HKEY_CURRENT_USER, SipSettingsKeyPath), ERROR_SUCCESS);
     page_.Choose(DefaultImCombo, u"Tapora");
     ApplyDefaultInputMethod(page_);
     EXPECT_FALSE(KeyExists(SipSettingsKeyPath));

@@ -176,6 +176,7 @@ bool ReadDefaultIm(DWORD& type, DWORD& size, std::u16string& text) {
 }
 
 TEST_F(InstallHooksTest, DefaultInputMethodNamingTaporaGoesBackToTheStandardKeyboard) {
+    ASSERT_EQ(RegDeleteKeyW(HKEY_CURRENT_USER, u"ControlPanel\\Sip"), ERROR_SUCCESS);
     Uninstall_Init(nullptr, InstallDirectory);
     HKEY key = nullptr;
     EXPECT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"ControlPanel\\Sip", &key), ERROR_FILE_NOT_FOUND) << "never created";
