@@ -6,6 +6,8 @@
 
 #include "host_options.h"
 #include "key_output.h"
+#include "panel_icon.h"
+#include "panel_icons.h"
 #include "panel_state.h"
 #include "text_editing.h"
 
@@ -114,6 +116,55 @@ TEST(PanelStateTest, PanelAndDesktopFollowShowingAndRefuseWhatLeavesTheScreen) {
     EXPECT_FALSE(TakePanelInfo(0x100, narrowScreenPanel)) << "unknown flags";
     EXPECT_EQ(PanelRect().top, 300);
     EXPECT_EQ(AnswerPanelQuery(SipFieldScreenWidth), 320);
+}
+
+TEST(PanelStateTest, TheVisibleDesktopIsTheWorkAreaAboveThePanel) {
+    StartPanelState(1024, 768, 767);
+    SetWorkArea(40, 24, 1024);  // the desktop's own panels at the left and the top
+    EXPECT_EQ(AnswerPanelQuery(SipFieldDesktopLeft), 40);
+    EXPECT_EQ(AnswerPanelQuery(SipFieldDesktopTop), 24);
+    EXPECT_EQ(AnswerPanelQuery(SipFieldDesktopRight), 1024);
+    EXPECT_EQ(AnswerPanelQuery(SipFieldDesktopBottom), 608);
+    StartPanelState(800, 600, 599);
+    EXPECT_EQ(VisibleDesktop().left, 0) << "a new screen starts with the whole width";
+}
+
+// Image lists as an input method hands them over, freed after the host took them.
+TEST(PanelIconTest, TheButtonShowsTheIconForTheScreensShapeFromCopies) {
+    const auto Filled = [](int width, QRgb colour) {
+        QImage image(width, 16, QImage::Format_RGB32);
+        image.fill(colour);
+        return image;
+    };
+    const QImage narrow = Filled(16, 0xFF0000FF), wide = Filled(32, 0xFFFF0000);
+    const struct Case {
+        const char* what;
+        bool narrowList, wideList;
+        int wideIndex;
+        int screenWidth, screenHeight;
+        QImage shown;  // null: the keyboard sign
+    } cases[] = {
+        {"a portrait screen: the narrow icon", true, true, 0, 480, 640, narrow},
+        {"a landscape screen: the wide icon", true, true, 0, 1024, 768, wide},
+        {"no wide list: the narrow icon", true, false, 0, 1024, 768, narrow},
+        {"an index past the list: the other icon", true, true, 1, 1024, 768, narrow},
+        {"no lists: the sign", false, false, 0, 480, 640, QImage()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto* narrowList = new ImageList{16, 16, {narrow}};
+        auto* wideList = new ImageList{32, 16, {wide}};
+        IMINFO info = {};
+        info.hImageNarrow = c.narrowList ? narrowList : nullptr;
+        info.hImageWide = c.wideList ? wideList : nullptr;
+        info.iWide = c.wideIndex;
+        TakePanelIcons(info);
+        delete narrowList;
+        delete wideList;
+        EXPECT_EQ(PanelButtonIcon(c.screenWidth, c.screenHeight), c.shown);
+    }
+    ForgetPanelIcons();
+    EXPECT_TRUE(PanelButtonIcon(480, 640).isNull()) << "a deselected method leaves no icon";
 }
 
 TEST(HostOptionsTest, CommandLinesAreCheckedWhereTheyAreRead) {
