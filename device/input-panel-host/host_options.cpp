@@ -78,7 +78,7 @@ bool ParseHostOptions(int argc, char** argv, int menuBarHeight, HostOptions& opt
         return false;
     }
     if (screenGiven && options.inject && !options.headless) {
-        error = "--inject docks the panel at the bottom of the X screen: --screen and --sip-bottom do not apply";
+        error = "--inject docks the panel at the bottom of the desktop's screen: --screen and --sip-bottom do not apply";
         return false;
     }
     if (options.sipBottom < 0) options.sipBottom = options.screenHeight - menuBarHeight;

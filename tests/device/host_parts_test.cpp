@@ -186,7 +186,7 @@ TEST(HostOptionsTest, CommandLinesAreCheckedWhereTheyAreRead) {
         {{"--verbose"}, "unknown option \"--verbose\"", 0},
         {{"--inject", "--headless", "--script", "x", "--sip-bottom", "600"}, nullptr, 600},
         {{"--inject", "--sip-bottom", "600"},
-         "--inject docks the panel at the bottom of the X screen: --screen and --sip-bottom do not apply", 0},
+         "--inject docks the panel at the bottom of the desktop's screen: --screen and --sip-bottom do not apply", 0},
     };
     for (const Case& c : cases) {
         std::vector<char*> argv = {const_cast<char*>("input-panel-host")};
