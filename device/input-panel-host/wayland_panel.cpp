@@ -232,7 +232,10 @@ void PenOnSurface(wl_surface* surface, PenAction action, double x, double y) {
         QWidget* under = top->childAt(point);
         window->penTarget = under ? under : top;
     }
-    QWidget* target = window->penTarget;
+    // What the event does may take the window away (a tap on the button
+    // hides it): the window is done with before the event goes.
+    const QPointer<QWidget> target = window->penTarget;
+    if (action == PenAction::Up) window->penTarget = nullptr;
     const QPointF local = target->mapFrom(top, QPointF(x, y));
     const QPointF global = top->mapToGlobal(QPointF(x, y));
     QEvent::Type type = QEvent::MouseMove;
@@ -251,7 +254,6 @@ void PenOnSurface(wl_surface* surface, PenAction action, double x, double y) {
     }
     QMouseEvent event(type, local, QPointF(x, y), global, button, buttons, Qt::NoModifier);
     QCoreApplication::sendEvent(target, &event);
-    if (action == PenAction::Up) window->penTarget = nullptr;
 }
 
 }  // namespace

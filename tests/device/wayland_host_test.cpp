@@ -161,6 +161,22 @@ TEST_F(WaylandSessionTest, DockedPanelKeepsItsBandAndTypesWhatThePointerTaps) {
     pointer.Tap(E[0], E[1]);
     EXPECT_TRUE(WaitForLine("text hE\\u{e9}")) << Recorded() << host.Trace();
 
+    // Hidden, the panel gives its band back; its button at the bottom right
+    // corner brings it back.
+    SIPINFO info = {};
+    ASSERT_TRUE(AskRunningHost(false, info));
+    info.fdwFlags &= ~SIPF_ON;
+    ASSERT_TRUE(AskRunningHost(true, info));
+    EXPECT_TRUE(WaitForLine("size " + std::to_string(width) + " " + std::to_string(height))) << Recorded();
+    const size_t shownAgain = Recorded().size();
+    pointer.MoveTo(OutputWidth - 20, OutputHeight - 10);
+    pointer.Press(true);
+    pointer.Press(false);
+    for (int tries = 0; tries < 500 && Recorded().find("size", shownAgain) == std::string::npos; ++tries) usleep(20000);
+    EXPECT_NE(Recorded().find("size " + std::to_string(width) + " " + std::to_string(height - PanelHeight), shownAgain),
+              std::string::npos)
+        << Recorded();
+
     // What the output shows there is the panel's picture (the pointer out of the way).
     pointer.MoveTo(0, 0);
     const std::string shot = root_ + "/output.png";
