@@ -46,9 +46,17 @@ int CannotOpen(const char* action, const char* path) {
     return UsageError("glossary %s: cannot open \"%s\"", action, path);
 }
 
-int Import(char** argv) { return ImportGlossary(Utf8ToUtf16(argv[0]).c_str()) ? 0 : CannotOpen("import", argv[0]); }
+int Reported(ImportResult result, const char* action, const char* path) {
+    switch (result) {
+        case ImportResult::Imported: return 0;
+        case ImportResult::FileNotOpened: return CannotOpen(action, path);
+        default: return UsageError("glossary %s: cannot write the glossary; it is as it was", action);
+    }
+}
 
-int Open(char** argv) { return ReplaceGlossary(Utf8ToUtf16(argv[0]).c_str()) ? 0 : CannotOpen("open", argv[0]); }
+int Import(char** argv) { return Reported(ImportGlossary(Utf8ToUtf16(argv[0]).c_str()), "import", argv[0]); }
+
+int Open(char** argv) { return Reported(ReplaceGlossary(Utf8ToUtf16(argv[0]).c_str()), "open", argv[0]); }
 
 int Export(char** argv) { return ExportGlossary(Utf8ToUtf16(argv[0]).c_str()) ? 0 : CannotOpen("export", argv[0]); }
 
@@ -60,7 +68,7 @@ int Count(char**) {
 }
 
 int Clear(char**) {
-    DeleteAllEntries();
+    if (!DeleteAllEntries()) return UsageError("glossary clear: cannot write the glossary; it is as it was");
     return 0;
 }
 
