@@ -67,8 +67,11 @@ int Export(int code, char** argv) {
 }
 
 int Import(int code, char** argv) {
-    if (LoadFileIntoDirection(code, Utf8ToUtf16(argv[0]).c_str())) return 0;
-    return UsageError("slides import: cannot open \"%s\"", argv[0]);
+    switch (LoadFileIntoDirection(code, Utf8ToUtf16(argv[0]).c_str())) {
+        case LoadResult::Loaded: return 0;
+        case LoadResult::FileNotOpened: return UsageError("slides import: cannot open \"%s\"", argv[0]);
+        default: return UsageError("slides import: cannot write the custom slides; they are as they were");
+    }
 }
 
 struct Action {

@@ -173,8 +173,11 @@ void OpenKeyboardFile(CustomizerSession& session) {
     if (!OfferBackup(session)) return;
     std::u16string path;
     if (!ChooseKeyboardFile(session, FileDialogKind::Open, path)) return;
-    session.filePath = path;
-    LoadFileIntoDirection(session.slideCode, path.c_str());
+    if (LoadFileIntoDirection(session.slideCode, path.c_str()) == LoadResult::SlidesNotWritten) {
+        session.ui->ShowMessage(u"The customization cannot be written; it is as it was", u"Cannot open", MB_OK);
+    } else {
+        session.filePath = path;
+    }
     FillRows(session);
 }
 

@@ -4,6 +4,7 @@
 
 #include "custom_slides.h"
 #include "exchange_text.h"
+#include "registry.h"
 #include "text.h"
 
 WCHAR SlideLetterOfRow(int row) {
@@ -23,9 +24,14 @@ bool SaveDirectionToFile(int slideCode, const WCHAR* path) {
     return true;
 }
 
-bool LoadFileIntoDirection(int slideCode, const WCHAR* path) {
+LoadResult LoadFileIntoDirection(int slideCode, const WCHAR* path) {
     std::FILE* file = OpenExchangeFile(path, "r");
-    if (!file) return false;
+    if (!file) return LoadResult::FileNotOpened;
+    // One registry transaction: a failure or a kill midway leaves the direction as it was.
+    if (RegBeginWrites() != ERROR_SUCCESS) {
+        std::fclose(file);
+        return LoadResult::SlidesNotWritten;
+    }
     ResetDirection(slideCode);
     std::string line;
     std::u16string letter, text;
@@ -38,5 +44,5 @@ bool LoadFileIntoDirection(int slideCode, const WCHAR* path) {
         WriteCustomText(letter[0], slideCode, text.c_str());
     }
     std::fclose(file);
-    return true;
+    return RegCommitWrites() == ERROR_SUCCESS ? LoadResult::Loaded : LoadResult::SlidesNotWritten;
 }
