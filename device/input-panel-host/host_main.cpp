@@ -9,8 +9,11 @@
 #include <string>
 
 #include "desktop_host.h"
+#include "device_paths.h"
 #include "headless_host.h"
 #include "host_options.h"
+#include "input_methods.h"
+#include "parameters.h"
 #include "screen_host.h"
 #include "shell.h"
 #include "window.h"
@@ -37,6 +40,16 @@ int main(int argc, char** argv) {
     if (options.help) {
         std::printf("%s\n", HostUsage);
         return 0;
+    }
+    // The keyboard's pictures come with its installation: without one a panel
+    // on a screen would stay blank. A headless run needs none of them.
+    InputMethodEntry installed;
+    if (!options.headless && !FindInputMethod(CLSID_TaporaKeyboard, installed)) {
+        std::fprintf(stderr,
+                     "input-panel-host: Tapora is not installed in the device root %s; "
+                     "install it with 'package-installer install'\n",
+                     DeviceRoot().c_str());
+        return 1;
     }
     // Headless means no display at all, whatever the session has.
     if (options.headless) {

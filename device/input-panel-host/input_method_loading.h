@@ -14,8 +14,9 @@ struct LoadedInputMethod {
 };
 
 // The library to load for `clsid`: the one registered for it, else
-// libTaporaInput.so beside this executable (in its folder, ../lib, or where
-// the build puts it); empty when none exists.
+// libTaporaInput.so that came with this executable (in its folder, in the
+// installed package ../share/tapora/package, or where the build puts it);
+// empty when none exists.
 std::string DefaultInputMethodLibrary(const CLSID& clsid);
 
 // dlopen, DllGetClassObject for `clsid` and IID_IClassFactory, CreateInstance

@@ -1,6 +1,8 @@
 // The device's package installer, for the Tapora package:
-//   package-installer install PACKAGE [--to FOLDER] [--answer ID]
+//   package-installer install [PACKAGE] [--to FOLDER] [--answer ID]
 //   package-installer uninstall [--answer ID]
+// Without PACKAGE it installs the package that came with the program: the
+// installed one (<bindir>/../share/tapora/package) or the build's.
 // FOLDER is a device path ("\Program Files\Tapora", the default) or a Linux
 // path. ID answers every message box the hooks show: yes, no, ok or cancel,
 // or their numbers 6, 7, 1, 2. Without it a box is shown on a display, or
@@ -11,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -24,8 +27,10 @@
 
 namespace {
 
+namespace fs = std::filesystem;
+
 const char Usage[] =
-    "usage: package-installer install PACKAGE [--to FOLDER] [--answer ID] | uninstall [--answer ID]";
+    "usage: package-installer install [PACKAGE] [--to FOLDER] [--answer ID] | uninstall [--answer ID]";
 
 struct NamedAnswer {
     const char* name;
@@ -83,7 +88,25 @@ std::string ParseCommandLine(int argc, char** argv, CommandLine& line) {
             return "unexpected argument '" + std::string(argument) + "'";
         }
     }
-    if (line.command == "install" && line.package.empty()) return "install needs a package folder";
+    return {};
+}
+
+fs::path ProgramFolder() {
+    std::error_code failed;
+    const fs::path program = fs::read_symlink("/proc/self/exe", failed);
+    return failed ? fs::path() : program.parent_path();
+}
+
+// The first of the places, relative to this program, where `kind` of thing
+// exists: the installed layout first, then the build tree's; empty when none.
+std::string CameWithProgram(std::initializer_list<const char*> places, fs::file_type kind) {
+    const fs::path folder = ProgramFolder();
+    if (folder.empty()) return {};
+    for (const char* place : places) {
+        std::error_code failed;
+        const fs::path candidate = (folder / place).lexically_normal();
+        if (fs::status(candidate, failed).type() == kind) return candidate.string();
+    }
     return {};
 }
 
@@ -92,7 +115,7 @@ std::string ParseCommandLine(int argc, char** argv, CommandLine& line) {
 std::string InstallationFolder(const std::string& given, std::u16string& folder) {
     std::string path = given;
     if (path[0] != '\\') {
-        path = std::filesystem::absolute(path).lexically_normal().string();
+        path = fs::absolute(path).lexically_normal().string();
     }
     while (path.size() > 1 && (path.back() == '\\' || path.back() == '/')) path.pop_back();
     folder = Utf8ToUtf16(path);
@@ -119,6 +142,13 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "package-installer: %s; %s\n", wrong.c_str(), Usage);
         return 2;
     }
+    if (line.command == "install" && line.package.empty()) {
+        line.package = CameWithProgram({"../share/tapora/package", TAPORA_BUILT_PACKAGE}, fs::file_type::directory);
+        if (line.package.empty()) {
+            std::fprintf(stderr, "package-installer: no package came with this program; name the package folder\n");
+            return 1;
+        }
+    }
     std::u16string folder = DefaultInstallationFolder;
     if (line.folder) {
         const std::string bad = InstallationFolder(*line.folder, folder);
@@ -142,5 +172,7 @@ int main(int argc, char** argv) {
         GivenAnswer = *line.answer;
         SetModalAnswerSource(AnswerGiven);
     }
-    return line.command == "install" ? InstallPackage(line.package, folder) : UninstallPackage();
+    if (line.command == "uninstall") return UninstallPackage();
+    const std::string helpViewer = CameWithProgram({"peghelp", TAPORA_BUILT_HELP_VIEWER}, fs::file_type::regular);
+    return InstallPackage(line.package, folder, helpViewer);
 }

@@ -16,6 +16,7 @@
 #include "text.h"
 
 const char16_t* const DefaultInstallationFolder = u"\\Program Files\\Tapora";
+const char16_t* const HelpViewerPath = u"\\windows\\peghelp";
 
 namespace {
 
@@ -103,9 +104,28 @@ bool IsRecordable(const std::u16string& name) {
     return name.find_first_of(u"\r\n") == std::u16string::npos;
 }
 
+// The device's help viewer is no file of the package, but the keyboard's Help
+// item starts it: the installer puts the one that came with it in place, and
+// records it so that removal leaves the device as it was.
+bool PlaceHelpViewer(const std::string& program, InstallManifest& manifest) {
+    if (program.empty()) {
+        Report("no help viewer (peghelp) came with this installer: the keyboard's Help will not open");
+        return true;
+    }
+    const std::u16string path = HelpViewerPath;
+    std::string target;
+    if (!MakeFolders(path.substr(0, path.find_last_of(u'\\')), manifest) || !LocalPathOf(path, target) ||
+        !CopyInto(program, target)) {
+        Report("cannot put the help viewer at " + Utf16ToUtf8(path));
+        return false;
+    }
+    AddUnique(manifest.files, path);
+    return true;
+}
+
 }  // namespace
 
-int InstallPackage(const std::string& packageFolder, const std::u16string& folder) {
+int InstallPackage(const std::string& packageFolder, const std::u16string& folder, const std::string& helpViewer) {
     std::error_code failure;
     const fs::path package = packageFolder;
     if (!fs::is_directory(package, failure)) {
@@ -173,6 +193,7 @@ int InstallPackage(const std::string& packageFolder, const std::u16string& folde
         RecordIfPresent(manifest, JoinPath(folder, name));
         if (const WCHAR* placed = PlacedFolderOf(name)) RecordIfPresent(manifest, JoinPath(placed, name));
     }
+    if (!PlaceHelpViewer(helpViewer, manifest)) failed = true;
     if (!WriteManifest(manifest)) {
         Report("cannot write " + ManifestPath());
         failed = true;

@@ -18,7 +18,9 @@
 #include "device_fixture.h"
 #include "glossary_store.h"
 #include "host_process.h"
+#include "input_methods.h"
 #include "key_output.h"
+#include "parameters.h"
 #include "x11_injection.h"
 
 // Last: Xlib's macros (None, Bool, Status) would break the headers above.
@@ -238,6 +240,8 @@ Window FindViewable(Display* display, const char* name) {
 }
 
 TEST_F(XServerTest, PanelOnTheScreenTypesWhatTheMouseTapsWithoutTakingTheFocus) {
+    // A panel on a screen asks for an installed keyboard.
+    ASSERT_TRUE(RegisterInputMethod(CLSID_TaporaKeyboard, TaporaKeyboardName, INPUT_LIBRARY_PATH));
     HostProcess host({"--inject"});
     Window panel = None;
     for (int tries = 0; tries < 500 && panel == None; ++tries, usleep(20000)) panel = FindViewable(display_, "Input Panel");
