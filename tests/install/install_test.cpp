@@ -96,6 +96,13 @@ TEST_F(InstalledProductTest, InstallsEveryFileAndWorksFromThePrefixOnAFreshDevic
         EXPECT_NE(text.find("\nExec=" + Installed(entry.command) + "\n"), std::string::npos) << entry.file << ":\n" << text;
     }
 
+    // Before Tapora is installed in the device root, the headless host takes the
+    // keyboard library of the installed package.
+    const std::string tap = "tap 75 16\n";  // the first key of the letter panel
+    const std::string typed = "text=\"" + Utf16ToUtf8(std::u16string(1, LetterArrangement[0])) + "\" caret=1\n";
+    ASSERT_EQ(Run("bin/input-panel-host --headless", tap), 0) << err_;
+    EXPECT_TRUE(out_.ends_with(typed)) << out_;
+
     ASSERT_EQ(Run("bin/tapora settings"), 0) << err_;
     EXPECT_TRUE(out_.starts_with("Produce key at down or up=")) << out_;
 
@@ -123,8 +130,6 @@ TEST_F(InstalledProductTest, InstallsEveryFileAndWorksFromThePrefixOnAFreshDevic
     EXPECT_TRUE(out_.starts_with("title Tapora Help Contents\n")) << out_;
 
     // One letter typed through the installed host, directly and by the installed command.
-    const std::string tap = "tap 75 16\n";  // the first key of the letter panel
-    const std::string typed = "text=\"" + Utf16ToUtf8(std::u16string(1, LetterArrangement[0])) + "\" caret=1\n";
     ASSERT_EQ(Run("bin/input-panel-host --headless", tap), 0) << err_;
     EXPECT_TRUE(out_.ends_with(typed)) << out_;
     ASSERT_EQ(Run("bin/tapora replay", tap), 0) << err_;
