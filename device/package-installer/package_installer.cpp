@@ -16,7 +16,6 @@
 #include "text.h"
 
 const char16_t* const DefaultInstallationFolder = u"\\Program Files\\Tapora";
-const char16_t* const HelpViewerPath = u"\\windows\\peghelp";
 
 namespace {
 
@@ -24,6 +23,8 @@ namespace fs = std::filesystem;
 
 const char SetupLibraryName[] = "libTaporaSetup.so";
 const char16_t KeyboardLibraryName[] = u"libTaporaInput.so";
+// Where the keyboard's Help item finds the device's help viewer.
+const char16_t HelpViewerPath[] = u"\\windows\\peghelp";
 
 void Report(const std::string& message) { std::fprintf(stderr, "package-installer: %s\n", message.c_str()); }
 

@@ -8,13 +8,10 @@
 // The installation folder when none is named.
 extern const char16_t* const DefaultInstallationFolder;  // "\Program Files\Tapora"
 
-// Where the keyboard's Help item finds the device's help viewer.
-extern const char16_t* const HelpViewerPath;  // "\windows\peghelp"
-
 // Copies the files of `packageFolder` into `installationFolder` (a device path,
 // or an absolute Linux path) between Install_Init and Install_Exit, registers
 // the keyboard library as an input method, puts the help viewer program
-// `helpViewer` at HelpViewerPath (none when empty: a warning says so) and
+// `helpViewer` at \windows\peghelp (none when empty: a warning says so) and
 // records what ended up where.
 // 1 when the package folder or its setup library is missing or anything failed.
 int InstallPackage(const std::string& packageFolder, const std::u16string& installationFolder,
