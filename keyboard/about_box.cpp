@@ -12,9 +12,7 @@
 #include "modal_interface.h"
 #include "panel_fonts.h"
 #include "qt_surface.h"
-
-// The version shown in the caption and on the third line.
-#define TAPORA_VERSION "1.0"
+#include "tapora_version.h"  // shown in the caption and on the third line
 
 namespace {
 

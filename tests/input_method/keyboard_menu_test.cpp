@@ -10,6 +10,7 @@
 #include "message_box.h"
 #include "panel_geometry.h"
 #include "parameters.h"
+#include "tapora_version.h"
 
 namespace {
 
@@ -210,7 +211,7 @@ TEST_F(OnDisplay, TheAboutBoxIsBuiltFromItsTemplate) {
         dialog->reject();  // the caption's close button
     });
     ChooseFromMenu({1002, ModalNotAnswered});
-    EXPECT_EQ(caption, "About  Tapora 1.0");
+    EXPECT_EQ(caption, "About  Tapora " TAPORA_VERSION);
     EXPECT_GT(dialogWidth, 0);
     EXPECT_EQ(canUnloadNow, S_FALSE);
     ASSERT_EQ(found.size(), 11u);
