@@ -5,6 +5,13 @@
 #include "parameters.h"
 #include "text.h"
 
+const CommandUsage SettingsUsage = {
+    "tapora settings",
+    "tapora settings",
+    R"(Prints every option of the settings block as the keyboard takes it after
+its checks, one NAME=VALUE a line, then the slide actions of the sixteen
+directions, NorthShort to SouthWestLong.)"};
+
 namespace {
 // The getters in table order, beside OptionValueNames.
 DWORD (*const OptionGetters[OptionCount])() = {
@@ -15,7 +22,7 @@ DWORD (*const OptionGetters[OptionCount])() = {
 }  // namespace
 
 int RunSettingsCommand(int argc, char**) {
-    if (argc != 0) return UsageError("usage: tapora settings (takes no arguments)");
+    if (argc != 0) return UsageError(SettingsUsage, nullptr, "takes no arguments");
     ReadAllOptions();
     for (int i = 0; i < OptionCount; ++i) {
         std::printf("%s=%u\n", Utf16ToUtf8(OptionValueNames[i]).c_str(), OptionGetters[i]());

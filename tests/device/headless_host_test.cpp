@@ -118,7 +118,7 @@ TEST_F(HeadlessHostTest, BadLinesStopTheScriptNamingTheLine) {
 
 TEST_F(HeadlessHostTest, CompanionPostReachesTheKeyboardBetweenLines) {
     EXPECT_EQ(RunCommand(TaporaCommand() + " post 0x8002", "", out_, err_), 1) << "no host runs";
-    EXPECT_EQ(err_, "tapora: no input-panel host is running\n");
+    EXPECT_EQ(err_, "tapora post: no input-panel host is running\n");
     EXPECT_EQ(RunCommand(TaporaCommand() + " post 0x1234", "", out_, err_), 2);
 
     HostProcess host({"--headless"});
