@@ -16,6 +16,7 @@
 #include <deque>
 #include <string>
 
+#include "command_line.h"
 #include "host_script.h"
 #include "host_session.h"
 #include "message_box.h"
@@ -155,7 +156,10 @@ void SendPen(UINT message, int x, int y) {
                  MAKELPARAM(static_cast<WORD>(x), static_cast<WORD>(y)));
 }
 
-bool SaveScreenshot(const std::string& path) {
+// FILE as a command line's FILE argument: a device path only after '\'.
+bool SaveScreenshot(const std::string& file) {
+    std::string path;
+    if (!LinuxFileArgument(file, path)) return false;
     UpdateWindow(InputPanelWindow());
     UpdateWindow(KeyboardWindow());
     QWidget* panel = WindowWidget(InputPanelWindow());

@@ -11,6 +11,7 @@
 #include "desktop_host.h"
 #include "headless_host.h"
 #include "host_options.h"
+#include "host_script.h"
 #include "screen_host.h"
 #include "shell.h"
 #include "window.h"
@@ -31,13 +32,10 @@ int main(int argc, char** argv) {
     HostOptions options;
     std::string error;
     if (!ParseHostOptions(argc, argv, GetSystemMetrics(SM_CYMENU), options, error)) {
-        std::fprintf(stderr, "input-panel-host: %s\n%s\n", error.c_str(), HostUsage);
-        return 2;
+        return UsageError(HostUsage, nullptr, "%s", error.c_str());
     }
-    if (options.help) {
-        std::printf("%s\n", HostUsage);
-        return 0;
-    }
+    if (options.help) return PrintHelp(HostUsage, ScriptLanguageHelp);
+    if (options.version) return PrintVersion(HostUsage.name);
     // Headless means no display at all, whatever the session has.
     if (options.headless) {
         setenv("QT_QPA_PLATFORM", "offscreen", 1);

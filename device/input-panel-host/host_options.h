@@ -4,6 +4,8 @@
 #pragma once
 #include <string>
 
+#include "command_line.h"
+
 struct HostOptions {
     std::string library;    // empty: the registered library, else the one built beside the host
     int screenWidth = 480;  // the simulated device screen
@@ -14,10 +16,12 @@ struct HostOptions {
     bool advisories = false;  // headless: trace the advisory lines too
     bool inject = false;    // type into the X display's focused application
     bool help = false;
+    bool version = false;
 };
 
-extern const char* const HostUsage;
+extern const CommandUsage HostUsage;
 
 // Fills `options` from argv[1..]; false with the reason in `error` for a
 // command line it cannot take. `menuBarHeight` gives the default bottom.
+// PATH and FILE come out as Linux paths (FILE "-" stays standard input).
 bool ParseHostOptions(int argc, char** argv, int menuBarHeight, HostOptions& options, std::string& error);

@@ -169,7 +169,8 @@ TEST_F(PackageInstallerTest, BadCommandLinesAndMissingPackagesChangeNothing) {
         std::string out, err;
         EXPECT_EQ(RunInstaller(c.arguments, out, err), c.status) << c.arguments;
         EXPECT_TRUE(err.starts_with("package-installer: ")) << c.arguments << ": " << err;
-        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << c.arguments << ": " << err;
+        EXPECT_EQ(MessageLineCount(err), 1) << c.arguments << ": " << err;
+        EXPECT_EQ(err.find("\nusage: package-installer ") != std::string::npos, c.status == 2) << err;
     }
     EXPECT_FALSE(fs::exists(root_ + "/installed"));
     EXPECT_FALSE(Exists("Program Files"));
