@@ -4,8 +4,9 @@
 
 const CommandUsage HostUsage = {
     "input-panel-host",
-    "input-panel-host [--library PATH] [--screen WxH] [--sip-bottom B]\n"
-    "                 [--headless [--script FILE] [--advisories]] [--inject]\n"
+    "input-panel-host [--library PATH] [--screen WxH] [--sip-bottom B] [--inject]\n"
+    "input-panel-host --headless [--script FILE] [--advisories] "
+    "[--library PATH] [--screen WxH] [--sip-bottom B] [--inject]\n"
     "input-panel-host --help | --version",
     R"(The device's input-panel host. It loads the keyboard's library, makes its
 input method current in the panel window "SipWndClass", and shows the

@@ -1,6 +1,4 @@
-// The input-panel host's command line:
-//   input-panel-host [--library PATH] [--screen WxH] [--sip-bottom B]
-//                    [--headless [--script FILE] [--advisories]] [--inject]
+// The input-panel host's command line, as HostUsage describes it.
 #pragma once
 #include <string>
 

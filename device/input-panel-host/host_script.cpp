@@ -25,7 +25,8 @@ Commands:
   post MESSAGE        MESSAGE posted to the keyboard window, left to run
   answer ID           the answer of the next menu, message box or dialog (a
                       menu item's ID; 1 OK, 2 Cancel, 6 Yes, 7 No); without
-                      one a message box takes its default and a menu 0
+                      one a message box takes its default, a menu or a
+                      dialog 0
   paint               the whole keyboard window invalidated and repainted
   screenshot FILE     the input panel saved as a PNG picture; FILE is the
                       rest of the line: a Linux path relative to the working
@@ -49,7 +50,7 @@ The trace, on standard output, one line an event:
                                     --advisories)
   text=T caret=N                    at the end: the text pad and its caret
 Texts T are in double quotes, with " \ CR LF TAB written \" \\ \r \n \t and
-every other character outside ASCII as \uXXXX.)";
+every other UTF-16 unit outside printable ASCII as \uXXXX.)";
 
 namespace {
 
