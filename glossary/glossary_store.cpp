@@ -58,7 +58,7 @@ bool ReadProperties(WORD& count, const CEPROPID* ids, BYTE*& block) {
 
 }  // namespace
 
-bool ShortFormAllows(WCHAR unit) { return !Contains(u" \r.,:;!?(){}[]", unit); }
+bool ShortFormAllows(WCHAR unit) { return !Contains(u" \n\r.,:;!?(){}[]", unit); }
 
 bool CreateGlossary() {
     SORTORDERSPEC order{ShortFormProperty, CEDB_SORT_CASEINSENSITIVE};

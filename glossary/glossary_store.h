@@ -21,7 +21,8 @@ constexpr int ShortFormBufferUnits = 20;
 constexpr int ExpansionBufferUnits = 514;
 
 // False for the units a short form never holds: space, carriage return and
-// . , : ; ! ? ( ) { } [ ]
+// . , : ; ! ? ( ) { } [ ], and the line feed that would split its line in a
+// glossary file (a reference on import can give one).
 bool ShortFormAllows(WCHAR unit);
 
 enum GlossaryOpenResult {

@@ -60,6 +60,7 @@ TEST_F(GlossaryFileTest, ImportTakesEveryLineOfEntryForm) {
               "abcdefghijklmnopq\ttoo long\n"
               "a.b\tforbidden\n"
               "cr&#13;x\tforbidden\n"
+              "lf&#10;x\tforbidden\n"
               "crlf\tx\r\n"
               "pil\ta\xB6" "b\n"
               "lf\ta&#10;b\n"
