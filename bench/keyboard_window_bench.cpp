@@ -12,10 +12,10 @@
 #include <filesystem>
 #include <string>
 
-#include "input_method.h"
-#include "panel_geometry.h"
-#include "parameters.h"
-#include "shell.h"
+#include "platform/input_method.h"
+#include "keyboard/panel_geometry.h"
+#include "settings/parameters.h"
+#include "platform/shell.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 // tapora settings: the settings record as the keyboard reads it.
 #include <cstdio>
 
-#include "commands.h"
-#include "parameters.h"
-#include "text.h"
+#include "cli/commands.h"
+#include "settings/parameters.h"
+#include "platform/text.h"
 
 namespace {
 // The getters in table order, beside OptionValueNames.

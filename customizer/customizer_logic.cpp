@@ -1,15 +1,15 @@
-#include "customizer_logic.h"
+#include "customizer/customizer_logic.h"
 
 #include <cstdlib>
 #include <limits>
 
-#include "custom_slides.h"
-#include "device_paths.h"
-#include "expansion_macros.h"
-#include "file_system.h"
-#include "keyboard_file.h"
-#include "message_box.h"
-#include "text.h"
+#include "keyboard/custom_slides.h"
+#include "platform/device_paths.h"
+#include "glossary/expansion_macros.h"
+#include "platform/file_system.h"
+#include "customizer/keyboard_file.h"
+#include "platform/message_box.h"
+#include "platform/text.h"
 
 const WCHAR* const CustomizerWindowClass = u"Tapora Customizer";
 

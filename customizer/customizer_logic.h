@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "win_types.h"
+#include "platform/win_types.h"
 
 extern const WCHAR* const CustomizerWindowClass;  // "Tapora Customizer", also the title's first part
 // Title abbreviations indexed by slide code 0 to 15 (the eight, twice).

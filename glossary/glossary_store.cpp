@@ -1,6 +1,6 @@
-#include "glossary_store.h"
+#include "glossary/glossary_store.h"
 
-#include "message_box.h"
+#include "platform/message_box.h"
 
 namespace {
 

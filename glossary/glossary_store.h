@@ -4,8 +4,8 @@
 // what other processes have written. All operations act on this process's one
 // handle; with no open handle every seek finds nothing.
 #pragma once
-#include "object_store.h"
-#include "win_types.h"
+#include "platform/object_store.h"
+#include "platform/win_types.h"
 
 using EntryId = CEOID;  // 0: no entry
 

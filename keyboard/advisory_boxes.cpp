@@ -1,7 +1,7 @@
-#include "advisory_boxes.h"
+#include "keyboard/advisory_boxes.h"
 
-#include "panel_fonts.h"
-#include "panel_geometry.h"
+#include "keyboard/panel_fonts.h"
+#include "keyboard/panel_geometry.h"
 
 namespace {
 

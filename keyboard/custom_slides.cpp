@@ -1,9 +1,9 @@
-#include "custom_slides.h"
+#include "keyboard/custom_slides.h"
 
 #include <cwctype>
 #include <initializer_list>
 
-#include "registry.h"
+#include "platform/registry.h"
 
 const WCHAR* const CustomizationKeyPath = u"Software\\Norvane\\Tapora\\Customization";
 

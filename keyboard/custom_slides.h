@@ -4,7 +4,7 @@
 // operation opens (creating) its key and closes it before returning; registry
 // failures read as not found and write nothing.
 #pragma once
-#include "win_types.h"
+#include "platform/win_types.h"
 
 constexpr int CustomTextUnits = 512;  // buffer units, terminator included
 

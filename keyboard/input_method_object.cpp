@@ -1,21 +1,21 @@
-#include "input_method_object.h"
+#include "keyboard/input_method_object.h"
 
 #include <atomic>
 #include <new>
 
-#include "advisory_boxes.h"
-#include "companion_launch.h"
-#include "glossary_store.h"
-#include "input_method.h"
-#include "key_output.h"
-#include "keyboard_window.h"
-#include "modal_interface.h"
-#include "panel_fonts.h"
-#include "panel_geometry.h"
-#include "panel_icons.h"
-#include "parameters.h"
-#include "shell.h"
-#include "word_tracking.h"
+#include "keyboard/advisory_boxes.h"
+#include "keyboard/companion_launch.h"
+#include "glossary/glossary_store.h"
+#include "platform/input_method.h"
+#include "keyboard/key_output.h"
+#include "keyboard/keyboard_window.h"
+#include "keyboard/modal_interface.h"
+#include "keyboard/panel_fonts.h"
+#include "keyboard/panel_geometry.h"
+#include "keyboard/panel_icons.h"
+#include "settings/parameters.h"
+#include "platform/shell.h"
+#include "keyboard/word_tracking.h"
 
 #define TAPORA_EXPORT extern "C" __attribute__((visibility("default")))
 

@@ -1,14 +1,14 @@
-#include "key_actions.h"
+#include "keyboard/key_actions.h"
 
-#include "companion_launch.h"
-#include "custom_slides.h"
-#include "expansion_macros.h"
-#include "key_output.h"
-#include "keyboard_zones.h"
-#include "parameters.h"
-#include "pen_tracking.h"
-#include "rendering.h"
-#include "word_tracking.h"
+#include "keyboard/companion_launch.h"
+#include "keyboard/custom_slides.h"
+#include "glossary/expansion_macros.h"
+#include "keyboard/key_output.h"
+#include "keyboard/keyboard_zones.h"
+#include "settings/parameters.h"
+#include "keyboard/pen_tracking.h"
+#include "keyboard/rendering.h"
+#include "keyboard/word_tracking.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 // them, and the pen-down and pen-up action of every key kind. Process-wide
 // state, keyboard window's thread only.
 #pragma once
-#include "keyboard_grid.h"
-#include "panel_tables.h"
+#include "keyboard/keyboard_grid.h"
+#include "keyboard/panel_tables.h"
 
 struct KeyboardModes {
     bool capsLock;

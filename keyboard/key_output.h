@@ -2,7 +2,7 @@
 // as key events, with flag words that report the modifier latches. Without a
 // registered callback nothing is sent and the latches keep their values.
 #pragma once
-#include "input_panel.h"
+#include "platform/input_panel.h"
 
 enum Modifier { ShiftModifier, CtrlModifier, AltModifier, CapsLockModifier };
 

@@ -1,10 +1,10 @@
-#include "keyboard_menu.h"
+#include "keyboard/keyboard_menu.h"
 
-#include "about_box.h"
-#include "companion_launch.h"
-#include "input_method_object.h"
-#include "modal_interface.h"
-#include "popup_menu.h"
+#include "keyboard/about_box.h"
+#include "keyboard/companion_launch.h"
+#include "keyboard/input_method_object.h"
+#include "keyboard/modal_interface.h"
+#include "platform/popup_menu.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
-#include "keyboard_zones.h"
+#include "keyboard/keyboard_zones.h"
 
 #include <cstddef>
 
-#include "panel_geometry.h"
-#include "parameters.h"
-#include "rendering.h"
+#include "keyboard/panel_geometry.h"
+#include "settings/parameters.h"
+#include "keyboard/rendering.h"
 
 namespace {
 

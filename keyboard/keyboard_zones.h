@@ -3,7 +3,7 @@
 #pragma once
 #include <vector>
 
-#include "panel_tables.h"
+#include "keyboard/panel_tables.h"
 
 struct Zone {
     BYTE rows;

@@ -4,7 +4,7 @@
 #include <QImage>
 #include <vector>
 
-#include "input_panel.h"
+#include "platform/input_panel.h"
 
 // An image list: images of one size. The host reads images[index] of the
 // list the input-method information names.

@@ -1,7 +1,7 @@
 // The static model of the soft keyboard: panel and picture ids, key kinds,
 // slide codes and actions, and the constant tables behind every panel.
 #pragma once
-#include "keyboard_grid.h"
+#include "keyboard/keyboard_grid.h"
 
 // Panel ids 11 to 42 (each shown by one zone) and the slide-feedback picture
 // ids 43 to 63 that continue their numbering. The name of each is also the base

@@ -1,9 +1,9 @@
-#include "pen_tracking.h"
+#include "keyboard/pen_tracking.h"
 
-#include "key_actions.h"
-#include "panel_geometry.h"
-#include "parameters.h"
-#include "rendering.h"
+#include "keyboard/key_actions.h"
+#include "keyboard/panel_geometry.h"
+#include "settings/parameters.h"
+#include "keyboard/rendering.h"
 
 namespace {
 

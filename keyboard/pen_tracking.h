@@ -1,8 +1,8 @@
 // Pen tracking: the three pen events of a stroke, classified into a slide code
 // and handed to the key actions. Process-wide state, keyboard window's thread only.
 #pragma once
-#include "keyboard_grid.h"
-#include "panel_tables.h"
+#include "keyboard/keyboard_grid.h"
+#include "keyboard/panel_tables.h"
 
 struct PenState {
     int downX;                 // pen-down position

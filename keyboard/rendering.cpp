@@ -1,11 +1,11 @@
-#include "rendering.h"
+#include "keyboard/rendering.h"
 
 #include <initializer_list>
 
-#include "key_output.h"
-#include "keyboard_zones.h"
-#include "panel_geometry.h"
-#include "parameters.h"
+#include "keyboard/key_output.h"
+#include "keyboard/keyboard_zones.h"
+#include "keyboard/panel_geometry.h"
+#include "settings/parameters.h"
 
 const WCHAR* const PictureFolder = u"\\windows\\Tapora\\Image\\";
 

@@ -3,8 +3,8 @@
 // keyboard window's device context; without one ("no keyboard window")
 // every drawing request does nothing.
 #pragma once
-#include "drawing_surface.h"
-#include "keyboard_zones.h"
+#include "platform/drawing_surface.h"
+#include "keyboard/keyboard_zones.h"
 
 // Device folder of the panel pictures, with its trailing backslash.
 extern const WCHAR* const PictureFolder;  // "\windows\Tapora\Image\"

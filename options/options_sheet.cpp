@@ -1,12 +1,12 @@
-#include "options_sheet.h"
+#include "options/options_sheet.h"
 
 #include <algorithm>
 #include <climits>
 #include <string>
 
-#include "default_input_method.h"
-#include "message_box.h"
-#include "process.h"
+#include "options/default_input_method.h"
+#include "platform/message_box.h"
+#include "platform/process.h"
 
 const SheetPageInfo SheetPages[SheetPageCount] = {
     {u"Sliding", 1000},

@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
-#include "parameters.h"
-#include "window.h"
+#include "settings/parameters.h"
+#include "platform/window.h"
 
 // The pages, in sheet order.
 enum SheetPageIndex { SlidingPage, CustomizePage, NumbersPage, OtherPage, SheetPageCount };

@@ -1,4 +1,4 @@
-#include "options_window.h"
+#include "options/options_window.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -21,11 +21,11 @@
 #include <map>
 #include <memory>
 
-#include "message_box.h"
-#include "options_program.h"
-#include "options_sheet.h"
-#include "qt_surface.h"
-#include "shell.h"
+#include "platform/message_box.h"
+#include "options/options_program.h"
+#include "options/options_sheet.h"
+#include "platform/qt_surface.h"
+#include "platform/shell.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "device_paths.h"
+#include "platform/device_paths.h"
 
 #include <dirent.h>
 #include <strings.h>
@@ -9,7 +9,7 @@
 #include <fstream>
 #include <string>
 
-#include "text.h"
+#include "platform/text.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <initializer_list>
 #include <string>
 
-#include "win_types.h"
+#include "platform/win_types.h"
 
 // The device root: $TAPORA_DEVICE when set and not empty, else
 // $XDG_DATA_HOME/tapora-device, else ~/.local/share/tapora-device.

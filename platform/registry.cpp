@@ -1,11 +1,11 @@
-#include "registry.h"
+#include "platform/registry.h"
 
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "sqlite_database.h"
-#include "text.h"
+#include "platform/sqlite_database.h"
+#include "platform/text.h"
 
 struct RegistryKey {
     sqlite3_int64 id;  // row of the key; 0 is HKEY_CURRENT_USER itself

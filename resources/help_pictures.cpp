@@ -1,4 +1,4 @@
-#include "help_pictures.h"
+#include "resources/help_pictures.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "icon_bitmaps.h"
+#include "resources/icon_bitmaps.h"
 
 namespace {
 

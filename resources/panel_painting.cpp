@@ -1,4 +1,4 @@
-#include "panel_painting.h"
+#include "resources/panel_painting.h"
 
 #include <QPainter>
 #include <algorithm>
@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "drawing_surface.h"
-#include "key_actions.h"
-#include "keyboard_zones.h"
-#include "parameters.h"
-#include "rendering.h"
+#include "platform/drawing_surface.h"
+#include "keyboard/key_actions.h"
+#include "keyboard/keyboard_zones.h"
+#include "settings/parameters.h"
+#include "keyboard/rendering.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
-#include "parameters.h"
+#include "settings/parameters.h"
 
 #include <cstring>
 
-#include "device_paths.h"
-#include "registry.h"
+#include "platform/device_paths.h"
+#include "platform/registry.h"
 
 const CLSID CLSID_TaporaKeyboard = {0x7C4E2A91, 0x3B6D, 0x4E58, {0xA1, 0xF2, 0x9D, 0x0B, 0x46, 0xC3, 0xE7, 0x18}};
 const WCHAR* const TaporaKeyboardName = u"Tapora";

@@ -3,8 +3,8 @@
 // record per process. Every operation opens its key (create-or-open) and closes
 // it before returning; registry failures are silent.
 #pragma once
-#include "com.h"
-#include "win_types.h"
+#include "platform/com.h"
+#include "platform/win_types.h"
 
 // The keyboard's class identifier {7C4E2A91-3B6D-4E58-A1F2-9D0B46C3E718} and the
 // name it is installed under ("Tapora").

@@ -1,17 +1,17 @@
-#include "install_hooks.h"
+#include "setup/install_hooks.h"
 
 #include <string>
 #include <string_view>
 
-#include "file_system.h"
-#include "glossary_store.h"
-#include "input_methods.h"
-#include "installed_files.h"
-#include "message_box.h"
-#include "object_store.h"
-#include "parameters.h"
-#include "registry.h"
-#include "shell.h"
+#include "platform/file_system.h"
+#include "glossary/glossary_store.h"
+#include "platform/input_methods.h"
+#include "setup/installed_files.h"
+#include "platform/message_box.h"
+#include "platform/object_store.h"
+#include "settings/parameters.h"
+#include "platform/registry.h"
+#include "platform/shell.h"
 
 namespace {
 

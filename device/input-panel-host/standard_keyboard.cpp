@@ -1,10 +1,10 @@
-#include "standard_keyboard.h"
+#include "device/input-panel-host/standard_keyboard.h"
 
 #include <algorithm>
 #include <iterator>
 #include <string>
 
-#include "shell.h"
+#include "platform/shell.h"
 
 namespace {
 

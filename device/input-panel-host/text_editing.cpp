@@ -1,8 +1,8 @@
-#include "text_editing.h"
+#include "device/input-panel-host/text_editing.h"
 
 #include <algorithm>
 
-#include "key_output.h"
+#include "keyboard/key_output.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "x11_injection.h"
+#include "device/input-panel-host/x11_injection.h"
 
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "key_output.h"
+#include "keyboard/key_output.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "input_method_fixture.h"
+#include "tests/input_method/input_method_fixture.h"
 
 #include <dlfcn.h>
 #include <sys/stat.h>
@@ -10,16 +10,16 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "key_actions.h"
-#include "keyboard_zones.h"
-#include "message_box.h"
-#include "panel_geometry.h"
-#include "parameters.h"
-#include "pen_tracking.h"
-#include "process.h"
-#include "qt_surface.h"
-#include "shell.h"
-#include "text.h"
+#include "keyboard/key_actions.h"
+#include "keyboard/keyboard_zones.h"
+#include "platform/message_box.h"
+#include "keyboard/panel_geometry.h"
+#include "settings/parameters.h"
+#include "keyboard/pen_tracking.h"
+#include "platform/process.h"
+#include "platform/qt_surface.h"
+#include "platform/shell.h"
+#include "platform/text.h"
 
 const CLSID KeyboardClassId = {0x7C4E2A91, 0x3B6D, 0x4E58, {0xA1, 0xF2, 0x9D, 0x0B, 0x46, 0xC3, 0xE7, 0x18}};
 

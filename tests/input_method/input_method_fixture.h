@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "device_fixture.h"
-#include "input_method.h"
-#include "keyboard_grid.h"
-#include "panel_tables.h"
+#include "tests/support/device_fixture.h"
+#include "platform/input_method.h"
+#include "keyboard/keyboard_grid.h"
+#include "keyboard/panel_tables.h"
 
 // The library's two exports.
 struct InputMethodLibrary {

@@ -6,10 +6,10 @@
 #include <QMenu>
 #include <QTimer>
 
-#include "input_method_fixture.h"
-#include "message_box.h"
-#include "panel_geometry.h"
-#include "parameters.h"
+#include "tests/input_method/input_method_fixture.h"
+#include "platform/message_box.h"
+#include "keyboard/panel_geometry.h"
+#include "settings/parameters.h"
 
 namespace {
 

@@ -5,12 +5,12 @@
 #include <QTest>
 #include <QWidget>
 
-#include "glossary_store.h"
-#include "input_method_fixture.h"
-#include "panel_geometry.h"
-#include "panel_icons.h"
-#include "parameters.h"
-#include "qt_surface.h"
+#include "glossary/glossary_store.h"
+#include "tests/input_method/input_method_fixture.h"
+#include "keyboard/panel_geometry.h"
+#include "keyboard/panel_icons.h"
+#include "settings/parameters.h"
+#include "platform/qt_surface.h"
 
 namespace {
 

@@ -3,13 +3,13 @@
 
 #include <cstdio>
 
-#include "custom_slides.h"
-#include "engine_fixture.h"
-#include "key_actions.h"
-#include "panel_tables.h"
-#include "parameters.h"
-#include "registry.h"
-#include "text.h"
+#include "keyboard/custom_slides.h"
+#include "tests/keyboard/engine_fixture.h"
+#include "keyboard/key_actions.h"
+#include "keyboard/panel_tables.h"
+#include "settings/parameters.h"
+#include "platform/registry.h"
+#include "platform/text.h"
 
 namespace {
 

@@ -1,19 +1,19 @@
-#include "engine_fixture.h"
+#include "tests/keyboard/engine_fixture.h"
 
 #include <cstdio>
 
-#include "glossary_store.h"
-#include "key_actions.h"
-#include "key_output.h"
-#include "keyboard_zones.h"
-#include "panel_geometry.h"
-#include "panel_tables.h"
-#include "parameters.h"
-#include "pen_tracking.h"
-#include "process.h"
-#include "rendering.h"
-#include "text.h"
-#include "word_tracking.h"
+#include "glossary/glossary_store.h"
+#include "keyboard/key_actions.h"
+#include "keyboard/key_output.h"
+#include "keyboard/keyboard_zones.h"
+#include "keyboard/panel_geometry.h"
+#include "keyboard/panel_tables.h"
+#include "settings/parameters.h"
+#include "keyboard/pen_tracking.h"
+#include "platform/process.h"
+#include "keyboard/rendering.h"
+#include "platform/text.h"
+#include "keyboard/word_tracking.h"
 
 std::string Utf8(const std::u16string& text) { return Utf16ToUtf8(text); }
 

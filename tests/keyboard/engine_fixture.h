@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "device_fixture.h"
-#include "drawing_surface.h"
-#include "input_panel.h"
-#include "keyboard_grid.h"
+#include "tests/support/device_fixture.h"
+#include "platform/drawing_surface.h"
+#include "platform/input_panel.h"
+#include "keyboard/keyboard_grid.h"
 
 // Records every call the engine makes on the host's callback.
 struct RecordingCallback : IIMCallback {

@@ -1,8 +1,8 @@
 // The exact callback calls and flag words of key output.
 #include <gtest/gtest.h>
 
-#include "engine_fixture.h"
-#include "key_output.h"
+#include "tests/keyboard/engine_fixture.h"
+#include "keyboard/key_output.h"
 
 namespace {
 

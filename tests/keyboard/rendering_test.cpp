@@ -2,13 +2,13 @@
 // and the advisory lines.
 #include <gtest/gtest.h>
 
-#include "engine_fixture.h"
-#include "key_actions.h"
-#include "keyboard_zones.h"
-#include "panel_geometry.h"
-#include "parameters.h"
-#include "pen_tracking.h"
-#include "rendering.h"
+#include "tests/keyboard/engine_fixture.h"
+#include "keyboard/key_actions.h"
+#include "keyboard/keyboard_zones.h"
+#include "keyboard/panel_geometry.h"
+#include "settings/parameters.h"
+#include "keyboard/pen_tracking.h"
+#include "keyboard/rendering.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <fstream>
 #include <thread>
 
-#include "options_fixture.h"
-#include "message_box.h"
-#include "process.h"
+#include "tests/options/options_fixture.h"
+#include "platform/message_box.h"
+#include "platform/process.h"
 
 namespace {
 

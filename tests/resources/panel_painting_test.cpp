@@ -1,4 +1,4 @@
-#include "panel_painting.h"
+#include "resources/panel_painting.h"
 
 #include <gtest/gtest.h>
 
@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "device_fixture.h"
-#include "help_pictures.h"
-#include "keyboard_zones.h"
-#include "parameters.h"
-#include "rendering.h"
+#include "tests/support/device_fixture.h"
+#include "resources/help_pictures.h"
+#include "keyboard/keyboard_zones.h"
+#include "settings/parameters.h"
+#include "keyboard/rendering.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <string>
 #include <utility>
 
-#include "device_fixture.h"
-#include "parameters.h"
-#include "registry.h"
+#include "tests/support/device_fixture.h"
+#include "settings/parameters.h"
+#include "platform/registry.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "text_pad_model.h"
+#include "device/input-panel-host/text_pad_model.h"
 
 #include <algorithm>
 
-#include "key_output.h"
+#include "keyboard/key_output.h"
 
 namespace {
 

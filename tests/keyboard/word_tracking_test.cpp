@@ -2,12 +2,12 @@
 
 #include <string>
 
-#include "glossary_fixture.h"
-#include "key_output.h"
-#include "parameters.h"
-#include "rendering.h"
-#include "text.h"
-#include "word_tracking.h"
+#include "tests/glossary/glossary_fixture.h"
+#include "keyboard/key_output.h"
+#include "settings/parameters.h"
+#include "keyboard/rendering.h"
+#include "platform/text.h"
+#include "keyboard/word_tracking.h"
 
 namespace {
 
