@@ -64,7 +64,7 @@ struct Engine {
         setenv("TAPORA_DEVICE", root.c_str(), 1);
         ReadAllOptions();
         SetDrawingSurface(&surface);
-        StartKeyboard();
+        StartKeyboardInput();
         OpenGlossary();
         ResetWord();
         SetKeyCallback(&callback);

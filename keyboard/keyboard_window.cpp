@@ -27,7 +27,7 @@ void Create(HWND window) {
     SetDrawingSurface(GetWindowSurface(window));
     SetKeyboardMenuOpener(ShowKeyboardMenu);
     SizeWindow();
-    StartKeyboard();
+    StartKeyboardInput();
 }
 
 void Destroy() {
@@ -121,5 +121,5 @@ void ResizeAndRestartKeyboard() {
     if (Keyboard == nullptr) return;
     SizeWindow();
     StopKeyboard();
-    StartKeyboard();
+    StartKeyboardInput();
 }

@@ -4,7 +4,6 @@
 
 #include "keyboard/panel_geometry.h"
 #include "settings/parameters.h"
-#include "keyboard/rendering.h"
 
 namespace {
 
@@ -83,7 +82,7 @@ void ReleaseZones() {
 
 const Zone& ZoneRecord(ZoneId zone) { return Zones[zone]; }
 
-void SetPanel(int panelId, bool draw) {
+void SetPanel(int panelId) {
     const PanelInfo& info = PanelOf(panelId);
     Zone& zone = Zones[info.zone];
     const GridCell first = ZoneFirstCell(info.zone);
@@ -96,7 +95,6 @@ void SetPanel(int panelId, bool draw) {
     zone.insets = info.insets;
     zone.panel = static_cast<BYTE>(panelId);
     ComputeSlidePanels(zone, info.zone);
-    if (draw) ShowZoneImage(info.zone, PictureName(panelId));
 }
 
 bool FindZone(int row, int column, ZoneCell& found) {

@@ -79,6 +79,11 @@ void ShowZoneImage(ZoneId zone, const WCHAR* baseName) {
     DrawImage(baseName, rect.x, rect.y, rect.width, rect.height, 0, 0);
 }
 
+void ShowPanel(int panelId, bool draw) {
+    SetPanel(panelId);
+    if (draw) ShowZoneImage(PanelOf(panelId).zone, PictureName(panelId));
+}
+
 const WCHAR* ZoneImageName(ZoneId zone) { return ZoneImages[zone]; }
 
 void InvertRect(int x, int y, int width, int height) {

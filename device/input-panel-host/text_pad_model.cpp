@@ -2,7 +2,8 @@
 
 #include <algorithm>
 
-#include "keyboard/key_output.h"
+#include "platform/input_panel.h"
+#include "platform/virtual_keys.h"
 
 namespace {
 

@@ -10,7 +10,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "keyboard/key_output.h"
+#include "platform/input_panel.h"
+#include "platform/virtual_keys.h"
 
 namespace {
 

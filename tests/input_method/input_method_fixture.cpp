@@ -206,7 +206,7 @@ namespace {
 // settings in the device root put in the same state as the library's.
 bool FindCell(const std::function<bool(const CellContent&)>& wanted, int& x, int& y) {
     ReadAllOptions();
-    StartKeyboard();
+    StartKeyboardInput();
     for (int row = 0; row < GridRows; ++row) {
         for (int column = 0; column < GridColumns; ++column) {
             if (!wanted(EvaluateCell(row, column, TapCode, 0))) continue;
@@ -250,7 +250,7 @@ void InputMethodTest::WriteZonePictures(int red) const {
 
 QRgb InputMethodTest::PicturePixel(int x, int y, int red) {
     ReadAllOptions();
-    StartKeyboard();
+    StartKeyboardInput();
     ZoneCell cell = {};
     if (!FindZone(HitRow(y), HitColumn(x), cell)) return 0xDEAD;
     return ZonePattern(cell.zone, x - ZoneRect(cell.zone).x, y, red);

@@ -176,7 +176,7 @@ void EngineTest::SetUp() {
     ReadAllOptions();
     SetDrawingSurface(&surface_);
     SetKeyCallback(&callback_);
-    StartKeyboard();
+    StartKeyboardInput();
     OpenGlossary();
     ResetWord();
     TakeWords();
@@ -195,7 +195,7 @@ void EngineTest::TearDown() {
 
 void EngineTest::Restart() {
     StopKeyboard();
-    StartKeyboard();
+    StartKeyboardInput();
     TakeWords();
     surface_.calls.clear();
 }

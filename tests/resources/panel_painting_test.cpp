@@ -114,7 +114,7 @@ TEST_F(PanelPaintingTest, FeedbackPicturesFitEveryKeyTheyAreShownOn) {
         CreateZones();
         SetDrawingSurface(&recorder);
         for (int panel = FirstPictureId; panel <= LastPanelId; ++panel) {
-            SetPanel(panel, false);
+            SetPanel(panel);
             const ZoneId zone = PanelOf(panel).zone;
             for (int row = 0; row < GridRows; ++row) {
                 for (int column = 0; column < ZoneColumns(zone); ++column) {
