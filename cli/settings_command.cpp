@@ -21,7 +21,7 @@ int RunSettingsCommand(int argc, char**) {
         std::printf("%s=%u\n", Utf16ToUtf8(OptionValueNames[i]).c_str(), OptionGetters[i]());
     }
     for (int code = 0; code < SlideCodeCount; ++code) {
-        std::printf("%s=%u\n", Utf16ToUtf8(SlideValueNames[code]).c_str(), GetSlideAction(code));
+        std::printf("%s=%u\n", Utf16ToUtf8(SlideDirections[code].valueName).c_str(), GetSlideAction(code));
     }
     return 0;
 }

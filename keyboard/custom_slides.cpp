@@ -4,13 +4,10 @@
 #include <initializer_list>
 
 #include "platform/registry.h"
+#include "settings/parameters.h"
 
 const WCHAR* const CustomizationKeyPath = u"Software\\Norvane\\Tapora\\Customization";
 
-const WCHAR* const DirectionKeyNames[16] = {
-    u"North", u"South", u"East", u"West", u"NorthEast", u"NorthWest", u"SouthEast", u"SouthWest",
-    u"North", u"South", u"East", u"West", u"NorthEast", u"NorthWest", u"SouthEast", u"SouthWest",
-};
 
 namespace {
 
@@ -18,10 +15,10 @@ namespace {
 // Opens (creating) the key of the slide code's direction; null on failure or
 // for a code outside 0 to 15.
 HKEY OpenDirectionKey(int slideCode) {
-    if (slideCode < 0 || slideCode >= 16) return nullptr;
+    if (!IsSlideCode(slideCode)) return nullptr;
     WCHAR path[MAX_PATH];
     int length = 0;
-    for (const WCHAR* part : {CustomizationKeyPath, u"\\", DirectionKeyNames[slideCode]}) {
+    for (const WCHAR* part : {CustomizationKeyPath, u"\\", SlideDirections[slideCode].compass}) {
         for (; *part != 0; ++part) path[length++] = *part;
     }
     path[length] = 0;

@@ -9,8 +9,6 @@
 constexpr int CustomTextUnits = 512;  // buffer units, terminator included
 
 extern const WCHAR* const CustomizationKeyPath;  // "Software\Norvane\Tapora\Customization"
-// Direction key names indexed by slide code 0 to 15 (the eight names, twice).
-extern const WCHAR* const DirectionKeyNames[16];
 
 // Reads the text of `letter` for the direction of `slideCode` into `buffer` of
 // `units` (the keyboard's room of CustomTextUnits unless a caller has more): a

@@ -13,7 +13,6 @@ Zone Zones[ZoneCount];
 
 constexpr BYTE ZoneRows = GridRows;
 
-bool IsSlide(int slideCode) { return slideCode >= 0 && slideCode < SlideCodeCount; }
 
 // The main-zone panel that slide action `action` reads from panel `panel`.
 BYTE MainSlidePanel(int panel, DWORD action) {
@@ -148,7 +147,7 @@ CellContent EvaluateCell(int row, int column, int slideCode, int halfFlag) {
             return {0, ForwardDeleteSlide};
         return {u'\b', CharacterKey};
     }
-    if (!IsSlide(slideCode)) return {0, CharacterKey};
+    if (!IsSlideCode(slideCode)) return {0, CharacterKey};
     const SpecialLetter special = SpecialLetterOf(tap, GetSlideAction(slideCode));
     if (special.character != 0) return {special.character, CharacterKey};
     return ReadPanel(zone.slidePanels[slideCode], cell, halfFlag);

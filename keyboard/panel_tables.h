@@ -2,6 +2,7 @@
 // slide codes and actions, and the constant tables behind every panel.
 #pragma once
 #include "keyboard/keyboard_grid.h"
+#include "settings/parameters.h"
 
 // Panel ids 11 to 42 (each shown by one zone) and the slide-feedback picture
 // ids 43 to 63 that continue their numbering. The name of each is also the base
@@ -63,12 +64,6 @@ enum SlideCode : int {
     North = 0, South, East, West, NorthEast, NorthWest, SouthEast, SouthWest,
 };
 constexpr int LongSlide = 8;
-
-// The meaning of a per-direction setting.
-enum SlideAction : DWORD {
-    SameLetter, GraveSlide, AcuteSlide, CircumflexSlide, UmlautSlide,
-    RingSlashSlide, CapitalSlide, LigatureSlide, TildeSlide, CustomTextSlide,
-};
 
 // Which span and inset tables a panel's family uses.
 enum SpanTable : BYTE { LetterSpans, NumberSpans, SingleCellSpans, BarRowSpans, BarSplitSpans };

@@ -37,7 +37,7 @@ PixelRect KeyRect(const ZoneCell& cell) {
 
 // The key-sized picture a slide shows instead of a panel's part, or NoPanel.
 PictureId FeedbackPicture(int slideCode, WCHAR tap, KeyKind kind) {
-    if (slideCode < 0 || slideCode >= SlideCodeCount) return NoPanel;
+    if (!IsSlideCode(slideCode)) return NoPanel;
     const DWORD action = GetSlideAction(slideCode);
     const bool left = GetSideBarPosition() == SideBarLeft;
     if (IsLetter(tap) && action == CustomTextSlide) return CustomSlide;
@@ -109,7 +109,7 @@ void ShowSlideFeedback(BYTE row, BYTE column, int slideCode, int halfFlag) {
     } else {
         int panel = NoPanel;
         if (slideCode == TapCode) panel = zone.panel;
-        if (slideCode >= 0 && slideCode < SlideCodeCount) panel = zone.slidePanels[slideCode];
+        if (IsSlideCode(slideCode)) panel = zone.slidePanels[slideCode];
         if (panel == NoPanel) return;
         DrawImage(PictureName(panel), key.x, key.y, key.width, key.height, key.x - zone.xOrigin,
                   key.y - zone.yOrigin);

@@ -236,7 +236,7 @@ void BuildCustomize(QtPage& page, QVBoxLayout* layout) {
     auto* compass = new QGridLayout(group);
     for (int d = 0; d < DirectionCount; ++d) {
         auto* cell = new QVBoxLayout;
-        auto* button = page.Add(Directions[d].buttonId, new QPushButton(Text(Directions[d].buttonText)));
+        auto* button = page.Add(Directions[d].buttonId, new QPushButton(Text(SlideDirections[d].abbreviation)));
         const int buttonId = Directions[d].buttonId;
         QObject::connect(button, &QPushButton::clicked, button,
                          [buttonId] { ClickControl(CustomizePage, buttonId); });

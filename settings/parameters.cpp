@@ -18,16 +18,20 @@ const WCHAR* const OptionValueNames[OptionCount] = {
     u"Short slide distance",      u"Long slide distance",
 };
 
-const WCHAR* const SlideValueNames[SlideCodeCount] = {
-    u"NorthShort",     u"SouthShort",     u"EastShort",      u"WestShort",
-    u"NorthEastShort", u"NorthWestShort", u"SouthEastShort", u"SouthWestShort",
-    u"NorthLong",      u"SouthLong",      u"EastLong",       u"WestLong",
-    u"NorthEastLong",  u"NorthWestLong",  u"SouthEastLong",  u"SouthWestLong",
+const SlideDirection SlideDirections[SlideCodeCount] = {
+    {u"North", u"N", u"NorthShort"},         {u"South", u"S", u"SouthShort"},
+    {u"East", u"E", u"EastShort"},           {u"West", u"W", u"WestShort"},
+    {u"NorthEast", u"NE", u"NorthEastShort"}, {u"NorthWest", u"NW", u"NorthWestShort"},
+    {u"SouthEast", u"SE", u"SouthEastShort"}, {u"SouthWest", u"SW", u"SouthWestShort"},
+    {u"North", u"N", u"NorthLong"},          {u"South", u"S", u"SouthLong"},
+    {u"East", u"E", u"EastLong"},            {u"West", u"W", u"WestLong"},
+    {u"NorthEast", u"NE", u"NorthEastLong"}, {u"NorthWest", u"NW", u"NorthWestLong"},
+    {u"SouthEast", u"SE", u"SouthEastLong"}, {u"SouthWest", u"SW", u"SouthWestLong"},
 };
 
 namespace {
 
-constexpr DWORD DefaultSlideAction = 6;  // CapitalSlide
+constexpr DWORD DefaultSlideAction = CapitalSlide;
 constexpr DWORD MinimumShortDistance = 10;
 constexpr DWORD LongOverShort = 10;
 
@@ -159,8 +163,8 @@ void ReadAllOptions() {
     }
     for (int code = 0; code < SlideCodeCount; ++code) {
         DWORD& action = Record.slideActions[code];
-        ReadDword(key, SlideValueNames[code], action);
-        if (action > 9) action = DefaultSlideAction;
+        ReadDword(key, SlideDirections[code].valueName, action);
+        if (action > CustomTextSlide) action = DefaultSlideAction;
     }
     RegCloseKey(key);
 }
@@ -180,7 +184,7 @@ DWORD GetShortSlideDistance() { return Record.shortSlideDistance; }
 DWORD GetLongSlideDistance() { return Record.longSlideDistance; }
 
 DWORD GetSlideAction(int slideCode) {
-    if (slideCode < 0 || slideCode >= SlideCodeCount) return DefaultSlideAction;
+    if (!IsSlideCode(slideCode)) return DefaultSlideAction;
     return Record.slideActions[slideCode];
 }
 
@@ -202,7 +206,7 @@ void SetAllSlideActions(const DWORD* actions) {
     HKEY key = nullptr;
     if (RegCreateKeyExW(HKEY_CURRENT_USER, OptionsKeyPath, &key) != ERROR_SUCCESS) return;
     for (int code = 0; code < SlideCodeCount; ++code) {
-        RegSetValueExW(key, SlideValueNames[code], REG_DWORD, reinterpret_cast<const BYTE*>(&actions[code]),
+        RegSetValueExW(key, SlideDirections[code].valueName, REG_DWORD, reinterpret_cast<const BYTE*>(&actions[code]),
                        sizeof(DWORD));
     }
     RegCloseKey(key);

@@ -36,9 +36,26 @@ struct Settings {
     DWORD slideActions[SlideCodeCount];
 };
 
-// Value names, in table order, of the 11 options and of the 16 directions.
+// Value names, in table order, of the 11 options.
 extern const WCHAR* const OptionValueNames[OptionCount];
-extern const WCHAR* const SlideValueNames[SlideCodeCount];
+
+// The sixteen slide directions, indexed by slide code: the eight short slides
+// North, South, East, West, NorthEast, NorthWest, SouthEast, SouthWest, then
+// the same eight long.
+struct SlideDirection {
+    const WCHAR* compass;       // "North": the direction's customization key
+    const WCHAR* abbreviation;  // "N": the customizer's title, the options sheet
+    const WCHAR* valueName;     // "NorthShort": the direction's option value
+};
+extern const SlideDirection SlideDirections[SlideCodeCount];
+
+constexpr bool IsSlideCode(long long code) { return code >= 0 && code < SlideCodeCount; }
+
+// The meaning of a per-direction setting.
+enum SlideAction : DWORD {
+    SameLetter, GraveSlide, AcuteSlide, CircumflexSlide, UmlautSlide,
+    RingSlashSlide, CapitalSlide, LigatureSlide, TildeSlide, CustomTextSlide,
+};
 
 extern const WCHAR* const GeneralKeyPath;  // "Software\Norvane\Tapora"
 extern const WCHAR* const OptionsKeyPath;  // "Software\Norvane\Tapora\Options"

@@ -7,6 +7,7 @@
 
 #include "keyboard/custom_slides.h"
 #include "customizer/customizer_logic.h"
+#include "settings/parameters.h"
 #include "tests/support/device_fixture.h"
 #include "customizer/keyboard_file.h"
 #include "platform/message_box.h"

@@ -86,7 +86,7 @@ TEST_F(SettingsTest, ReadingChecksInTableOrder) {
             if (std::u16string(OptionValueNames[i]) == c.name) actual = fields[i];
         }
         for (int code = 0; code < SlideCodeCount; ++code) {
-            if (std::u16string(SlideValueNames[code]) == c.name) actual = GetSlideAction(code);
+            if (std::u16string(SlideDirections[code].valueName) == c.name) actual = GetSlideAction(code);
         }
         std::u16string n(c.name);
         EXPECT_EQ(actual, c.expected) << std::string(n.begin(), n.end());
@@ -121,7 +121,7 @@ TEST_F(SettingsTest, SetAllAndWriteAll) {
     SetAllSlideActions(actions);
     for (int code = 0; code < SlideCodeCount; ++code) {
         EXPECT_EQ(GetSlideAction(code), static_cast<DWORD>(code % 10));
-        EXPECT_EQ(Stored(OptionsKeyPath, SlideValueNames[code]), code % 10);
+        EXPECT_EQ(Stored(OptionsKeyPath, SlideDirections[code].valueName), code % 10);
     }
     SetAllSlideActions(nullptr);
     EXPECT_EQ(GetSlideAction(3), 3u);
