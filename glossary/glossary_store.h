@@ -77,3 +77,7 @@ void SwapExpansions(EntryId a, EntryId b);
 
 // Deletes the whole database last opened by this process.
 bool DeleteGlossary();
+
+// Opens the glossary only when it exists, creating nothing; false when there
+// is none. Uninstalling asks about the glossary only then.
+bool OpenExistingGlossary();

@@ -141,12 +141,8 @@ CellContent EvaluateCell(int row, int column, int slideCode, int halfFlag) {
     if (slideCode == TapCode) return ReadPanel(zone.panel, cell, halfFlag);
 
     const WCHAR tap = ReadPanel(zone.panel, cell, halfFlag).character;
-    if (tap == u' ') {
-        const int direction = slideCode % LongSlide;
-        if (direction == East || direction == NorthEast || direction == SouthEast)
-            return {0, ForwardDeleteSlide};
-        return {u'\b', CharacterKey};
-    }
+    if (tap == u' ')
+        return SpaceSlideDeletes(slideCode) ? CellContent{0, ForwardDeleteSlide} : CellContent{u'\b', CharacterKey};
     if (!IsSlideCode(slideCode)) return {0, CharacterKey};
     const SpecialLetter special = SpecialLetterOf(tap, GetSlideAction(slideCode));
     if (special.character != 0) return {special.character, CharacterKey};

@@ -65,6 +65,13 @@ enum SlideCode : int {
 };
 constexpr int LongSlide = 8;
 
+// A slide on a space key deletes forward when it goes east (east, north-east
+// or south-east, short or long); any other slide there is a backspace.
+constexpr bool SpaceSlideDeletes(int slideCode) {
+    const int direction = slideCode % LongSlide;
+    return slideCode >= 0 && (direction == East || direction == NorthEast || direction == SouthEast);
+}
+
 // Which span and inset tables a panel's family uses.
 enum SpanTable : BYTE { LetterSpans, NumberSpans, SingleCellSpans, BarRowSpans, BarSplitSpans };
 enum InsetTable : BYTE { LetterInsets, NumberInsets, SymbolInsets, BarRowInsets, BarSplitInsets, SidebarInsets };

@@ -41,11 +41,7 @@ PictureId FeedbackPicture(int slideCode, WCHAR tap, KeyKind kind) {
     const DWORD action = GetSlideAction(slideCode);
     const bool left = GetSideBarPosition() == SideBarLeft;
     if (IsLetter(tap) && action == CustomTextSlide) return CustomSlide;
-    if (tap == u' ') {
-        const int direction = slideCode % LongSlide;
-        return direction == East || direction == NorthEast || direction == SouthEast ? Delete
-                                                                                     : Backspace;
-    }
+    if (tap == u' ') return SpaceSlideDeletes(slideCode) ? Delete : Backspace;
     const SpecialLetter special = SpecialLetterOf(tap, action);
     if (special.character != 0) return special.picture;
     if (kind == EscapeAltKey) return left ? AltLS : AltRS;

@@ -71,15 +71,12 @@ void ResetDefaultInputMethod() {
     RegCloseKey(key);
 }
 
-// Asks only when there is a glossary; the database is deleted by the
-// identifier its open gave.
+// Asks only when there is a glossary.
 void OfferToDeleteGlossary(HWND parent) {
-    CEOID glossaryId = 0;
-    HANDLE glossary = CeOpenDatabase(&glossaryId, u"Glossary", ShortFormProperty, 0, nullptr);
-    if (glossary == INVALID_HANDLE_VALUE) return;
-    CloseHandle(glossary);
+    if (!OpenExistingGlossary()) return;
+    CloseGlossary();
     if (MessageBoxW(parent, u"Do you want to delete your glossary?", u"Tapora Uninstall", MB_YESNO) == IDYES) {
-        CeDeleteDatabase(glossaryId);
+        DeleteGlossary();
     }
 }
 

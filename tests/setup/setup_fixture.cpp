@@ -115,9 +115,7 @@ int SetupTest::RunInstaller(const std::string& arguments, std::string& out, std:
 }
 
 bool SetupTest::GlossaryExists() {
-    CEOID id = 0;
-    HANDLE glossary = CeOpenDatabase(&id, u"Glossary", ShortFormProperty, 0, nullptr);
-    if (glossary == INVALID_HANDLE_VALUE) return false;
-    CloseHandle(glossary);
-    return true;
+    const bool exists = OpenExistingGlossary();
+    CloseGlossary();
+    return exists;
 }
