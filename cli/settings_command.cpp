@@ -5,20 +5,11 @@
 #include "settings/parameters.h"
 #include "platform/text.h"
 
-namespace {
-// The getters in table order, beside OptionValueNames.
-DWORD (*const OptionGetters[OptionCount])() = {
-    GetProduceKeyAt, GetSpaceAfterExpansion, GetSideBarPosition, GetNumbersLayout,
-    GetShifting,     GetAdvisoryLines,       GetArrows,          GetSymbols,
-    GetAccents,      GetShortSlideDistance,  GetLongSlideDistance,
-};
-}  // namespace
-
 int RunSettingsCommand(int argc, char**) {
     if (argc != 0) return UsageError("usage: tapora settings (takes no arguments)");
     ReadAllOptions();
     for (int i = 0; i < OptionCount; ++i) {
-        std::printf("%s=%u\n", Utf16ToUtf8(OptionValueNames[i]).c_str(), OptionGetters[i]());
+        std::printf("%s=%u\n", Utf16ToUtf8(OptionRows[i].valueName).c_str(), GetOption(i));
     }
     for (int code = 0; code < SlideCodeCount; ++code) {
         std::printf("%s=%u\n", Utf16ToUtf8(SlideDirections[code].valueName).c_str(), GetSlideAction(code));

@@ -11,13 +11,6 @@ const WCHAR* const TaporaKeyboardName = u"Tapora";
 const WCHAR* const GeneralKeyPath = u"Software\\Norvane\\Tapora";
 const WCHAR* const OptionsKeyPath = u"Software\\Norvane\\Tapora\\Options";
 
-const WCHAR* const OptionValueNames[OptionCount] = {
-    u"Produce key at down or up", u"Space after expansion", u"Side bar position",
-    u"Numbers layout",            u"Shifting",              u"Advisory lines",
-    u"Arrows",                    u"Symbols",               u"Accents",
-    u"Short slide distance",      u"Long slide distance",
-};
-
 const SlideDirection SlideDirections[SlideCodeCount] = {
     {u"North", u"N", u"NorthShort"},         {u"South", u"S", u"SouthShort"},
     {u"East", u"E", u"EastShort"},           {u"West", u"W", u"WestShort"},
@@ -29,42 +22,26 @@ const SlideDirection SlideDirections[SlideCodeCount] = {
     {u"SouthEast", u"SE", u"SouthEastLong"}, {u"SouthWest", u"SW", u"SouthWestLong"},
 };
 
+// The options in table order.
+const OptionRow OptionRows[OptionCount] = {
+    {u"Produce key at down or up", &Settings::produceKeyAt, 1, ReadingCheck::OneOrTwo, 1},
+    {u"Space after expansion", &Settings::spaceAfterExpansion, 1, ReadingCheck::OneOrTwo, 1},
+    {u"Side bar position", &Settings::sideBarPosition, 2, ReadingCheck::OneOrTwo, 2},
+    {u"Numbers layout", &Settings::numbersLayout, 2, ReadingCheck::OneOrTwo, 2},
+    {u"Shifting", &Settings::shifting, 1, ReadingCheck::OneOrTwo, 1},
+    {u"Advisory lines", &Settings::advisoryLines, 0, ReadingCheck::UpToTwo, 0},
+    {u"Arrows", &Settings::arrows, 1, ReadingCheck::UpToOne, 1},
+    {u"Symbols", &Settings::symbols, 0, ReadingCheck::UpToTwo, 0},
+    {u"Accents", &Settings::accents, 0, ReadingCheck::UpToTwo, 0},
+    {u"Short slide distance", &Settings::shortSlideDistance, 15, ReadingCheck::ShortDistance, 0},
+    {u"Long slide distance", &Settings::longSlideDistance, 40, ReadingCheck::LongDistance, 0},
+};
+
 namespace {
 
 constexpr DWORD DefaultSlideAction = CapitalSlide;
 constexpr DWORD MinimumShortDistance = 10;
 constexpr DWORD LongOverShort = 10;
-
-// How a stored option is checked when read.
-enum class ReadingCheck {
-    OneOrTwo,      // 0 or above 2 becomes the fallback
-    UpToTwo,       // above 2 becomes 0
-    UpToOne,       // above 1 becomes 1
-    ShortDistance, // below 10 becomes 10
-    LongDistance,  // below short + 10 becomes short + 10
-};
-
-struct OptionRow {
-    DWORD Settings::*field;
-    DWORD defaultValue;
-    ReadingCheck check;
-    DWORD fallback;  // for OneOrTwo
-};
-
-// The options in table order: field, default, reading check.
-const OptionRow OptionRows[OptionCount] = {
-    {&Settings::produceKeyAt, 1, ReadingCheck::OneOrTwo, 1},
-    {&Settings::spaceAfterExpansion, 1, ReadingCheck::OneOrTwo, 1},
-    {&Settings::sideBarPosition, 2, ReadingCheck::OneOrTwo, 2},
-    {&Settings::numbersLayout, 2, ReadingCheck::OneOrTwo, 2},
-    {&Settings::shifting, 1, ReadingCheck::OneOrTwo, 1},
-    {&Settings::advisoryLines, 0, ReadingCheck::UpToTwo, 0},
-    {&Settings::arrows, 1, ReadingCheck::UpToOne, 1},
-    {&Settings::symbols, 0, ReadingCheck::UpToTwo, 0},
-    {&Settings::accents, 0, ReadingCheck::UpToTwo, 0},
-    {&Settings::shortSlideDistance, 15, ReadingCheck::ShortDistance, 0},
-    {&Settings::longSlideDistance, 40, ReadingCheck::LongDistance, 0},
-};
 
 // This process's settings record: filled by ReadAllOptions, touched only by
 // the user-interface thread. Starts at the defaults so a getter called before
@@ -111,12 +88,6 @@ void WriteDword(const WCHAR* keyPath, const WCHAR* name, DWORD value) {
     RegCloseKey(key);
 }
 
-void SetOption(int index, LONG value) {
-    if (value == -1) return;
-    Record.*OptionRows[index].field = static_cast<DWORD>(value);
-    WriteDword(OptionsKeyPath, OptionValueNames[index], static_cast<DWORD>(value));
-}
-
 WCHAR* ReadGeneralText(const WCHAR* name) {
     HKEY key = nullptr;
     if (RegCreateKeyExW(HKEY_CURRENT_USER, GeneralKeyPath, &key) != ERROR_SUCCESS) return nullptr;
@@ -158,7 +129,7 @@ void ReadAllOptions() {
     for (int i = 0; i < OptionCount; ++i) {
         const OptionRow& row = OptionRows[i];
         DWORD& field = Record.*row.field;
-        ReadDword(key, OptionValueNames[i], field);
+        ReadDword(key, row.valueName, field);
         field = CheckedValue(row, field);
     }
     for (int code = 0; code < SlideCodeCount; ++code) {
@@ -169,36 +140,21 @@ void ReadAllOptions() {
     RegCloseKey(key);
 }
 
+
 const Settings& CurrentSettings() { return Record; }
 
-DWORD GetProduceKeyAt() { return Record.produceKeyAt; }
-DWORD GetSpaceAfterExpansion() { return Record.spaceAfterExpansion; }
-DWORD GetSideBarPosition() { return Record.sideBarPosition; }
-DWORD GetNumbersLayout() { return Record.numbersLayout; }
-DWORD GetShifting() { return Record.shifting; }
-DWORD GetAdvisoryLines() { return Record.advisoryLines; }
-DWORD GetArrows() { return Record.arrows; }
-DWORD GetSymbols() { return Record.symbols; }
-DWORD GetAccents() { return Record.accents; }
-DWORD GetShortSlideDistance() { return Record.shortSlideDistance; }
-DWORD GetLongSlideDistance() { return Record.longSlideDistance; }
+DWORD GetOption(int index) { return Record.*OptionRows[index].field; }
+
+void SetOption(int index, LONG value) {
+    if (value == -1) return;
+    Record.*OptionRows[index].field = static_cast<DWORD>(value);
+    WriteDword(OptionsKeyPath, OptionRows[index].valueName, static_cast<DWORD>(value));
+}
 
 DWORD GetSlideAction(int slideCode) {
     if (!IsSlideCode(slideCode)) return DefaultSlideAction;
     return Record.slideActions[slideCode];
 }
-
-void SetProduceKeyAt(LONG value) { SetOption(0, value); }
-void SetSpaceAfterExpansion(LONG value) { SetOption(1, value); }
-void SetSideBarPosition(LONG value) { SetOption(2, value); }
-void SetNumbersLayout(LONG value) { SetOption(3, value); }
-void SetShifting(LONG value) { SetOption(4, value); }
-void SetAdvisoryLines(LONG value) { SetOption(5, value); }
-void SetArrows(LONG value) { SetOption(6, value); }
-void SetSymbols(LONG value) { SetOption(7, value); }
-void SetAccents(LONG value) { SetOption(8, value); }
-void SetShortSlideDistance(LONG value) { SetOption(9, value); }
-void SetLongSlideDistance(LONG value) { SetOption(10, value); }
 
 void SetAllSlideActions(const DWORD* actions) {
     if (!actions) return;

@@ -83,7 +83,7 @@ TEST_F(SettingsTest, ReadingChecksInTableOrder) {
         DWORD actual = 0xDEADBEEF;
         const DWORD* fields = &s.produceKeyAt;
         for (int i = 0; i < OptionCount; ++i) {
-            if (std::u16string(OptionValueNames[i]) == c.name) actual = fields[i];
+            if (std::u16string(OptionRows[i].valueName) == c.name) actual = fields[i];
         }
         for (int code = 0; code < SlideCodeCount; ++code) {
             if (std::u16string(SlideDirections[code].valueName) == c.name) actual = GetSlideAction(code);
