@@ -302,6 +302,8 @@ public:
     }
 };
 
+// The customizer's one window face: a process shows one customizer window,
+// and only the user-interface thread touches it.
 QtCustomizerUi Ui;
 
 // Activation reaches the window procedure as WM_ACTIVATE.

@@ -412,6 +412,8 @@ private:
     }
 };
 
+// The editor's one window face: a process shows one editor window, and only
+// the user-interface thread touches it.
 ViewerView View;
 
 void LayOutViewer() {

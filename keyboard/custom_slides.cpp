@@ -4,6 +4,7 @@
 #include <initializer_list>
 
 #include "platform/registry.h"
+#include "platform/device_paths.h"
 #include "settings/parameters.h"
 
 const WCHAR* const CustomizationKeyPath = u"Software\\Norvane\\Tapora\\Customization";
@@ -11,17 +12,12 @@ const WCHAR* const CustomizationKeyPath = u"Software\\Norvane\\Tapora\\Customiza
 
 namespace {
 
-
 // Opens (creating) the key of the slide code's direction; null on failure or
 // for a code outside 0 to 15.
 HKEY OpenDirectionKey(int slideCode) {
     if (!IsSlideCode(slideCode)) return nullptr;
     WCHAR path[MAX_PATH];
-    int length = 0;
-    for (const WCHAR* part : {CustomizationKeyPath, u"\\", SlideDirections[slideCode].compass}) {
-        for (; *part != 0; ++part) path[length++] = *part;
-    }
-    path[length] = 0;
+    BuildPath(path, {CustomizationKeyPath, u"\\", SlideDirections[slideCode].compass});
     HKEY key = nullptr;
     if (RegCreateKeyExW(HKEY_CURRENT_USER, path, &key) != ERROR_SUCCESS) return nullptr;
     return key;

@@ -3,6 +3,7 @@
 #include <initializer_list>
 
 #include "keyboard/key_output.h"
+#include "platform/device_paths.h"
 #include "keyboard/keyboard_zones.h"
 #include "keyboard/panel_geometry.h"
 #include "settings/parameters.h"
@@ -58,14 +59,7 @@ void SetInsidePaint(bool inside) { InsidePaint = inside; }
 void DrawImage(const WCHAR* baseName, int x, int y, int width, int height, int srcX, int srcY) {
     if (Surface == nullptr || baseName == nullptr) return;
     WCHAR path[MAX_PATH];
-    int length = 0;
-    for (const WCHAR* part : {PictureFolder, baseName}) {
-        for (; *part != 0; ++part) {
-            if (length == MAX_PATH - 1) return;  // a path that does not fit names no picture
-            path[length++] = *part;
-        }
-    }
-    path[length] = 0;
+    if (!BuildPath(path, {PictureFolder, baseName})) return;  // a path that does not fit names no picture
     Surface->DrawPicture(path, x, y, width, height, srcX, srcY);
 }
 

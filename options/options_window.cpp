@@ -187,6 +187,8 @@ struct SheetWidgets {
     QScrollArea* pageAreas[SheetPageCount] = {};
     std::unique_ptr<QtPage> pages[SheetPageCount];
 };
+// The property sheet's widgets: a process shows one sheet, and only the
+// user-interface thread touches it.
 SheetWidgets Sheet;
 
 QRadioButton* Radio(QtPage& page, SheetPageIndex index, int id, const WCHAR* text) {

@@ -102,12 +102,6 @@ bool BuildPath(WCHAR (&path)[MAX_PATH], std::initializer_list<const WCHAR*> part
     return true;
 }
 
-int WideLength(const WCHAR* text) {
-    int length = 0;
-    while (text[length]) ++length;
-    return length;
-}
-
 bool ResolveDevicePath(const WCHAR* devicePath, std::string& linuxPath) {
     if (!devicePath) return false;
     int length = 0;

@@ -34,5 +34,3 @@ bool ResolveDevicePath(const WCHAR* devicePath, std::string& linuxPath);
 // a cut path could name another file, so it is never made.
 bool BuildPath(WCHAR (&path)[MAX_PATH], std::initializer_list<const WCHAR*> parts);
 
-// Number of UTF-16 units before the terminator.
-int WideLength(const WCHAR* text);

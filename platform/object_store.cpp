@@ -358,8 +358,6 @@ bool RunForRecord(sqlite3* db, const char* sql, CEOID record) {
 
 DWORD GetLastError() { return LastError; }
 
-void SetLastError(DWORD error) { LastError = error; }
-
 CEOID CeCreateDatabase(LPCWSTR name, DWORD type, WORD sortOrderCount, const SORTORDERSPEC* sortOrders) {
     if (!name || !*name || Length(name) >= CEDB_MAXDBASENAMELEN || sortOrderCount != 1 || !sortOrders ||
         !ValidSortOrder(sortOrders[0])) {

@@ -25,7 +25,6 @@ constexpr DWORD ERROR_DISK_FULL = 112;
 constexpr DWORD ERROR_INSUFFICIENT_BUFFER = 122;
 
 DWORD GetLastError();
-void SetLastError(DWORD error);
 
 // Value types. Only zero-terminated UTF-16 strings are stored.
 constexpr WORD CEVT_LPWSTR = 0x001F;

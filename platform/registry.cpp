@@ -13,6 +13,8 @@ struct RegistryKey {
 
 namespace {
 
+// The predefined HKEY_CURRENT_USER handle: a constant record that every thread
+// may read; it is never closed.
 RegistryKey CurrentUserKey{0};
 
 const char* const RegistrySchema =

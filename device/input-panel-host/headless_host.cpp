@@ -46,6 +46,7 @@ struct HeadlessRun {
     int inputFd = -1;
     QSocketNotifier* notifier = nullptr;
 };
+// The one script run of this process, read and driven on the user-interface thread.
 HeadlessRun Run;
 
 void Trace(const char* format, ...) __attribute__((format(printf, 1, 2)));
@@ -115,6 +116,7 @@ struct TraceFront final : HostFront {
     }
     void PanelChanged() override {}
 };
+// The host front the session reports to while headless; user-interface thread only.
 TraceFront Front;
 
 // Nobody is there to choose: each menu, box or dialog takes the next queued

@@ -235,6 +235,8 @@ struct StandardKeyboard final : IInputMethod {
     HRESULT UserOptionsDlg(HWND) override { return E_NOTIMPL; }
 };
 
+// The built-in keyboard, one per host process as the device has one; its
+// methods run on the user-interface thread.
 StandardKeyboard TheStandardKeyboard;
 
 }  // namespace

@@ -77,6 +77,8 @@ struct Injection {
     unsigned long lendings = 0;  // orders the lent keys by when they were lent
     char16_t highSurrogate = 0;  // the first half of a character beyond 16 bits
 };
+// The connection to the X server the host types into: one per process, opened
+// once and used only from the user-interface thread.
 Injection X;
 
 void FakeKey(KeyCode code, bool down) { XTestFakeKeyEvent(X.display, code, down ? True : False, CurrentTime); }
