@@ -42,11 +42,6 @@ LRESULT InputPanelProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lPa
     return DefWindowProcW(window, message, wParam, lParam);
 }
 
-std::string Hex(UINT value) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%X", value);
-    return text;
-}
 
 }  // namespace
 
@@ -63,41 +58,6 @@ const InputMethodLibrary& TaporaInput() {
                                   reinterpret_cast<DllCanUnloadNowFunction>(dlsym(handle, "DllCanUnloadNow"))};
     }();
     return library;
-}
-
-HRESULT HostCallback::QueryInterface(REFIID, void** object) {
-    *object = nullptr;
-    return E_NOINTERFACE;
-}
-
-HRESULT HostCallback::SetImInfo(IMINFO* info) {
-    imInfos.push_back(*info);
-    return S_OK;
-}
-
-HRESULT HostCallback::SendVirtualKey(BYTE vk, DWORD flags) {
-    events.push_back("vk " + std::to_string(vk) + ((flags & KEYEVENTF_KEYUP) ? " up" : " down"));
-    return S_OK;
-}
-
-HRESULT HostCallback::SendCharEvents(UINT, UINT keyFlags, UINT count, UINT*, UINT* characters) {
-    for (UINT i = 0; i < count; ++i) events.push_back("char " + Hex(characters[i]) + " " + Hex(keyFlags));
-    return S_OK;
-}
-
-HRESULT HostCallback::SendString(const WCHAR*, DWORD) {
-    events.push_back("string");
-    return S_OK;
-}
-
-std::u16string HostCallback::Typed() const {
-    std::u16string typed;
-    for (const std::string& event : events) {
-        unsigned character = 0, flags = 0;
-        if (std::sscanf(event.c_str(), "char %X %X", &character, &flags) == 2 && (flags & KeyStateDownFlag))
-            typed += static_cast<char16_t>(character);
-    }
-    return typed;
 }
 
 void InputMethodTest::SetUp() {

@@ -17,7 +17,7 @@ protected:
         ReleaseAllModifiers();
         SetKeyCallback(nullptr);
     }
-    RecordingCallback callback_;
+    KeyEventRecorder callback_;
 };
 
 TEST_F(KeyOutputTest, CharacterEventsCarryTheLatches) {
