@@ -1,4 +1,5 @@
 #include "tests/input_method/input_method_fixture.h"
+#include "tests/support/input_panel_window.h"
 
 #include <dlfcn.h>
 #include <sys/stat.h>
@@ -36,10 +37,6 @@ SIPINFO HostPanel() {
     info.rcVisibleDesktop = {0, 26, InputMethodTest::ScreenWidth, InputMethodTest::PanelTop};
     info.rcSipRect = {0, InputMethodTest::PanelTop, InputMethodTest::ScreenWidth, InputMethodTest::PanelBottom};
     return info;
-}
-
-LRESULT InputPanelProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    return DefWindowProcW(window, message, wParam, lParam);
 }
 
 
@@ -93,17 +90,13 @@ void InputMethodTest::SetUp() {
         return Current->startFails_ ? FALSE : TRUE;
     });
 
-    const WNDCLASSW panelClass = {0, InputPanelProcedure, nullptr, GetStockObject(WHITE_BRUSH), u"SipWndClass"};
-    ASSERT_NE(RegisterClassW(&panelClass), 0);
-    inputPanel_ = CreateWindowExW(0, u"SipWndClass", u"", WS_VISIBLE, 0, PanelTop, ScreenWidth,
-                                  PanelBottom - PanelTop, nullptr, 0);
+    inputPanel_ = CreateInputPanelWindow(PanelTop, ScreenWidth, PanelBottom - PanelTop);
     ASSERT_NE(inputPanel_, nullptr);
 }
 
 void InputMethodTest::TearDown() {
     if (method_ != nullptr) Stop();
-    DestroyWindow(inputPanel_);
-    UnregisterClassW(u"SipWndClass", nullptr);
+    DestroyInputPanelWindow(inputPanel_);
     SetSipInfoHandler(nullptr);
     SetHostScreenSize(0, 0);
     SetModalAnswerSource(nullptr);
