@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "commands.h"
+#include "cli/commands.h"
 
 namespace {
 

@@ -5,11 +5,11 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "commands.h"
-#include "host_script.h"
-#include "parameters.h"
-#include "shell.h"
-#include "window.h"
+#include "cli/commands.h"
+#include "device/input-panel-host/host_script.h"
+#include "settings/parameters.h"
+#include "platform/shell.h"
+#include "platform/window.h"
 
 int RunPostCommand(int argc, char** argv) {
     if (argc != 1) return UsageError("post takes one message (usage: tapora post 0x8001|0x8002)");

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "commands.h"
-#include "registry.h"
-#include "text.h"
+#include "cli/commands.h"
+#include "platform/registry.h"
+#include "platform/text.h"
 
 namespace {
 

@@ -4,12 +4,13 @@
 #include <cstring>
 #include <string>
 
-#include "commands.h"
-#include "custom_slides.h"
-#include "expansion_macros.h"
-#include "keyboard_file.h"
-#include "text.h"
-#include "trace_text.h"
+#include "cli/commands.h"
+#include "settings/parameters.h"
+#include "keyboard/custom_slides.h"
+#include "glossary/expansion_macros.h"
+#include "customizer/keyboard_file.h"
+#include "platform/text.h"
+#include "device/input-panel-host/trace_text.h"
 
 
 namespace {
@@ -23,7 +24,7 @@ bool ParseSlideCode(const char* text, int& code) {
         if (*p < '0' || *p > '9') return false;
         code = code * 10 + (*p - '0');
     }
-    return code <= 15;
+    return IsSlideCode(code);
 }
 
 bool IsRowLetter(WCHAR unit) { return (unit >= u'a' && unit <= u'z') || (unit >= u'A' && unit <= u'Z'); }

@@ -3,7 +3,7 @@
 #include <QApplication>
 #include <string>
 
-#include "customizer_window.h"
+#include "customizer/customizer_window.h"
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);

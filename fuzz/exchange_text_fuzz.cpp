@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "exchange_text.h"
-#include "fuzz_support.h"
-#include "text.h"
+#include "glossary/exchange_text.h"
+#include "fuzz/fuzz_support.h"
+#include "platform/text.h"
 
 namespace {
 

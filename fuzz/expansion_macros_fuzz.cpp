@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "expansion_macros.h"
-#include "fuzz_support.h"
-#include "text.h"
+#include "glossary/expansion_macros.h"
+#include "fuzz/fuzz_support.h"
+#include "platform/text.h"
 
 namespace {
 

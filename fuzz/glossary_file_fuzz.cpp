@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "fuzz_support.h"
-#include "glossary_file.h"
-#include "glossary_store.h"
-#include "text.h"
+#include "fuzz/fuzz_support.h"
+#include "glossary/glossary_file.h"
+#include "glossary/glossary_store.h"
+#include "platform/text.h"
 
 namespace {
 

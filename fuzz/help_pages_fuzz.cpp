@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "fuzz_support.h"
-#include "help_document.h"
-#include "help_paths.h"
+#include "fuzz/fuzz_support.h"
+#include "device/peghelp/help_document.h"
+#include "device/peghelp/help_paths.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <string>
 
-#include "fuzz_support.h"
-#include "host_script.h"
+#include "fuzz/fuzz_support.h"
+#include "device/input-panel-host/host_script.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string>
 
-#include "fuzz_support.h"
-#include "indexed_bitmap.h"
+#include "fuzz/fuzz_support.h"
+#include "resources/indexed_bitmap.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include <cstdint>
 #include <string>
 
-#include "custom_slides.h"
-#include "fuzz_support.h"
-#include "keyboard_file.h"
-#include "text.h"
+#include "keyboard/custom_slides.h"
+#include "fuzz/fuzz_support.h"
+#include "customizer/keyboard_file.h"
+#include "platform/text.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <QApplication>
 #include <cstdio>
 
-#include "glossary_editor.h"
-#include "viewer_window.h"
+#include "glossary-editor/glossary_editor.h"
+#include "glossary-editor/viewer_window.h"
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);

@@ -1,8 +1,8 @@
 // TaporaOptions: the options sheet. It takes no command-line arguments.
 #include <QApplication>
 
-#include "options_program.h"
-#include "options_window.h"
+#include "options/options_program.h"
+#include "options/options_window.h"
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);

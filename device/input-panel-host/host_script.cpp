@@ -1,4 +1,4 @@
-#include "host_script.h"
+#include "device/input-panel-host/host_script.h"
 
 #include <cerrno>
 #include <cstdint>

@@ -9,9 +9,9 @@
 #include <string>
 #include <unistd.h>
 
-#include "help_document.h"
-#include "help_window.h"
-#include "text.h"
+#include "device/peghelp/help_document.h"
+#include "device/peghelp/help_window.h"
+#include "platform/text.h"
 
 namespace {
 
