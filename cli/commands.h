@@ -3,7 +3,7 @@
 // Each one's usage (its synopsis and help) is defined beside it.
 #pragma once
 
-#include "command_line.h"
+#include "platform/command_line.h"
 
 int RunRegistryCommand(int argc, char** argv);
 int RunSettingsCommand(int argc, char** argv);

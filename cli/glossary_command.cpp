@@ -4,13 +4,13 @@
 #include <cstring>
 #include <string>
 
-#include "commands.h"
-#include "entry_checks.h"
-#include "glossary_file.h"
-#include "glossary_store.h"
-#include "text.h"
-#include "trace_text.h"
-#include "word_tracking.h"
+#include "cli/commands.h"
+#include "glossary-editor/entry_checks.h"
+#include "glossary/glossary_file.h"
+#include "glossary/glossary_store.h"
+#include "platform/text.h"
+#include "device/input-panel-host/trace_text.h"
+#include "keyboard/word_tracking.h"
 
 const CommandUsage GlossaryUsage = {
     "tapora glossary",

@@ -1,8 +1,9 @@
 // tapora: the device's stores and files from the command line.
 #include <cstring>
 
-#include "commands.h"
-#include "host_script.h"
+#include "cli/commands.h"
+#include "device/input-panel-host/host_script.h"
+#include "cli/commands.h"
 
 namespace {
 

@@ -5,10 +5,15 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "commands.h"
-#include "parameters.h"
-#include "shell.h"
-#include "window.h"
+#include "cli/commands.h"
+#include "settings/parameters.h"
+#include "platform/shell.h"
+#include "platform/window.h"
+#include "cli/commands.h"
+#include "device/input-panel-host/host_script.h"
+#include "settings/parameters.h"
+#include "platform/shell.h"
+#include "platform/window.h"
 
 const CommandUsage PostUsage = {
     "tapora post",

@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "commands.h"
-#include "registry.h"
-#include "text.h"
-#include "trace_text.h"
+#include "cli/commands.h"
+#include "platform/registry.h"
+#include "platform/text.h"
+#include "device/input-panel-host/trace_text.h"
 
 const CommandUsage RegistryUsage = {
     "tapora registry",

@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "commands.h"
-#include "host_script.h"
+#include "cli/commands.h"
+#include "device/input-panel-host/host_script.h"
 
 extern char** environ;
 

@@ -3,10 +3,10 @@
 #include <cstring>
 #include <string>
 
-#include "commands.h"
-#include "input_methods.h"
-#include "shell.h"
-#include "text.h"
+#include "cli/commands.h"
+#include "platform/input_methods.h"
+#include "platform/shell.h"
+#include "platform/text.h"
 
 const CommandUsage SipUsage = {
     "tapora sip",

@@ -4,13 +4,20 @@
 #include <cstring>
 #include <string>
 
-#include "commands.h"
-#include "custom_slides.h"
-#include "expansion_macros.h"
-#include "keyboard_file.h"
-#include "parameters.h"
-#include "text.h"
-#include "trace_text.h"
+#include "cli/commands.h"
+#include "keyboard/custom_slides.h"
+#include "glossary/expansion_macros.h"
+#include "customizer/keyboard_file.h"
+#include "settings/parameters.h"
+#include "platform/text.h"
+#include "device/input-panel-host/trace_text.h"
+#include "cli/commands.h"
+#include "settings/parameters.h"
+#include "keyboard/custom_slides.h"
+#include "glossary/expansion_macros.h"
+#include "customizer/keyboard_file.h"
+#include "platform/text.h"
+#include "device/input-panel-host/trace_text.h"
 
 const CommandUsage SlidesUsage = {
     "tapora slides",

@@ -3,8 +3,9 @@
 #include <QApplication>
 #include <string>
 
-#include "command_line.h"
-#include "customizer_window.h"
+#include "platform/command_line.h"
+#include "customizer/customizer_window.h"
+#include "customizer/customizer_window.h"
 
 namespace {
 

@@ -4,9 +4,11 @@
 #include <QApplication>
 #include <string>
 
-#include "command_line.h"
-#include "glossary_editor.h"
-#include "viewer_window.h"
+#include "platform/command_line.h"
+#include "glossary-editor/glossary_editor.h"
+#include "glossary-editor/viewer_window.h"
+#include "glossary-editor/glossary_editor.h"
+#include "glossary-editor/viewer_window.h"
 
 namespace {
 

@@ -1,9 +1,11 @@
 // TaporaOptions: the options sheet. It takes no command-line arguments.
 #include <QApplication>
 
-#include "command_line.h"
-#include "options_program.h"
-#include "options_window.h"
+#include "platform/command_line.h"
+#include "options/options_program.h"
+#include "options/options_window.h"
+#include "options/options_program.h"
+#include "options/options_window.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "command_line.h"
+#include "platform/command_line.h"
 
 #include <charconv>
 #include <cstdarg>
@@ -7,9 +7,9 @@
 #include <system_error>
 #include <vector>
 
-#include "device_paths.h"
-#include "tapora_version.h"
-#include "text.h"
+#include "platform/device_paths.h"
+#include "platform/tapora_version.h"
+#include "platform/text.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "process.h"
+#include "platform/process.h"
 
 #include <cerrno>
 #include <spawn.h>
@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "device_paths.h"
-#include "text.h"
+#include "platform/device_paths.h"
+#include "platform/text.h"
 
 extern char** environ;
 

@@ -8,13 +8,19 @@
 #include <cstdlib>
 #include <string>
 
-#include "desktop_host.h"
-#include "headless_host.h"
-#include "host_options.h"
-#include "host_script.h"
-#include "screen_host.h"
-#include "shell.h"
-#include "window.h"
+#include "device/input-panel-host/desktop_host.h"
+#include "device/input-panel-host/headless_host.h"
+#include "device/input-panel-host/host_options.h"
+#include "device/input-panel-host/host_script.h"
+#include "device/input-panel-host/screen_host.h"
+#include "platform/shell.h"
+#include "platform/window.h"
+#include "device/input-panel-host/desktop_host.h"
+#include "device/input-panel-host/headless_host.h"
+#include "device/input-panel-host/host_options.h"
+#include "device/input-panel-host/screen_host.h"
+#include "platform/shell.h"
+#include "platform/window.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "host_options.h"
+#include "device/input-panel-host/host_options.h"
 
 #include <cstring>
 

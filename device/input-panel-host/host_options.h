@@ -2,7 +2,7 @@
 #pragma once
 #include <string>
 
-#include "command_line.h"
+#include "platform/command_line.h"
 
 struct HostOptions {
     std::string library;    // empty: the registered library, else the one built beside the host

@@ -1,10 +1,10 @@
-#include "host_script.h"
+#include "device/input-panel-host/host_script.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <sstream>
 
-#include "command_line.h"
+#include "platform/command_line.h"
 
 const char ScriptLanguageHelp[] = R"(A script is text, one command a line. Blank lines are skipped, '#' starts a
 comment that runs to the end of its line, and a carriage return before the

@@ -10,12 +10,17 @@
 #include <string>
 #include <string_view>
 
-#include "command_line.h"
-#include "install_manifest.h"
-#include "message_box.h"
-#include "package_installer.h"
-#include "text.h"
-#include "window.h"
+#include "platform/command_line.h"
+#include "device/package-installer/install_manifest.h"
+#include "platform/message_box.h"
+#include "device/package-installer/package_installer.h"
+#include "platform/text.h"
+#include "platform/window.h"
+#include "device/package-installer/install_manifest.h"
+#include "platform/message_box.h"
+#include "device/package-installer/package_installer.h"
+#include "platform/text.h"
+#include "platform/window.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "package_installer.h"
+#include "device/package-installer/package_installer.h"
 
 #include <dlfcn.h>
 
@@ -7,13 +7,13 @@
 #include <filesystem>
 #include <vector>
 
-#include "device_paths.h"
-#include "file_system.h"
-#include "input_methods.h"
-#include "install_hooks.h"
-#include "install_manifest.h"
-#include "installed_files.h"
-#include "text.h"
+#include "platform/device_paths.h"
+#include "platform/file_system.h"
+#include "platform/input_methods.h"
+#include "setup/install_hooks.h"
+#include "device/package-installer/install_manifest.h"
+#include "setup/installed_files.h"
+#include "platform/text.h"
 
 const char16_t* const DefaultInstallationFolder = u"\\Program Files\\Tapora";
 

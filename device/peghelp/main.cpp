@@ -6,10 +6,13 @@
 #include <string>
 #include <unistd.h>
 
-#include "command_line.h"
-#include "help_document.h"
-#include "help_window.h"
-#include "text.h"
+#include "platform/command_line.h"
+#include "device/peghelp/help_document.h"
+#include "device/peghelp/help_window.h"
+#include "platform/text.h"
+#include "device/peghelp/help_document.h"
+#include "device/peghelp/help_window.h"
+#include "platform/text.h"
 
 namespace {
 

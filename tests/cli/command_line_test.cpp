@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "device_fixture.h"
-#include "tapora_version.h"
+#include "tests/support/device_fixture.h"
+#include "platform/tapora_version.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "device_fixture.h"
+#include "tests/support/device_fixture.h"
 
 namespace {
 

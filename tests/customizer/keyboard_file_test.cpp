@@ -4,10 +4,10 @@
 #include <fstream>
 #include <string>
 
-#include "custom_slides.h"
-#include "device_fixture.h"
-#include "keyboard_file.h"
-#include "text.h"
+#include "keyboard/custom_slides.h"
+#include "tests/support/device_fixture.h"
+#include "customizer/keyboard_file.h"
+#include "platform/text.h"
 
 namespace {
 

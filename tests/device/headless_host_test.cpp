@@ -4,13 +4,13 @@
 #include <QImage>
 #include <filesystem>
 
-#include "device_fixture.h"
-#include "glossary_store.h"
-#include "host_process.h"
-#include "input_method_loading.h"
-#include "input_methods.h"
-#include "panel_tables.h"
-#include "shell.h"
+#include "tests/support/device_fixture.h"
+#include "glossary/glossary_store.h"
+#include "tests/device/host_process.h"
+#include "device/input-panel-host/input_method_loading.h"
+#include "platform/input_methods.h"
+#include "keyboard/panel_tables.h"
+#include "platform/shell.h"
 
 namespace {
 

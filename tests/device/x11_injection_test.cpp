@@ -15,11 +15,11 @@
 #include <fstream>
 #include <sstream>
 
-#include "device_fixture.h"
-#include "glossary_store.h"
-#include "host_process.h"
-#include "key_output.h"
-#include "x11_injection.h"
+#include "tests/support/device_fixture.h"
+#include "glossary/glossary_store.h"
+#include "tests/device/host_process.h"
+#include "keyboard/key_output.h"
+#include "device/input-panel-host/x11_injection.h"
 
 // Last: Xlib's macros (None, Bool, Status) would break the headers above.
 #include <X11/XKBlib.h>

@@ -4,8 +4,8 @@
 
 #include <filesystem>
 
-#include "help_fixture.h"
-#include "indexed_bitmap.h"
+#include "tests/peghelp/help_fixture.h"
+#include "resources/indexed_bitmap.h"
 
 namespace {
 

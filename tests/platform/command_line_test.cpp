@@ -3,7 +3,7 @@
 
 #include <climits>
 
-#include "command_line.h"
+#include "platform/command_line.h"
 
 namespace {
 

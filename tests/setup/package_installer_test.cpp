@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "glossary_store.h"
-#include "input_methods.h"
-#include "install_hooks.h"
-#include "parameters.h"
-#include "setup_fixture.h"
+#include "glossary/glossary_store.h"
+#include "platform/input_methods.h"
+#include "setup/install_hooks.h"
+#include "settings/parameters.h"
+#include "tests/setup/setup_fixture.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "device_fixture.h"
+#include "tests/support/device_fixture.h"
 
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "text.h"
+#include "platform/text.h"
 
 namespace {
 std::string MakeTemporaryFolder() {

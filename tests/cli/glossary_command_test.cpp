@@ -4,7 +4,7 @@
 #include <fstream>
 #include <string>
 
-#include "device_fixture.h"
+#include "tests/support/device_fixture.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
 // tapora replay, run as the real command.
 #include <gtest/gtest.h>
 
-#include "custom_slides.h"
-#include "device_fixture.h"
-#include "glossary_store.h"
-#include "panel_tables.h"
-#include "parameters.h"
+#include "keyboard/custom_slides.h"
+#include "tests/support/device_fixture.h"
+#include "glossary/glossary_store.h"
+#include "keyboard/panel_tables.h"
+#include "settings/parameters.h"
 
 namespace {
 
