@@ -1,4 +1,4 @@
-#include "object_store.h"
+#include "platform/object_store.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "sqlite_database.h"
-#include "text.h"
+#include "platform/sqlite_database.h"
+#include "platform/text.h"
 
 namespace {
 
@@ -357,8 +357,6 @@ bool RunForRecord(sqlite3* db, const char* sql, CEOID record) {
 }  // namespace
 
 DWORD GetLastError() { return LastError; }
-
-void SetLastError(DWORD error) { LastError = error; }
 
 CEOID CeCreateDatabase(LPCWSTR name, DWORD type, WORD sortOrderCount, const SORTORDERSPEC* sortOrders) {
     if (!name || !*name || Length(name) >= CEDB_MAXDBASENAMELEN || sortOrderCount != 1 || !sortOrders ||

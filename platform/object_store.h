@@ -10,8 +10,8 @@
 #pragma once
 #include <cstdint>
 
-#include "registry.h"  // the error codes the registry shares with the object store
-#include "win_types.h"
+#include "platform/registry.h"  // the error codes the registry shares with the object store
+#include "platform/win_types.h"
 
 using CEOID = DWORD;     // identifier of a database or a record; 0 is none
 using CEPROPID = DWORD;  // property number << 16 | value type
@@ -25,7 +25,6 @@ constexpr DWORD ERROR_DISK_FULL = 112;
 constexpr DWORD ERROR_INSUFFICIENT_BUFFER = 122;
 
 DWORD GetLastError();
-void SetLastError(DWORD error);
 
 // Value types. Only zero-terminated UTF-16 strings are stored.
 constexpr WORD CEVT_LPWSTR = 0x001F;

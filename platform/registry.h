@@ -6,7 +6,7 @@
 // caches nothing, so several processes may use the registry at once; writes wait
 // for each other (BEGIN IMMEDIATE, busy timeout) and none is lost.
 #pragma once
-#include "win_types.h"
+#include "platform/win_types.h"
 
 struct RegistryKey;                 // an open key: remembers its path, holds no data
 using HKEY = RegistryKey*;

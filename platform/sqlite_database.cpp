@@ -1,10 +1,10 @@
-#include "sqlite_database.h"
+#include "platform/sqlite_database.h"
 
 #include <map>
 #include <memory>
 #include <string>
 
-#include "device_paths.h"
+#include "platform/device_paths.h"
 
 namespace {
 

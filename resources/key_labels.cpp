@@ -1,4 +1,4 @@
-#include "key_labels.h"
+#include "resources/key_labels.h"
 
 #include <QFontDatabase>
 #include <QFontMetricsF>

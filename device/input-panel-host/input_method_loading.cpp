@@ -1,4 +1,4 @@
-#include "input_method_loading.h"
+#include "device/input-panel-host/input_method_loading.h"
 
 #include <dlfcn.h>
 #include <unistd.h>
@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "input_methods.h"
+#include "platform/input_methods.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #pragma once
 #include <string>
 
-#include "input_method.h"
-#include "parameters.h"  // CLSID_TaporaKeyboard, the keyboard this host is for
+#include "platform/input_method.h"
+#include "settings/parameters.h"  // CLSID_TaporaKeyboard, the keyboard this host is for
 
 struct LoadedInputMethod {
     void* library = nullptr;  // dlopen handle

@@ -4,10 +4,10 @@
 #include <fstream>
 #include <string>
 
-#include "custom_slides.h"
-#include "device_fixture.h"
-#include "keyboard_file.h"
-#include "text.h"
+#include "keyboard/custom_slides.h"
+#include "tests/support/device_fixture.h"
+#include "customizer/keyboard_file.h"
+#include "platform/text.h"
 
 namespace {
 
@@ -132,11 +132,11 @@ TEST_F(KeyboardFileTest, SlidesCommand) {
     EXPECT_EQ(TextOf(u'e', 0), u"two\rlines \u20AC");
 
     for (const char* bad : {"slides", "slides list", "slides list 16", "slides list -1", "slides list 1x",
-                            "slides list ''", "slides list 007", "slides frob 1", "slides set 1 ab x", "slides set 1 1 x",
+                            "slides list ''", "slides list 0x10", "slides frob 1", "slides set 1 ab x", "slides set 1 1 x",
                             "slides set 1 \xC3\xA9 x", "slides set 1 a", "slides reset 1 extra",
                             "slides import 1 /no/such.kbd", "slides export 1 /no/such/folder.kbd"}) {
         EXPECT_EQ(Tapora(bad), 2) << bad;
-        EXPECT_EQ(std::count(err_.begin(), err_.end(), '\n'), 1) << bad << ": " << err_;
+        EXPECT_EQ(MessageLineCount(err_), 1) << bad << ": " << err_;
     }
     EXPECT_EQ(Tapora("slides set 1 a \"$(head -c 512 /dev/zero | tr '\\0' t)\""), 2);
     EXPECT_EQ(Tapora("slides set 1 a \"$(head -c 511 /dev/zero | tr '\\0' t)\""), 0) << err_;

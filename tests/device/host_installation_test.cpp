@@ -2,8 +2,8 @@
 // device root: without its pictures the panel would be blank.
 #include <gtest/gtest.h>
 
-#include "device_fixture.h"
-#include "host_process.h"
+#include "tests/support/device_fixture.h"
+#include "tests/device/host_process.h"
 
 namespace {
 

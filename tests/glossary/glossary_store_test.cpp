@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "glossary_fixture.h"
-#include "glossary_file.h"
-#include "glossary_store.h"
-#include "text.h"
+#include "tests/glossary/glossary_fixture.h"
+#include "glossary/glossary_file.h"
+#include "glossary/glossary_store.h"
+#include "platform/text.h"
 
 namespace {
 

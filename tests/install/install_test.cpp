@@ -10,11 +10,12 @@
 #include <fstream>
 #include <string>
 
-#include "device_fixture.h"
-#include "input_methods.h"
-#include "panel_tables.h"
-#include "parameters.h"
-#include "text.h"
+#include "tests/support/device_fixture.h"
+#include "platform/input_methods.h"
+#include "keyboard/panel_tables.h"
+#include "platform/tapora_version.h"
+#include "settings/parameters.h"
+#include "platform/text.h"
 
 namespace {
 
@@ -103,6 +104,8 @@ TEST_F(InstalledProductTest, InstallsEveryFileAndWorksFromThePrefixOnAFreshDevic
     ASSERT_EQ(Run("bin/input-panel-host --headless", tap), 0) << err_;
     EXPECT_TRUE(out_.ends_with(typed)) << out_;
 
+    ASSERT_EQ(Run("bin/tapora --version"), 0) << err_;
+    EXPECT_EQ(out_, "tapora " TAPORA_VERSION "\n");
     ASSERT_EQ(Run("bin/tapora settings"), 0) << err_;
     EXPECT_TRUE(out_.starts_with("Produce key at down or up=")) << out_;
 

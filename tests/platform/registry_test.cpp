@@ -6,8 +6,8 @@
 #include <cstring>
 #include <string>
 
-#include "device_fixture.h"
-#include "registry.h"
+#include "tests/support/device_fixture.h"
+#include "platform/registry.h"
 
 namespace {
 

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "glossary_store.h"
-#include "input_methods.h"
-#include "install_hooks.h"
-#include "parameters.h"
-#include "setup_fixture.h"
+#include "glossary/glossary_store.h"
+#include "platform/input_methods.h"
+#include "setup/install_hooks.h"
+#include "settings/parameters.h"
+#include "tests/setup/setup_fixture.h"
 
 namespace {
 
@@ -166,7 +166,7 @@ TEST_F(PackageInstallerTest, AnInstallerAloneSaysWhatDidNotComeWithIt) {
     fs::copy_file(PACKAGE_INSTALLER_PATH, alone);
     std::string out, err;
     EXPECT_EQ(RunCommand(Quoted(alone) + " install", "", out, err), 1);
-    EXPECT_EQ(err, "package-installer: no package came with this program; name the package folder\n");
+    EXPECT_EQ(err, "package-installer install: no package came with this program; name the package folder\n");
     EXPECT_FALSE(fs::exists(root_ + "/installed"));
 
     // The package itself installs; Help will not open, and the installer says so.
@@ -204,7 +204,8 @@ TEST_F(PackageInstallerTest, BadCommandLinesAndMissingPackagesChangeNothing) {
         std::string out, err;
         EXPECT_EQ(RunInstaller(c.arguments, out, err), c.status) << c.arguments;
         EXPECT_TRUE(err.starts_with("package-installer: ")) << c.arguments << ": " << err;
-        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << c.arguments << ": " << err;
+        EXPECT_EQ(MessageLineCount(err), 1) << c.arguments << ": " << err;
+        EXPECT_EQ(err.find("\nusage: package-installer ") != std::string::npos, c.status == 2) << err;
     }
     EXPECT_FALSE(fs::exists(root_ + "/installed"));
     EXPECT_FALSE(Exists("Program Files"));
