@@ -17,10 +17,10 @@
 #include <random>
 #include <string>
 
-#include "glossary_file.h"
-#include "glossary_store.h"
-#include "text.h"
-#include "word_tracking.h"
+#include "glossary/glossary_file.h"
+#include "glossary/glossary_store.h"
+#include "platform/text.h"
+#include "keyboard/word_tracking.h"
 
 namespace {
 

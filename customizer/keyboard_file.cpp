@@ -1,11 +1,14 @@
-#include "keyboard_file.h"
+#include "customizer/keyboard_file.h"
 
 #include <string>
 
-#include "custom_slides.h"
-#include "exchange_text.h"
-#include "registry.h"
-#include "text.h"
+#include "keyboard/custom_slides.h"
+#include "glossary/exchange_text.h"
+#include "platform/registry.h"
+#include "platform/text.h"
+#include "keyboard/custom_slides.h"
+#include "glossary/exchange_text.h"
+#include "platform/text.h"
 
 WCHAR SlideLetterOfRow(int row) {
     return static_cast<WCHAR>(row < 26 ? u'a' + row : u'A' + (row - 26));

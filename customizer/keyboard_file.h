@@ -3,7 +3,7 @@
 // A file carries no direction: it is saved from and loaded into whichever
 // slide code the caller names.
 #pragma once
-#include "win_types.h"
+#include "platform/win_types.h"
 
 // The customizer's rows and the file's line order: a to z, then A to Z.
 constexpr int SlideLetterCount = 52;

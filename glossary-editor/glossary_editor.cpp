@@ -1,16 +1,16 @@
-#include "glossary_editor.h"
+#include "glossary-editor/glossary_editor.h"
 
 #include <algorithm>
 #include <filesystem>
 #include <iterator>
 
-#include "device_paths.h"
-#include "entry_checks.h"
-#include "glossary_file.h"
-#include "message_box.h"
-#include "parameters.h"
-#include "shell.h"
-#include "text.h"
+#include "platform/device_paths.h"
+#include "glossary-editor/entry_checks.h"
+#include "glossary/glossary_file.h"
+#include "platform/message_box.h"
+#include "settings/parameters.h"
+#include "platform/shell.h"
+#include "platform/text.h"
 
 const WCHAR* const ViewerWindowClass = u"Tapora Viewer";
 

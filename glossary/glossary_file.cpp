@@ -1,10 +1,10 @@
-#include "glossary_file.h"
+#include "glossary/glossary_file.h"
 
 #include <string>
 
-#include "exchange_text.h"
-#include "glossary_store.h"
-#include "text.h"
+#include "glossary/exchange_text.h"
+#include "glossary/glossary_store.h"
+#include "platform/text.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The glossary exchange file (.glo): a header, one line per entry (short form,
 // tab, expansion) and an end mark, in the ANSI code page.
 #pragma once
-#include "win_types.h"
+#include "platform/win_types.h"
 
 // Writes the whole glossary to `path` (a device or Linux path), replacing the
 // file. False when the file cannot be opened; the file is not touched then.

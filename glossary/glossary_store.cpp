@@ -1,6 +1,6 @@
-#include "glossary_store.h"
+#include "glossary/glossary_store.h"
 
-#include "message_box.h"
+#include "platform/message_box.h"
 
 namespace {
 
@@ -45,7 +45,7 @@ bool ReadProperties(WORD& count, const CEPROPID* ids, BYTE*& block) {
 
 }  // namespace
 
-bool ShortFormAllows(WCHAR unit) { return !Contains(u" \r.,:;!?(){}[]", unit); }
+bool ShortFormAllows(WCHAR unit) { return !Contains(u" \n\r.,:;!?(){}[]", unit); }
 
 bool CreateGlossary() {
     SORTORDERSPEC order{ShortFormProperty, CEDB_SORT_CASEINSENSITIVE};
@@ -173,3 +173,10 @@ bool SwapExpansions(EntryId a, EntryId b) {
 }
 
 bool DeleteGlossary() { return GlossaryOid != 0 && CeDeleteDatabase(GlossaryOid) != FALSE; }
+
+bool OpenExistingGlossary() {
+    CloseGlossary();
+    GlossaryOid = 0;
+    Glossary = CeOpenDatabase(&GlossaryOid, GlossaryName, ShortFormProperty, 0, nullptr);
+    return Glossary != INVALID_HANDLE_VALUE;
+}

@@ -4,8 +4,8 @@
 // what other processes have written. All operations act on this process's one
 // handle; with no open handle every seek finds nothing.
 #pragma once
-#include "object_store.h"
-#include "win_types.h"
+#include "platform/object_store.h"
+#include "platform/win_types.h"
 
 using EntryId = CEOID;  // 0: no entry
 
@@ -21,7 +21,8 @@ constexpr int ShortFormBufferUnits = 20;
 constexpr int ExpansionBufferUnits = 514;
 
 // False for the units a short form never holds: space, carriage return and
-// . , : ; ! ? ( ) { } [ ]
+// . , : ; ! ? ( ) { } [ ], and the line feed that would split its line in a
+// glossary file (a reference on import can give one).
 bool ShortFormAllows(WCHAR unit);
 
 enum GlossaryOpenResult {
@@ -87,3 +88,7 @@ bool SwapExpansions(EntryId a, EntryId b);
 
 // Deletes the whole database last opened by this process.
 bool DeleteGlossary();
+
+// Opens the glossary only when it exists, creating nothing; false when there
+// is none. Uninstalling asks about the glossary only then.
+bool OpenExistingGlossary();

@@ -1,4 +1,4 @@
-#include "object_store.h"
+#include "platform/object_store.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "sqlite_database.h"
-#include "text.h"
+#include "platform/sqlite_database.h"
+#include "platform/text.h"
 
 namespace {
 

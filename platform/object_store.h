@@ -10,8 +10,8 @@
 #pragma once
 #include <cstdint>
 
-#include "registry.h"  // the error codes the registry shares with the object store
-#include "win_types.h"
+#include "platform/registry.h"  // the error codes the registry shares with the object store
+#include "platform/win_types.h"
 
 using CEOID = DWORD;     // identifier of a database or a record; 0 is none
 using CEPROPID = DWORD;  // property number << 16 | value type

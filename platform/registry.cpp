@@ -1,11 +1,11 @@
-#include "registry.h"
+#include "platform/registry.h"
 
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "sqlite_database.h"
-#include "text.h"
+#include "platform/sqlite_database.h"
+#include "platform/text.h"
 
 struct RegistryKey {
     sqlite3_int64 id;  // row of the key; 0 is HKEY_CURRENT_USER itself
@@ -13,6 +13,8 @@ struct RegistryKey {
 
 namespace {
 
+// The predefined HKEY_CURRENT_USER handle: a constant record that every thread
+// may read; it is never closed.
 RegistryKey CurrentUserKey{0};
 
 const char* const RegistrySchema =

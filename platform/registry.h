@@ -7,7 +7,7 @@
 // processes may use the registry at once; writes wait for each other (BEGIN
 // IMMEDIATE, a bounded wait) and none is lost.
 #pragma once
-#include "win_types.h"
+#include "platform/win_types.h"
 
 struct RegistryKey;                 // an open key: remembers its path, holds no data
 using HKEY = RegistryKey*;

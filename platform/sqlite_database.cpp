@@ -1,4 +1,4 @@
-#include "sqlite_database.h"
+#include "platform/sqlite_database.h"
 
 #include <algorithm>
 #include <chrono>
@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "device_paths.h"
+#include "platform/device_paths.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "desktop_host.h"
+#include "device/input-panel-host/desktop_host.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -11,10 +11,10 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "host_session.h"
-#include "panel_state.h"
-#include "qt_surface.h"
-#include "x11_injection.h"
+#include "device/input-panel-host/host_session.h"
+#include "device/input-panel-host/panel_state.h"
+#include "platform/qt_surface.h"
+#include "device/input-panel-host/x11_injection.h"
 
 namespace {
 

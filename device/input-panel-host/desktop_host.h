@@ -3,7 +3,7 @@
 // focused, typing through XTest into whichever application has the focus.
 // The mouse is the stylus.
 #pragma once
-#include "host_options.h"
+#include "device/input-panel-host/host_options.h"
 
 // Runs until SIGINT or SIGTERM; returns the exit status (1 when the display
 // or the input method cannot be started).

@@ -1,4 +1,4 @@
-#include "x11_injection.h"
+#include "device/input-panel-host/x11_injection.h"
 
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
@@ -10,7 +10,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "key_output.h"
+#include "platform/input_panel.h"
+#include "platform/virtual_keys.h"
 
 namespace {
 
@@ -76,6 +77,8 @@ struct Injection {
     unsigned long lendings = 0;  // orders the lent keys by when they were lent
     char16_t highSurrogate = 0;  // the first half of a character beyond 16 bits
 };
+// The connection to the X server the host types into: one per process, opened
+// once and used only from the user-interface thread.
 Injection X;
 
 void FakeKey(KeyCode code, bool down) { XTestFakeKeyEvent(X.display, code, down ? True : False, CurrentTime); }

@@ -4,7 +4,7 @@
 #pragma once
 #include <string>
 
-#include "win_types.h"
+#include "platform/win_types.h"
 
 // Connects to $DISPLAY and checks for the XTEST extension; false with the
 // reason in `error`.

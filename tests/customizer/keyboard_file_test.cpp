@@ -5,12 +5,16 @@
 #include <string>
 #include <vector>
 
-#include "custom_slides.h"
-#include "device_fixture.h"
-#include "keyboard_file.h"
-#include "registry.h"
-#include "store_faults.h"
-#include "text.h"
+#include "keyboard/custom_slides.h"
+#include "tests/support/device_fixture.h"
+#include "customizer/keyboard_file.h"
+#include "platform/registry.h"
+#include "tests/support/store_faults.h"
+#include "platform/text.h"
+#include "keyboard/custom_slides.h"
+#include "tests/support/device_fixture.h"
+#include "customizer/keyboard_file.h"
+#include "platform/text.h"
 
 namespace {
 
@@ -135,11 +139,11 @@ TEST_F(KeyboardFileTest, SlidesCommand) {
     EXPECT_EQ(TextOf(u'e', 0), u"two\rlines \u20AC");
 
     for (const char* bad : {"slides", "slides list", "slides list 16", "slides list -1", "slides list 1x",
-                            "slides list ''", "slides list 007", "slides frob 1", "slides set 1 ab x", "slides set 1 1 x",
+                            "slides list ''", "slides list 0x10", "slides frob 1", "slides set 1 ab x", "slides set 1 1 x",
                             "slides set 1 \xC3\xA9 x", "slides set 1 a", "slides reset 1 extra",
                             "slides import 1 /no/such.kbd", "slides export 1 /no/such/folder.kbd"}) {
         EXPECT_EQ(Tapora(bad), 2) << bad;
-        EXPECT_EQ(std::count(err_.begin(), err_.end(), '\n'), 1) << bad << ": " << err_;
+        EXPECT_EQ(MessageLineCount(err_), 1) << bad << ": " << err_;
     }
     EXPECT_EQ(Tapora("slides set 1 a \"$(head -c 512 /dev/zero | tr '\\0' t)\""), 2);
     EXPECT_EQ(Tapora("slides set 1 a \"$(head -c 511 /dev/zero | tr '\\0' t)\""), 0) << err_;

@@ -15,11 +15,18 @@
 #include <fstream>
 #include <sstream>
 
-#include "device_fixture.h"
-#include "glossary_store.h"
-#include "host_process.h"
-#include "key_output.h"
-#include "x11_injection.h"
+#include "tests/support/device_fixture.h"
+#include "glossary/glossary_store.h"
+#include "tests/device/host_process.h"
+#include "platform/input_methods.h"
+#include "keyboard/key_output.h"
+#include "settings/parameters.h"
+#include "device/input-panel-host/x11_injection.h"
+#include "tests/support/device_fixture.h"
+#include "glossary/glossary_store.h"
+#include "tests/device/host_process.h"
+#include "keyboard/key_output.h"
+#include "device/input-panel-host/x11_injection.h"
 
 // Last: Xlib's macros (None, Bool, Status) would break the headers above.
 #include <X11/XKBlib.h>
@@ -238,6 +245,8 @@ Window FindViewable(Display* display, const char* name) {
 }
 
 TEST_F(XServerTest, PanelOnTheScreenTypesWhatTheMouseTapsWithoutTakingTheFocus) {
+    // A panel on a screen asks for an installed keyboard.
+    ASSERT_TRUE(RegisterInputMethod(CLSID_TaporaKeyboard, TaporaKeyboardName, INPUT_LIBRARY_PATH));
     HostProcess host({"--inject"});
     Window panel = None;
     for (int tries = 0; tries < 500 && panel == None; ++tries, usleep(20000)) panel = FindViewable(display_, "Input Panel");

@@ -7,12 +7,17 @@
 #include <string>
 #include <vector>
 
-#include "editor_fixture.h"
-#include "glossary_editor.h"
-#include "message_box.h"
-#include "parameters.h"
-#include "store_faults.h"
-#include "text.h"
+#include "tests/glossary-editor/editor_fixture.h"
+#include "glossary-editor/glossary_editor.h"
+#include "platform/message_box.h"
+#include "settings/parameters.h"
+#include "tests/support/store_faults.h"
+#include "platform/text.h"
+#include "tests/glossary-editor/editor_fixture.h"
+#include "glossary-editor/glossary_editor.h"
+#include "platform/message_box.h"
+#include "settings/parameters.h"
+#include "platform/text.h"
 
 namespace {
 

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "glossary_file.h"
-#include "glossary_fixture.h"
-#include "glossary_store.h"
-#include "message_box.h"
-#include "store_faults.h"
+#include "glossary/glossary_file.h"
+#include "tests/glossary/glossary_fixture.h"
+#include "glossary/glossary_store.h"
+#include "platform/message_box.h"
+#include "tests/support/store_faults.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "glossary_fixture.h"
-#include "glossary_file.h"
-#include "glossary_store.h"
-#include "text.h"
+#include "tests/glossary/glossary_fixture.h"
+#include "glossary/glossary_file.h"
+#include "glossary/glossary_store.h"
+#include "platform/text.h"
 
 namespace {
 
@@ -60,6 +60,7 @@ TEST_F(GlossaryFileTest, ImportTakesEveryLineOfEntryForm) {
               "abcdefghijklmnopq\ttoo long\n"
               "a.b\tforbidden\n"
               "cr&#13;x\tforbidden\n"
+              "lf&#10;x\tforbidden\n"
               "crlf\tx\r\n"
               "pil\ta\xB6" "b\n"
               "lf\ta&#10;b\n"

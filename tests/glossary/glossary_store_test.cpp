@@ -15,12 +15,16 @@
 #include <thread>
 #include <vector>
 
-#include "glossary_fixture.h"
-#include "glossary_file.h"
-#include "glossary_store.h"
-#include "sqlite_database.h"
-#include "store_faults.h"
-#include "text.h"
+#include "tests/glossary/glossary_fixture.h"
+#include "glossary/glossary_file.h"
+#include "glossary/glossary_store.h"
+#include "platform/sqlite_database.h"
+#include "tests/support/store_faults.h"
+#include "platform/text.h"
+#include "tests/glossary/glossary_fixture.h"
+#include "glossary/glossary_file.h"
+#include "glossary/glossary_store.h"
+#include "platform/text.h"
 
 namespace {
 

@@ -6,9 +6,11 @@
 #include <cstring>
 #include <string>
 
-#include "device_fixture.h"
-#include "registry.h"
-#include "store_faults.h"
+#include "tests/support/device_fixture.h"
+#include "platform/registry.h"
+#include "tests/support/store_faults.h"
+#include "tests/support/device_fixture.h"
+#include "platform/registry.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
-#include "store_faults.h"
+#include "tests/support/store_faults.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 
-#include "device_paths.h"
-#include "sqlite_database.h"
+#include "platform/device_paths.h"
+#include "platform/sqlite_database.h"
 
 bool ForEachStepFault(const std::function<bool()>& prepare, const std::function<bool()>& operation,
                       const std::function<void(const StoreFaultRun&)>& verify) {

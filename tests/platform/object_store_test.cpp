@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "device_fixture.h"
-#include "object_store.h"
+#include "tests/support/device_fixture.h"
+#include "platform/object_store.h"
 
 namespace {
 
