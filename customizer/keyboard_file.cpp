@@ -1,10 +1,14 @@
-#include "keyboard_file.h"
+#include "customizer/keyboard_file.h"
 
 #include <string>
 
-#include "custom_slides.h"
-#include "exchange_text.h"
-#include "text.h"
+#include "keyboard/custom_slides.h"
+#include "glossary/exchange_text.h"
+#include "platform/registry.h"
+#include "platform/text.h"
+#include "keyboard/custom_slides.h"
+#include "glossary/exchange_text.h"
+#include "platform/text.h"
 
 WCHAR SlideLetterOfRow(int row) {
     return static_cast<WCHAR>(row < 26 ? u'a' + row : u'A' + (row - 26));
@@ -23,9 +27,14 @@ bool SaveDirectionToFile(int slideCode, const WCHAR* path) {
     return true;
 }
 
-bool LoadFileIntoDirection(int slideCode, const WCHAR* path) {
+LoadResult LoadFileIntoDirection(int slideCode, const WCHAR* path) {
     std::FILE* file = OpenExchangeFile(path, "r");
-    if (!file) return false;
+    if (!file) return LoadResult::FileNotOpened;
+    // One registry transaction: a failure or a kill midway leaves the direction as it was.
+    if (RegBeginWrites() != ERROR_SUCCESS) {
+        std::fclose(file);
+        return LoadResult::SlidesNotWritten;
+    }
     ResetDirection(slideCode);
     std::string line;
     std::u16string letter, text;
@@ -38,5 +47,5 @@ bool LoadFileIntoDirection(int slideCode, const WCHAR* path) {
         WriteCustomText(letter[0], slideCode, text.c_str());
     }
     std::fclose(file);
-    return true;
+    return RegCommitWrites() == ERROR_SUCCESS ? LoadResult::Loaded : LoadResult::SlidesNotWritten;
 }

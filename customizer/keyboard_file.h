@@ -3,7 +3,7 @@
 // A file carries no direction: it is saved from and loaded into whichever
 // slide code the caller names.
 #pragma once
-#include "win_types.h"
+#include "platform/win_types.h"
 
 // The customizer's rows and the file's line order: a to z, then A to Z.
 constexpr int SlideLetterCount = 52;
@@ -16,7 +16,10 @@ constexpr int SlideTextUnits = 511;
 // the file. False when the file cannot be opened; nothing is written then.
 bool SaveDirectionToFile(int slideCode, const WCHAR* path);
 
+// What a load did. Unless the file was loaded, the direction is as it was.
+enum class LoadResult { Loaded, FileNotOpened, SlidesNotWritten };
+
 // Resets the direction (every letter its own text), then applies each line
-// whose first field is one letter; a later line for a letter wins. False when
-// the file cannot be opened; the direction stays as it was then.
-bool LoadFileIntoDirection(int slideCode, const WCHAR* path);
+// whose first field is one letter; a later line for a letter wins. All of it
+// is one registry transaction.
+LoadResult LoadFileIntoDirection(int slideCode, const WCHAR* path);

@@ -1,8 +1,8 @@
-#include "entry_checks.h"
+#include "glossary-editor/entry_checks.h"
 
-#include "expansion_macros.h"
-#include "glossary_store.h"
-#include "text.h"
+#include "glossary/expansion_macros.h"
+#include "glossary/glossary_store.h"
+#include "platform/text.h"
 
 const WCHAR* const CannotSaveCaption = u"Cannot save";
 

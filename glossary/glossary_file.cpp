@@ -1,10 +1,10 @@
-#include "glossary_file.h"
+#include "glossary/glossary_file.h"
 
 #include <string>
 
-#include "exchange_text.h"
-#include "glossary_store.h"
-#include "text.h"
+#include "glossary/exchange_text.h"
+#include "glossary/glossary_store.h"
+#include "platform/text.h"
 
 namespace {
 
@@ -14,8 +14,9 @@ const char* const EndLine = "[end]";
 
 // No line is recognised by its content: header, section and end lines fail
 // the entry form (a bracket before the first space, or no separator at all).
-void ImportLines(std::FILE* file) {
-    bool began = BeginBulkChanges();
+// False when an entry could not be added.
+bool ImportLines(std::FILE* file) {
+    bool added = true;
     std::string line;
     std::u16string shortForm, expansion;
     while (ReadExchangeLine(file, line)) {
@@ -29,9 +30,24 @@ void ImportLines(std::FILE* file) {
         if (!allowed) continue;
         DecodeLineBreaks(expansion);
         if (expansion.size() > ExpansionUnits) continue;
-        AddEntry(shortForm.c_str(), expansion.c_str());
+        added = AddEntry(shortForm.c_str(), expansion.c_str()) != 0 && added;
     }
-    if (began) EndBulkChanges();
+    return added;
+}
+
+// Runs an import inside one store transaction, so that a failure or a kill
+// midway leaves the glossary as it was. The file is opened first: one that
+// cannot be read changes nothing.
+ImportResult ImportInOneChange(const WCHAR* path, bool replacing) {
+    std::FILE* file = OpenExchangeFile(path, "r");
+    if (!file) return ImportResult::FileNotOpened;
+    bool stored = BeginBulkChanges();
+    if (stored) {
+        const bool written = (!replacing || DeleteAllEntries()) && ImportLines(file);
+        stored = EndBulkChanges() && written;
+    }
+    std::fclose(file);
+    return stored ? ImportResult::Imported : ImportResult::GlossaryNotWritten;
 }
 
 }  // namespace
@@ -51,21 +67,6 @@ bool ExportGlossary(const WCHAR* path) {
     return true;
 }
 
-bool ImportGlossary(const WCHAR* path) {
-    std::FILE* file = OpenExchangeFile(path, "r");
-    if (!file) return false;
-    ImportLines(file);
-    std::fclose(file);
-    return true;
-}
+ImportResult ImportGlossary(const WCHAR* path) { return ImportInOneChange(path, false); }
 
-bool ReplaceGlossary(const WCHAR* path) {
-    std::FILE* file = OpenExchangeFile(path, "r");
-    if (!file) return false;
-    bool began = BeginBulkChanges();
-    DeleteAllEntries();
-    ImportLines(file);
-    if (began) EndBulkChanges();
-    std::fclose(file);
-    return true;
-}
+ImportResult ReplaceGlossary(const WCHAR* path) { return ImportInOneChange(path, true); }

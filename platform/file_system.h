@@ -1,6 +1,6 @@
 // File operations on device paths (resolved as ResolveDevicePath does).
 #pragma once
-#include "win_types.h"
+#include "platform/win_types.h"
 
 // Makes one folder; FALSE when it exists already or cannot be made.
 BOOL CreateDirectoryW(const WCHAR* devicePath);

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "com.h"
+#include "platform/com.h"
 
 // The platform's standard keyboard, built into the host.
 extern const CLSID CLSID_StandardKeyboard;

@@ -1,4 +1,4 @@
-#include "desktop_host.h"
+#include "device/input-panel-host/desktop_host.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -11,14 +11,18 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "host_session.h"
-#include "key_injection.h"
-#include "panel_icon.h"
-#include "panel_state.h"
-#include "qt_surface.h"
-#include "wayland_connection.h"
-#include "wayland_panel.h"
-#include "x11_docking.h"
+#include "device/input-panel-host/host_session.h"
+#include "device/input-panel-host/key_injection.h"
+#include "device/input-panel-host/panel_icon.h"
+#include "device/input-panel-host/panel_state.h"
+#include "platform/qt_surface.h"
+#include "device/input-panel-host/wayland_connection.h"
+#include "device/input-panel-host/wayland_panel.h"
+#include "device/input-panel-host/x11_docking.h"
+#include "device/input-panel-host/host_session.h"
+#include "device/input-panel-host/panel_state.h"
+#include "platform/qt_surface.h"
+#include "device/input-panel-host/x11_injection.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 // never focused, typing into whichever application has the focus (XTest, a
 // Wayland virtual keyboard). The mouse or the touch screen is the stylus.
 #pragma once
-#include "host_options.h"
+#include "device/input-panel-host/host_options.h"
 
 // Runs until SIGINT or SIGTERM; returns the exit status (1 when the display
 // or the input method cannot be started).

@@ -6,7 +6,7 @@
 // With --inject the key events are typed into the desktop's focused
 // application instead of the trace's text.
 #pragma once
-#include "host_options.h"
+#include "device/input-panel-host/host_options.h"
 
 // Runs the whole session in the program's QApplication; returns the exit
 // status: 0 done, 1 the input method could not be started, 2 a bad script.

@@ -9,13 +9,23 @@
 #include <cstdlib>
 #include <string>
 
-#include "desktop_host.h"
-#include "headless_host.h"
-#include "host_options.h"
-#include "key_injection.h"
-#include "screen_host.h"
-#include "shell.h"
-#include "window.h"
+#include "device/input-panel-host/desktop_host.h"
+#include "device/input-panel-host/headless_host.h"
+#include "device/input-panel-host/host_options.h"
+#include "device/input-panel-host/key_injection.h"
+#include "device/input-panel-host/screen_host.h"
+#include "platform/shell.h"
+#include "platform/window.h"
+#include "device/input-panel-host/desktop_host.h"
+#include "platform/device_paths.h"
+#include "device/input-panel-host/headless_host.h"
+#include "device/input-panel-host/host_options.h"
+#include "platform/input_methods.h"
+#include "settings/parameters.h"
+#include "device/input-panel-host/screen_host.h"
+#include "platform/shell.h"
+#include "platform/window.h"
+#include "device/input-panel-host/host_script.h"
 
 namespace {
 
@@ -33,12 +43,17 @@ int main(int argc, char** argv) {
     HostOptions options;
     std::string error;
     if (!ParseHostOptions(argc, argv, GetSystemMetrics(SM_CYMENU), options, error)) {
-        std::fprintf(stderr, "input-panel-host: %s\n%s\n", error.c_str(), HostUsage);
-        return 2;
+        return UsageError(HostUsage, nullptr, "%s", error.c_str());
     }
-    if (options.help) {
-        std::printf("%s\n", HostUsage);
-        return 0;
+    if (options.help) return PrintHelp(HostUsage, ScriptLanguageHelp);
+    if (options.version) return PrintVersion(HostUsage.name);
+    // The keyboard's pictures come with its installation: without one a panel
+    // on a screen would stay blank. A headless run needs none of them.
+    InputMethodEntry installed;
+    if (!options.headless && !FindInputMethod(CLSID_TaporaKeyboard, installed)) {
+        return ReportError(HostUsage, nullptr, 1,
+                           "Tapora is not installed in the device root %s; install it with 'package-installer install'",
+                           DeviceRoot().c_str());
     }
     // Headless means no display at all, whatever the session has.
     const char* const sessionPlatform = std::getenv("QT_QPA_PLATFORM");

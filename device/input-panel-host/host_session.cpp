@@ -1,14 +1,20 @@
-#include "host_session.h"
+#include "device/input-panel-host/host_session.h"
 
 #include <cstdio>
 
-#include "input_method_loading.h"
-#include "input_methods.h"
-#include "panel_icon.h"
-#include "panel_state.h"
-#include "shell.h"
-#include "standard_keyboard.h"
-#include "window_messages.h"
+#include "device/input-panel-host/input_method_loading.h"
+#include "platform/input_methods.h"
+#include "device/input-panel-host/panel_icon.h"
+#include "device/input-panel-host/panel_state.h"
+#include "platform/shell.h"
+#include "device/input-panel-host/standard_keyboard.h"
+#include "platform/window_messages.h"
+#include "device/input-panel-host/input_method_loading.h"
+#include "platform/input_methods.h"
+#include "device/input-panel-host/panel_state.h"
+#include "platform/shell.h"
+#include "device/input-panel-host/standard_keyboard.h"
+#include "platform/window_messages.h"
 
 namespace {
 

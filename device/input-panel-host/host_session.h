@@ -5,8 +5,8 @@
 #pragma once
 #include <string>
 
-#include "host_options.h"
-#include "input_method.h"
+#include "device/input-panel-host/host_options.h"
+#include "platform/input_method.h"
 
 // What a way of running the host (headless or on screen) does with what the
 // input method and other processes send. Called on the user-interface thread.

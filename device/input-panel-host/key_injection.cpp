@@ -1,4 +1,4 @@
-#include "key_injection.h"
+#include "device/input-panel-host/key_injection.h"
 
 #include <xkbcommon/xkbcommon-keysyms.h>
 
@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <vector>
 
-#include "key_output.h"
-#include "wayland_keyboard.h"
-#include "x11_injection.h"
+#include "keyboard/key_output.h"
+#include "device/input-panel-host/wayland_keyboard.h"
+#include "device/input-panel-host/x11_injection.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "win_types.h"
+#include "platform/win_types.h"
 
 enum class DesktopSession { X11, Wayland };
 

@@ -1,10 +1,10 @@
-#include "panel_icon.h"
+#include "device/input-panel-host/panel_icon.h"
 
 #include <QAbstractButton>
 #include <QIcon>
 #include <QPixmap>
 
-#include "panel_icons.h"
+#include "keyboard/panel_icons.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // hImageWide at iNarrow and iWide), copied, since the method frees its lists
 // when it is deselected. User-interface thread only.
 #pragma once
-#include "input_panel.h"
+#include "platform/input_panel.h"
 
 #include <QImage>
 

@@ -1,4 +1,4 @@
-#include "panel_state.h"
+#include "device/input-panel-host/panel_state.h"
 
 #include <cstring>
 

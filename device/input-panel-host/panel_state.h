@@ -2,8 +2,8 @@
 // flags and rectangle, and the desktop left visible above it. Process-wide,
 // touched only on the user-interface thread.
 #pragma once
-#include "input_panel.h"
-#include "shell.h"
+#include "platform/input_panel.h"
+#include "platform/shell.h"
 
 // A panel before any input method has said how tall it is.
 constexpr int DefaultPanelHeight = 160;

@@ -1,4 +1,4 @@
-#include "screen_host.h"
+#include "device/input-panel-host/screen_host.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -10,13 +10,19 @@
 #include <QWidget>
 #include <cstdio>
 
-#include "host_session.h"
-#include "input_method_loading.h"
-#include "input_methods.h"
-#include "panel_icon.h"
-#include "panel_state.h"
-#include "qt_surface.h"
-#include "text_editing.h"
+#include "device/input-panel-host/host_session.h"
+#include "device/input-panel-host/input_method_loading.h"
+#include "platform/input_methods.h"
+#include "device/input-panel-host/panel_icon.h"
+#include "device/input-panel-host/panel_state.h"
+#include "platform/qt_surface.h"
+#include "device/input-panel-host/text_editing.h"
+#include "device/input-panel-host/host_session.h"
+#include "device/input-panel-host/input_method_loading.h"
+#include "platform/input_methods.h"
+#include "device/input-panel-host/panel_state.h"
+#include "platform/qt_surface.h"
+#include "device/input-panel-host/text_editing.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "wayland_connection.h"
+#include "device/input-panel-host/wayland_connection.h"
 
 #include <linux/input-event-codes.h>
 #include <time.h>
@@ -12,8 +12,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "virtual-keyboard-unstable-v1-client-protocol.h"
-#include "wlr-layer-shell-unstable-v1-client-protocol.h"
+#include "protocols/virtual-keyboard-unstable-v1-client-protocol.h"
+#include "protocols/wlr-layer-shell-unstable-v1-client-protocol.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "wayland_keyboard.h"
+#include "device/input-panel-host/wayland_keyboard.h"
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -9,8 +9,8 @@
 #include <iterator>
 #include <vector>
 
-#include "virtual-keyboard-unstable-v1-client-protocol.h"
-#include "wayland_connection.h"
+#include "protocols/virtual-keyboard-unstable-v1-client-protocol.h"
+#include "device/input-panel-host/wayland_connection.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #pragma once
 #include <string>
 
-#include "key_injection.h"
+#include "device/input-panel-host/key_injection.h"
 
 // Connects to $WAYLAND_DISPLAY and makes the virtual keyboard; null with the
 // reason in `error` (one naming the protocol when the compositor lacks it).

@@ -1,4 +1,4 @@
-#include "wayland_panel.h"
+#include "device/input-panel-host/wayland_panel.h"
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -15,8 +15,8 @@
 #include <memory>
 #include <vector>
 
-#include "wayland_connection.h"
-#include "wlr-layer-shell-unstable-v1-client-protocol.h"
+#include "device/input-panel-host/wayland_connection.h"
+#include "protocols/wlr-layer-shell-unstable-v1-client-protocol.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "x11_docking.h"
+#include "device/input-panel-host/x11_docking.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>

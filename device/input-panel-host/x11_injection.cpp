@@ -1,4 +1,4 @@
-#include "x11_injection.h"
+#include "device/input-panel-host/x11_injection.h"
 
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "platform/input_panel.h"
+#include "platform/virtual_keys.h"
 namespace {
 
 // A key code lent to a character the keyboard map lacks, with what it held.
@@ -40,6 +42,8 @@ struct Injection {
     std::vector<LentKey> lent;
     unsigned long lendings = 0;  // orders the lent keys by when they were lent
 };
+// The connection to the X server the host types into: one per process, opened
+// once and used only from the user-interface thread.
 Injection X;
 
 void FakeKey(KeyCode code, bool down) { XTestFakeKeyEvent(X.display, code, down ? True : False, CurrentTime); }

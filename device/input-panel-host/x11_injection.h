@@ -3,7 +3,8 @@
 #pragma once
 #include <string>
 
-#include "key_injection.h"
+#include "device/input-panel-host/key_injection.h"
+#include "platform/win_types.h"
 
 // Connects to $DISPLAY and checks for the XTEST extension; null with the
 // reason in `error`. Its stop gives the lent key codes their own symbols back.

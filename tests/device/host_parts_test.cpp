@@ -4,12 +4,16 @@
 
 #include <vector>
 
-#include "host_options.h"
-#include "key_output.h"
-#include "panel_icon.h"
-#include "panel_icons.h"
-#include "panel_state.h"
-#include "text_editing.h"
+#include "device/input-panel-host/host_options.h"
+#include "keyboard/key_output.h"
+#include "device/input-panel-host/panel_icon.h"
+#include "keyboard/panel_icons.h"
+#include "device/input-panel-host/panel_state.h"
+#include "device/input-panel-host/text_editing.h"
+#include "device/input-panel-host/host_options.h"
+#include "keyboard/key_output.h"
+#include "device/input-panel-host/panel_state.h"
+#include "device/input-panel-host/text_editing.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "host_process.h"
+#include "tests/device/host_process.h"
 
-#include "shell.h"
+#include "platform/shell.h"
 
 #include <fcntl.h>
 #include <poll.h>

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "input_panel.h"
+#include "platform/input_panel.h"
 
 class HostProcess {
 public:

@@ -7,12 +7,12 @@
 
 #include <filesystem>
 
-#include "device_fixture.h"
-#include "host_process.h"
-#include "input_methods.h"
-#include "parameters.h"
-#include "registry.h"
-#include "text.h"
+#include "tests/support/device_fixture.h"
+#include "tests/device/host_process.h"
+#include "platform/input_methods.h"
+#include "settings/parameters.h"
+#include "platform/registry.h"
+#include "platform/text.h"
 
 namespace {
 
@@ -48,14 +48,13 @@ const std::u16string TaporaLower = u"{7c4e2a91-3b6d-4e58-a1f2-9d0b46c3e718}";
 TEST_F(HostStartTest, WithNoCurrentInputMethodTheDefaultOneIsSelectedAndMadeCurrent) {
     const struct Case {
         const char* what;
-        bool installed;
         std::u16string stored;  // empty: no "DefaultIm"
         CLSID selected;
     } cases[] = {
-        {"no default: the standard keyboard", true, u"", CLSID_StandardKeyboard},
-        {"a default in lower case", true, TaporaLower, CLSID_TaporaKeyboard},
-        {"a default no longer installed", false, TaporaLower, CLSID_StandardKeyboard},
-        {"a default that is no identifier", true, u"Tapora", CLSID_StandardKeyboard},
+        {"no default: the standard keyboard", u"", CLSID_StandardKeyboard},
+        {"a default in lower case", TaporaLower, CLSID_TaporaKeyboard},
+        {"a default no longer installed", u"{0A1B2C3D-4E5F-4A6B-8C7D-9E0F1A2B3C4D}", CLSID_StandardKeyboard},
+        {"a default that is no identifier", u"Tapora", CLSID_StandardKeyboard},
     };
     int row = 0;
     for (const Case& c : cases) {
@@ -63,9 +62,7 @@ TEST_F(HostStartTest, WithNoCurrentInputMethodTheDefaultOneIsSelectedAndMadeCurr
         const std::string device = root_ + "/row" + std::to_string(++row);
         std::filesystem::create_directories(device);
         setenv("TAPORA_DEVICE", device.c_str(), 1);
-        if (c.installed) {
-            ASSERT_TRUE(RegisterInputMethod(CLSID_TaporaKeyboard, u"Tapora", INPUT_LIBRARY_PATH));
-        }
+        ASSERT_TRUE(RegisterInputMethod(CLSID_TaporaKeyboard, u"Tapora", INPUT_LIBRARY_PATH));
         if (!c.stored.empty()) StoreDefault(c.stored);
         CLSID recorded = {};
         ASSERT_FALSE(RecordedInputMethod(recorded));

@@ -17,12 +17,12 @@
 #include <filesystem>
 #include <thread>
 
-#include "glossary_store.h"
-#include "host_process.h"
-#include "input_methods.h"
-#include "parameters.h"
-#include "wayland_session.h"
-#include "wlr-virtual-pointer-unstable-v1-client-protocol.h"
+#include "glossary/glossary_store.h"
+#include "tests/device/host_process.h"
+#include "platform/input_methods.h"
+#include "settings/parameters.h"
+#include "tests/device/wayland_session.h"
+#include "protocols/wlr-virtual-pointer-unstable-v1-client-protocol.h"
 
 namespace {
 
@@ -233,6 +233,7 @@ TEST_F(BareCompositorTest, TheMissingProtocolIsNamedOnOneLine) {
     const std::string runtime = root_ + "/runtime";
     ASSERT_EQ(mkdir(runtime.c_str(), 0700), 0);
     BareCompositor compositor(runtime);
+    ASSERT_TRUE(RegisterInputMethod(CLSID_TaporaKeyboard, u"Tapora", INPUT_LIBRARY_PATH));
     const struct Case {
         const char* what;
         std::string arguments;

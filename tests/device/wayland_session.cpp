@@ -1,4 +1,4 @@
-#include "wayland_session.h"
+#include "tests/device/wayland_session.h"
 
 #include <dirent.h>
 #include <fcntl.h>

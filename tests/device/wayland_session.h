@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "device_fixture.h"
+#include "tests/support/device_fixture.h"
 
 constexpr int OutputWidth = 1024;
 constexpr int OutputHeight = 768;

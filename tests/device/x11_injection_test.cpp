@@ -15,13 +15,20 @@
 #include <fstream>
 #include <sstream>
 
-#include "device_fixture.h"
-#include "glossary_store.h"
-#include "host_process.h"
-#include "input_methods.h"
-#include "parameters.h"
-#include "key_output.h"
-#include "key_injection.h"
+#include "tests/support/device_fixture.h"
+#include "glossary/glossary_store.h"
+#include "tests/device/host_process.h"
+#include "platform/input_methods.h"
+#include "settings/parameters.h"
+#include "keyboard/key_output.h"
+#include "device/input-panel-host/key_injection.h"
+#include "tests/support/device_fixture.h"
+#include "glossary/glossary_store.h"
+#include "tests/device/host_process.h"
+#include "platform/input_methods.h"
+#include "keyboard/key_output.h"
+#include "settings/parameters.h"
+#include "device/input-panel-host/x11_injection.h"
 
 // Last: Xlib's macros (None, Bool, Status) would break the headers above.
 #include <X11/XKBlib.h>

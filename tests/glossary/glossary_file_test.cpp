@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "glossary_fixture.h"
-#include "glossary_file.h"
-#include "glossary_store.h"
-#include "text.h"
+#include "tests/glossary/glossary_fixture.h"
+#include "glossary/glossary_file.h"
+#include "glossary/glossary_store.h"
+#include "platform/text.h"
 
 namespace {
 
@@ -33,7 +33,7 @@ TEST_F(GlossaryFileTest, WorkedExampleIsWrittenByteForByteAndReadBack) {
     ASSERT_TRUE(ExportGlossary(PathOf("example.glo").c_str()));
     EXPECT_EQ(ReadFile("example.glo"), WorkedExampleFile);
 
-    ASSERT_TRUE(ReplaceGlossary(PathOf("example.glo").c_str()));
+    ASSERT_EQ(ReplaceGlossary(PathOf("example.glo").c_str()), ImportResult::Imported);
     EXPECT_EQ(AllEntries(), WorkedExample);
 }
 
@@ -60,6 +60,7 @@ TEST_F(GlossaryFileTest, ImportTakesEveryLineOfEntryForm) {
               "abcdefghijklmnopq\ttoo long\n"
               "a.b\tforbidden\n"
               "cr&#13;x\tforbidden\n"
+              "lf&#10;x\tforbidden\n"
               "crlf\tx\r\n"
               "pil\ta\xB6" "b\n"
               "lf\ta&#10;b\n"
@@ -68,7 +69,7 @@ TEST_F(GlossaryFileTest, ImportTakesEveryLineOfEntryForm) {
               longLine + "\n"
               "\n[end]\n"
               "late\tentry");
-    ASSERT_TRUE(ImportGlossary(PathOf("edges.glo").c_str()));
+    ASSERT_EQ(ImportGlossary(PathOf("edges.glo").c_str()), ImportResult::Imported);
     std::u16string euroExpansion;
     for (int i = 0; i < 150; ++i) euroExpansion += u'\u20AC';
     euroExpansion += std::u16string(45, u'x');
@@ -102,7 +103,7 @@ TEST_F(GlossaryFileTest, LongestExpansionsComeBackWhole) {
         for (int i = 0; i < ExpansionUnits; ++i) line += "&#20013;";
         return line;
     }() + "\n"), std::string::npos) << "a line of 4101 bytes";
-    ASSERT_TRUE(ReplaceGlossary(PathOf("long.glo").c_str()));
+    ASSERT_EQ(ReplaceGlossary(PathOf("long.glo").c_str()), ImportResult::Imported);
     EXPECT_EQ(AllEntries(), (std::vector<Entry>{{u"latin", latin}, {u"wide", wide}}));
 }
 
@@ -110,18 +111,18 @@ TEST_F(GlossaryFileTest, AFileThatCannotBeOpenedChangesNothing) {
     AddEntry(u"brb", u"be right back");
     std::filesystem::create_directories(documents_ + "/folder");
     for (const std::string& name : {std::string("missing.glo"), std::string("folder")}) {
-        EXPECT_FALSE(ImportGlossary(PathOf(name).c_str())) << name;
-        EXPECT_FALSE(ReplaceGlossary(PathOf(name).c_str())) << name;
+        EXPECT_EQ(ImportGlossary(PathOf(name).c_str()), ImportResult::FileNotOpened) << name;
+        EXPECT_EQ(ReplaceGlossary(PathOf(name).c_str()), ImportResult::FileNotOpened) << name;
     }
     EXPECT_FALSE(ExportGlossary(PathOf("no/such/folder.glo").c_str()));
     EXPECT_FALSE(ExportGlossary(PathOf("folder").c_str()));
-    EXPECT_FALSE(ImportGlossary(std::u16string(300, u'a').c_str())) << "a device path too long to resolve";
+    EXPECT_EQ(ImportGlossary(std::u16string(300, u'a').c_str()), ImportResult::FileNotOpened) << "a device path too long to resolve";
     EXPECT_EQ(AllEntries(), (std::vector<Entry>{{u"brb", u"be right back"}}));
 }
 
 TEST_F(GlossaryFileTest, DevicePathsResolveBelowTheDeviceRootIgnoringCase) {
     WriteDeviceFile("My Documents/Tapora Glossaries/Work.glo", WorkedExampleFile);
-    ASSERT_TRUE(ImportGlossary(u"\\my documents\\TAPORA GLOSSARIES\\work.glo"));
+    ASSERT_EQ(ImportGlossary(u"\\my documents\\TAPORA GLOSSARIES\\work.glo"), ImportResult::Imported);
     EXPECT_EQ(AllEntries(), WorkedExample);
 }
 

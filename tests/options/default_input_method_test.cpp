@@ -1,10 +1,10 @@
 // The default input method on the Other page: listed from the installed input
 // methods, shown by identifier, written by name, never creating the key.
-#include "default_input_method.h"
-#include "input_methods.h"
-#include "options_fixture.h"
-#include "options_program.h"
-#include "registry.h"
+#include "options/default_input_method.h"
+#include "platform/input_methods.h"
+#include "tests/options/options_fixture.h"
+#include "options/options_program.h"
+#include "platform/registry.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <fstream>
 #include <string>
 
-#include "com.h"
-#include "device_fixture.h"
-#include "file_system.h"
+#include "platform/com.h"
+#include "tests/support/device_fixture.h"
+#include "platform/file_system.h"
 
 namespace {
 

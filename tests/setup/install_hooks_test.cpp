@@ -8,15 +8,15 @@
 #include <string>
 #include <vector>
 
-#include "glossary_store.h"
-#include "input_methods.h"
-#include "install_hooks.h"
-#include "message_box.h"
-#include "parameters.h"
-#include "registry.h"
-#include "setup_fixture.h"
-#include "shell.h"
-#include "text.h"
+#include "glossary/glossary_store.h"
+#include "platform/input_methods.h"
+#include "setup/install_hooks.h"
+#include "platform/message_box.h"
+#include "settings/parameters.h"
+#include "platform/registry.h"
+#include "tests/setup/setup_fixture.h"
+#include "platform/shell.h"
+#include "platform/text.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The word being typed and the two advisory lines that suggest its expansions.
 // Process-wide state, touched only by the keyboard window's thread.
 #pragma once
-#include "win_types.h"
+#include "platform/win_types.h"
 
 // Longest word followed, and longest suggestion, in units.
 constexpr int TypedWordUnits = 16;

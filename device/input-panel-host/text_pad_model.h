@@ -4,7 +4,7 @@
 #pragma once
 #include <string>
 
-#include "win_types.h"
+#include "platform/win_types.h"
 
 struct TextPad {
     std::u16string text;

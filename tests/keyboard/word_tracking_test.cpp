@@ -2,31 +2,15 @@
 
 #include <string>
 
-#include "glossary_fixture.h"
-#include "key_output.h"
-#include "parameters.h"
-#include "rendering.h"
-#include "text.h"
-#include "word_tracking.h"
+#include "tests/glossary/glossary_fixture.h"
+#include "tests/support/key_event_recorder.h"
+#include "keyboard/key_output.h"
+#include "settings/parameters.h"
+#include "keyboard/rendering.h"
+#include "platform/text.h"
+#include "keyboard/word_tracking.h"
 
 namespace {
-
-// The host's callback as a recorder of the characters typed.
-struct TypedText : IIMCallback {
-    std::u16string typed;
-    HRESULT QueryInterface(REFIID, void**) override { return E_NOINTERFACE; }
-    ULONG AddRef() override { return 1; }
-    ULONG Release() override { return 1; }
-    HRESULT SetImInfo(IMINFO*) override { return S_OK; }
-    HRESULT SendVirtualKey(BYTE, DWORD) override { return S_OK; }
-    HRESULT SendCharEvents(UINT, UINT keyFlags, UINT count, UINT*, UINT* characters) override {
-        if ((keyFlags & KeyStateDownFlag) && !(keyFlags & KeyShiftNoCharacterFlag)) {
-            for (UINT i = 0; i < count; ++i) typed += static_cast<char16_t>(characters[i]);
-        }
-        return S_OK;
-    }
-    HRESULT SendString(const WCHAR*, DWORD) override { return S_OK; }
-};
 
 // The keyboard window's advisory boxes as a recorder.
 struct AdvisoryBoxes : DrawingSurface {
@@ -64,7 +48,7 @@ protected:
         {u"abcdefghijklmnop", u"alphabet"}, {u"today", u"on <longdate>"}, {u"\u00E9t\u00E9", u"summer"},
     };
 
-    TypedText callback_;
+    KeyEventRecorder callback_;
     AdvisoryBoxes boxes_;
 };
 
@@ -145,9 +129,9 @@ TEST_F(WordTrackingTest, AcceptingReplacesTheTypedWord) {
         SetSpaceAfterExpansion(c.spaceAfterExpansion);
         if (c.capsLock) PressModifier(CapsLockModifier);
         TrackText(c.typed);
-        callback_.typed.clear();
+        callback_.events.clear();
         AcceptAdvisory(c.line);
-        EXPECT_EQ(callback_.typed, c.sent) << Utf16ToUtf8(c.typed) << " line " << c.line;
+        EXPECT_EQ(callback_.Typed(), c.sent) << Utf16ToUtf8(c.typed) << " line " << c.line;
         EXPECT_EQ(Lines(), u"|") << "acceptance leaves the word and lines empty";
         EXPECT_EQ(Shown(), u"    |    ");
         ReleaseAllModifiers();
@@ -159,11 +143,11 @@ TEST_F(WordTrackingTest, AcceptingExpandsMacrosInEitherCase) {
     for (bool capsLock : {false, true}) {
         if (capsLock) PressModifier(CapsLockModifier);
         TrackText(u"tod");
-        callback_.typed.clear();
+        callback_.events.clear();
         AcceptAdvisory(0);
         WCHAR date[128];
         ASSERT_GT(GetDateFormatW(DATE_LONGDATE, date, 128), 0);
-        EXPECT_EQ(callback_.typed, u"\b\b\b" + std::u16string(capsLock ? u"ON " : u"on ") + date);
+        EXPECT_EQ(callback_.Typed(), u"\b\b\b" + std::u16string(capsLock ? u"ON " : u"on ") + date);
         ReleaseAllModifiers();
     }
 }

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "device_fixture.h"
-#include "object_store.h"
+#include "tests/support/device_fixture.h"
+#include "platform/object_store.h"
 
 namespace {
 
@@ -127,13 +127,14 @@ TEST_F(ObjectStoreTest, WritingTheSortPropertyMovesTheRecordAndPositionsFollowIt
     EXPECT_EQ(Names().size(), 3u);
 }
 
-TEST_F(ObjectStoreTest, WriteGroupsCommitAndDoNotNest) {
+TEST_F(ObjectStoreTest, WriteGroupsNestAndOnlyTheOutermostCommitStores) {
     ASSERT_TRUE(CeBeginWrites());
-    EXPECT_FALSE(CeBeginWrites()) << "groups do not nest";
     Write(0, {{Name, u"one"}});
+    ASSERT_TRUE(CeBeginWrites()) << "a nested group joins";
     Write(0, {{Name, u"two"}});
     ASSERT_TRUE(CeCommitWrites());
-    EXPECT_FALSE(CeCommitWrites());
+    ASSERT_TRUE(CeCommitWrites());
+    EXPECT_FALSE(CeCommitWrites()) << "no group is open";
     EXPECT_EQ(Names(), (std::vector<std::u16string>{u"one", u"two"}));
 }
 

@@ -1,8 +1,9 @@
-#include "text_pad_model.h"
+#include "device/input-panel-host/text_pad_model.h"
 
 #include <algorithm>
 
-#include "key_output.h"
+#include "platform/input_panel.h"
+#include "platform/virtual_keys.h"
 
 namespace {
 

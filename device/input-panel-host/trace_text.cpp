@@ -1,8 +1,8 @@
-#include "trace_text.h"
+#include "device/input-panel-host/trace_text.h"
 
 #include <cstdio>
 
-#include "text.h"
+#include "platform/text.h"
 
 std::string QuoteTraceText(const std::u16string& text) {
     std::string out = "\"";

@@ -4,7 +4,7 @@
 #include <fstream>
 #include <string>
 
-#include "device_fixture.h"
+#include "tests/support/device_fixture.h"
 
 namespace {
 
@@ -47,7 +47,7 @@ TEST_F(GlossaryCommandTest, BadInputIsRefusedWithOneLineAndChangesNothing) {
     ASSERT_EQ(Tapora("glossary add brb 'be right back'"), 0) << err_;
     const struct {
         const char* arguments;
-        const char* message;  // part of the one line on stderr
+        const char* message;  // part of stderr: one line, and the usage for a bad command line
     } cases[] = {
         {"glossary add '' x", "Shortcut without short form"},
         {"glossary add 'a b' x", ".,:;!?(){}[] and space characters are not allowed in a short form"},
@@ -57,10 +57,10 @@ TEST_F(GlossaryCommandTest, BadInputIsRefusedWithOneLineAndChangesNothing) {
         {"glossary add \"$(printf 'a\\tb')\" x", "control characters"},
         {"glossary add abcdefghijklmnopq x", "at most 16"},
         {"glossary add x \"$(head -c 513 /dev/zero | tr '\\0' e)\"", "at most 512"},
-        {"glossary add x", "usage: tapora glossary add SHORT EXPANSION"},
-        {"glossary count extra", "usage"},
-        {"glossary", "usage"},
-        {"glossary frob", "usage"},
+        {"glossary add x", "\nusage: tapora glossary add SHORT EXPANSION\n"},
+        {"glossary count extra", "\nusage: tapora glossary count\n"},
+        {"glossary", "\nusage: tapora glossary list\n"},
+        {"glossary frob", "\nusage: tapora glossary list\n"},
         {"glossary import missing.glo", "cannot open"},
         {"glossary open missing.glo", "cannot open"},
         {"glossary export /no/such/folder/g.glo", "cannot open"},
@@ -68,7 +68,7 @@ TEST_F(GlossaryCommandTest, BadInputIsRefusedWithOneLineAndChangesNothing) {
     for (const auto& c : cases) {
         EXPECT_EQ(Tapora(c.arguments), 2) << c.arguments;
         EXPECT_NE(err_.find(c.message), std::string::npos) << c.arguments << ": " << err_;
-        EXPECT_EQ(std::count(err_.begin(), err_.end(), '\n'), 1) << err_;
+        EXPECT_EQ(MessageLineCount(err_), 1) << err_;
         EXPECT_EQ(List(), "brb\tbe right back\n") << c.arguments;
     }
 }

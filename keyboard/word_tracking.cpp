@@ -1,11 +1,11 @@
-#include "word_tracking.h"
+#include "keyboard/word_tracking.h"
 
-#include "expansion_macros.h"
-#include "glossary_store.h"
-#include "key_output.h"
-#include "parameters.h"
-#include "rendering.h"
-#include "text.h"
+#include "glossary/expansion_macros.h"
+#include "glossary/glossary_store.h"
+#include "keyboard/key_output.h"
+#include "settings/parameters.h"
+#include "keyboard/rendering.h"
+#include "platform/text.h"
 
 namespace {
 

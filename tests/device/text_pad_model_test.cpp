@@ -1,8 +1,8 @@
 // The editor text that key events build.
 #include <gtest/gtest.h>
 
-#include "key_output.h"
-#include "text_pad_model.h"
+#include "keyboard/key_output.h"
+#include "device/input-panel-host/text_pad_model.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
 // tapora replay, run as the real command.
 #include <gtest/gtest.h>
 
-#include "custom_slides.h"
-#include "device_fixture.h"
-#include "glossary_store.h"
-#include "panel_tables.h"
-#include "parameters.h"
+#include "keyboard/custom_slides.h"
+#include "tests/support/device_fixture.h"
+#include "glossary/glossary_store.h"
+#include "keyboard/panel_tables.h"
+#include "settings/parameters.h"
 
 namespace {
 
@@ -135,12 +135,12 @@ TEST_F(ReplayTest, BadScriptsStopBeforeAnythingRuns) {
         std::string error;
     };
     const Case cases[] = {
-        {"tap 1 1\n\n# fine so far\njump 1 2\n", "tapora: line 4: unknown command \"jump\"\n"},
-        {"tap 100\n", "tapora: line 1: tap needs 2 numbers\n"},
-        {"slide 1 2 3 x\n", "tapora: line 1: \"x\" is not a number from -32768 to 32767\n"},
-        {"down 1 40000\n", "tapora: line 1: \"40000\" is not a number from -32768 to 32767\n"},
-        {"move 1 2 3\n", "tapora: line 1: unexpected \"3\"\n"},
-        {"accept 2\n", "tapora: line 1: accept takes line 0 or 1\n"},
+        {"tap 1 1\n\n# fine so far\njump 1 2\n", "tapora replay: line 4: unknown command \"jump\"\n"},
+        {"tap 100\n", "tapora replay: line 1: tap needs 2 numbers\n"},
+        {"slide 1 2 3 x\n", "tapora replay: line 1: \"x\" is not a number from -32768 to 32767\n"},
+        {"down 1 40000\n", "tapora replay: line 1: \"40000\" is not a number from -32768 to 32767\n"},
+        {"move 1 2 3\n", "tapora replay: line 1: unexpected \"3\"\n"},
+        {"accept 2\n", "tapora replay: line 1: accept takes line 0 or 1\n"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Replay("", c.script), 2) << c.script;
