@@ -266,9 +266,12 @@ TEST_F(XServerTest, FlagWordsDecideWhatIsTyped) {
 TEST_F(XServerTest, ShiftHeldOnTheDesktopIsSeenBetweenCharacters) {
     std::string error;
     ASSERT_TRUE(StartInjection(error)) << error;
+    // Each side waits for the server to handle its events: the two connections
+    // are otherwise served in no fixed order.
     const auto Character = [](UINT character) {
         InjectCharEvent(0, KeyStateDownFlag, character);
         InjectCharEvent(0, KeyShiftNoCharacterFlag, character);
+        SyncX11Keys();
     };
     const KeyCode shift = XKeysymToKeycode(display_, XK_Shift_L);
     const auto DesktopShift = [&](bool down) {
