@@ -173,7 +173,11 @@ bool DecodeWindowMessage(const char* bytes, std::size_t size, WindowMessageRecor
     if (record.target != TargetWindow && record.target != TargetFirstChild) return false;
     switch (record.kind) {
         case PostRecord:
-        case SendRecord: return CanCrossProcesses(record.message, static_cast<LPARAM>(record.lParam));
+        case SendRecord:
+            // Closing is for top-level windows: a child (the keyboard in the input
+            // panel) is its parent's to end, never another process's.
+            if (record.message == WM_CLOSE && record.target != TargetWindow) return false;
+            return CanCrossProcesses(record.message, static_cast<LPARAM>(record.lParam));
         case ShowRecord: return record.wParam <= LastShowCommand;
         case ReplyRecord:
         case ForegroundRecord:

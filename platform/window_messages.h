@@ -48,7 +48,7 @@ bool CanCrossProcesses(UINT message, LPARAM lParam);
 void EncodeWindowMessage(const WindowMessageRecord& record, char (&bytes)[WindowMessageRecordSize]);
 // False (`record` then holds nothing of use) unless `bytes` is exactly one record
 // with the magic, the version, a known kind and target, and (for posts and
-// sends) a message that can cross.
+// sends) a message that can cross; WM_CLOSE only to the listening window itself.
 bool DecodeWindowMessage(const char* bytes, std::size_t size, WindowMessageRecord& record);
 
 // The folder of the sockets: $XDG_RUNTIME_DIR/tapora, else /tmp/tapora-<uid>,

@@ -89,6 +89,13 @@ TEST_F(CrossProcessTest, TheFirstChildIsReachedAndASendWaitsForItsResult) {
     ASSERT_TRUE(Arrived(panel_, WM_APP + 2));
     EXPECT_TRUE(MessagesOf(owner_, WM_APP + 2).empty());
 
+    // Another process may close a top-level window, never a child: the keyboard lives in one.
+    RunPeer({"post-child", "Recorder", "Owner", "0x0010"});
+    RunPeer({"post-child", "Recorder", "Owner", "0x8004"});
+    ASSERT_TRUE(Arrived(panel_, WM_APP + 4));
+    EXPECT_TRUE(IsWindow(panel_));
+    EXPECT_TRUE(MessagesOf(panel_, WM_CLOSE).empty());
+
     EXPECT_EQ(RunPeer({"send", "Recorder", "Owner", "0x8005", "1", "234"}).output, "1234");
     EXPECT_EQ(RunPeer({"find", "Recorder", "Nobody"}).output, "none");
 
@@ -136,6 +143,13 @@ TEST(WindowMessageRecords, OnlyWellFormedRecordsDecode) {
              r.lParam = 0x1234;
          }),
          WindowMessageRecordSize, false},
+        {"a close to the first child", with([](auto& r) {
+             r.message = WM_CLOSE;
+             r.target = TargetFirstChild;
+         }),
+         WindowMessageRecordSize, false},
+        {"a private post to the first child", with([](auto& r) { r.target = TargetFirstChild; }),
+         WindowMessageRecordSize, true},
         {"a show command out of range", with([](auto& r) {
              r.kind = ShowRecord;
              r.wParam = 12;
