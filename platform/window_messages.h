@@ -3,7 +3,9 @@
 // that only its user can enter; FindWindowW in another process of the same
 // user and device root reaches that socket and gives a proxy (window.h). Each
 // connection carries fixed-size records; the owner checks every record and the
-// peer's user, and runs what it asks on its user-interface thread.
+// peer's user, and runs what it asks on its user-interface thread. Answers are
+// queued per connection, never waited for there; a connection whose answers
+// pile up unread is closed.
 #pragma once
 #include <cstddef>
 #include <string>
