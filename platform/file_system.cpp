@@ -76,6 +76,13 @@ BOOL DeleteFileW(const WCHAR* devicePath) {
     return unlink(path.c_str()) == 0 ? TRUE : FALSE;
 }
 
+DWORD GetFileAttributesW(const WCHAR* devicePath) {
+    std::string path;
+    struct stat info {};
+    if (!ResolveDevicePath(devicePath, path) || lstat(path.c_str(), &info) != 0) return INVALID_FILE_ATTRIBUTES;
+    return S_ISDIR(info.st_mode) ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_NORMAL;
+}
+
 BOOL RemoveDirectoryW(const WCHAR* devicePath) {
     std::string path;
     if (!ResolveDevicePath(devicePath, path)) return FALSE;

@@ -11,5 +11,13 @@ BOOL MoveFileW(const WCHAR* existingPath, const WCHAR* newPath);
 
 BOOL DeleteFileW(const WCHAR* devicePath);
 
+// What is at a path: FILE_ATTRIBUTE_DIRECTORY for a folder,
+// FILE_ATTRIBUTE_NORMAL for anything else, INVALID_FILE_ATTRIBUTES for nothing
+// (or a path that cannot be resolved).
+constexpr DWORD FILE_ATTRIBUTE_DIRECTORY = 0x10;
+constexpr DWORD FILE_ATTRIBUTE_NORMAL = 0x80;
+constexpr DWORD INVALID_FILE_ATTRIBUTES = 0xFFFFFFFF;
+DWORD GetFileAttributesW(const WCHAR* devicePath);
+
 // Removes an empty folder; FALSE when it still holds anything.
 BOOL RemoveDirectoryW(const WCHAR* devicePath);

@@ -50,6 +50,11 @@ TEST_F(FileSystemTest, MoveNeverReplacesAndFoldersMustBeEmptyToGo) {
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "old");
     EXPECT_TRUE(std::filesystem::exists(root_ + "/fs/Program Files/Tapora/b.png"));
 
+    EXPECT_EQ(GetFileAttributesW(u"\\WINDOWS\\tapora\\image\\A.PNG"), FILE_ATTRIBUTE_NORMAL);
+    EXPECT_EQ(GetFileAttributesW(u"\\windows\\Tapora\\image"), FILE_ATTRIBUTE_DIRECTORY);
+    EXPECT_EQ(GetFileAttributesW(u"\\windows\\Tapora\\image\\c.png"), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(GetFileAttributesW(u"\\windows\\..\\windows"), INVALID_FILE_ATTRIBUTES);
+
     EXPECT_FALSE(RemoveDirectoryW(u"\\windows\\Tapora\\image"));
     EXPECT_TRUE(DeleteFileW(u"\\windows\\Tapora\\image\\a.png"));
     EXPECT_TRUE(DeleteFileW(u"\\windows\\Tapora\\image\\b.png"));
