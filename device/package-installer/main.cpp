@@ -5,7 +5,7 @@
 // path. ID answers every message box the hooks show: yes, no, ok or cancel,
 // or their numbers 6, 7, 1, 2. Without it a box is shown on a display, or
 // takes its default answer where there is none.
-// Exit status: 0 done, 1 failed, 2 bad command line.
+// Exit status: 0 done, 1 failed, 2 bad command line or package.
 #include <QApplication>
 #include <QCoreApplication>
 #include <cstdio>
