@@ -204,6 +204,17 @@ TEST_F(PackageInstallerTest, AnInstallationKilledHalfWayIsUndoneOrFinished) {
     }
 }
 
+TEST_F(PackageInstallerTest, AnUnfinishedLastLineOfTheRecordIsNotActedOn) {
+    std::string out, err;
+    ASSERT_EQ(RunInstaller("install " + Quoted(PACKAGE_DIR), out, err), 0) << err;
+    // Stopped while it wrote the next path, cut short where it names the user's file.
+    WriteDeviceFile("Program Files/Tapora/Tapora", "the user's");
+    std::ofstream(root_ + "/installed/Tapora.manifest", std::ios::app) << "\\Program Files\\Tapora\\Tapora";
+    ASSERT_EQ(RunInstaller("uninstall --answer no", out, err), 0) << err;
+    EXPECT_EQ(Contents("Program Files/Tapora/Tapora"), "the user's");
+    EXPECT_EQ(FilesBelow("Program Files"), std::vector<std::string>{"Program Files/Tapora/Tapora"});
+}
+
 TEST_F(PackageInstallerTest, AnIncompletePackageOrAUsersFileInTheWayChangesNothing) {
     const std::string theirs = fs::path(root_).parent_path().string() + "/theirs";
     fs::create_directories(theirs);
