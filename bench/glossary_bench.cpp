@@ -18,6 +18,7 @@
 #include <string>
 
 #include "glossary_file.h"
+#include "glossary_import.h"
 #include "glossary_store.h"
 #include "text.h"
 #include "word_tracking.h"

@@ -12,3 +12,8 @@ int RunSipCommand(int argc, char** argv);
 
 // Writes "tapora: <message>" on standard error and returns 2.
 int UsageError(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// For the subcommands that read or write the exchange files, whose every line
+// an unknown code page would empty: writes why and returns false when
+// $TAPORA_CODEPAGE names no code page known here.
+bool CodePageUsable();

@@ -1,5 +1,6 @@
 // tapora glossary list|add|import|open|export|count|clear|lookup: the glossary
-// store, its exchange file and the keyboard's look-up.
+// store, its exchange file and other expanders' files, and the keyboard's look-up.
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -7,6 +8,7 @@
 #include "commands.h"
 #include "entry_checks.h"
 #include "glossary_file.h"
+#include "glossary_import.h"
 #include "glossary_store.h"
 #include "text.h"
 #include "trace_text.h"
@@ -42,15 +44,35 @@ int Add(char** argv) {
     return 0;
 }
 
-int CannotOpen(const char* action, const char* path) {
-    return UsageError("glossary %s: cannot open \"%s\"", action, path);
+// The format --format names for import and open; Detect when none is given.
+GlossaryFormat ChosenFormat = GlossaryFormat::Detect;
+
+// Names each skipped entry on standard error, then how many were imported and
+// skipped: 0 when all were imported, 1 when some were skipped, 2 when the file
+// cannot be read as any format (the glossary is then as it was).
+int ReadIntoGlossary(const char* action, const char* path, bool replace) {
+    const ImportResult result = ImportGlossaryFile(Utf8ToUtf16(path).c_str(), ChosenFormat, replace,
+                                                   [path](const SkippedEntry& skipped) {
+        std::fprintf(stderr, "tapora: %s:%d: ", path, skipped.line);
+        if (skipped.entry > 0) std::fprintf(stderr, "entry %d: ", skipped.entry);
+        std::fprintf(stderr, "skipped: %s\n", skipped.reason.c_str());
+    });
+    if (result.status != ImportStatus::Imported) {
+        return UsageError("glossary %s: \"%s\" %s", action, path, result.why.c_str());
+    }
+    std::fprintf(stderr, "tapora: glossary %s: %d imported, %d skipped\n", action, result.imported, result.skipped);
+    return result.skipped > 0 ? 1 : 0;
 }
 
-int Import(char** argv) { return ImportGlossary(Utf8ToUtf16(argv[0]).c_str()) ? 0 : CannotOpen("import", argv[0]); }
+int Import(char** argv) { return ReadIntoGlossary("import", argv[0], false); }
 
-int Open(char** argv) { return ReplaceGlossary(Utf8ToUtf16(argv[0]).c_str()) ? 0 : CannotOpen("open", argv[0]); }
+int Open(char** argv) { return ReadIntoGlossary("open", argv[0], true); }
 
-int Export(char** argv) { return ExportGlossary(Utf8ToUtf16(argv[0]).c_str()) ? 0 : CannotOpen("export", argv[0]); }
+int Export(char** argv) {
+    if (ExportGlossary(Utf8ToUtf16(argv[0]).c_str())) return 0;
+    return UsageError("glossary export: cannot write \"%s\": %s; the file there is as it was", argv[0],
+                      std::strerror(errno));
+}
 
 int Count(char**) {
     int count = CountEntries();
@@ -76,27 +98,51 @@ struct Action {
     int argumentCount;
     int (*run)(char** argv);
     const char* usage;
+    bool takesFormat;  // may be given --format glo|csv|espanso before its arguments
 };
 
 const Action Actions[] = {
-    {"list", 0, List, "glossary list"},
-    {"add", 2, Add, "glossary add SHORT EXPANSION"},
-    {"import", 1, Import, "glossary import FILE"},
-    {"open", 1, Open, "glossary open FILE"},
-    {"export", 1, Export, "glossary export FILE"},
-    {"count", 0, Count, "glossary count"},
-    {"clear", 0, Clear, "glossary clear"},
-    {"lookup", 1, Lookup, "glossary lookup WORD"},
+    {"list", 0, List, "glossary list", false},
+    {"add", 2, Add, "glossary add SHORT EXPANSION", false},
+    {"import", 1, Import, "glossary import [--format glo|csv|espanso] FILE", true},
+    {"open", 1, Open, "glossary open [--format glo|csv|espanso] FILE", true},
+    {"export", 1, Export, "glossary export FILE", false},
+    {"count", 0, Count, "glossary count", false},
+    {"clear", 0, Clear, "glossary clear", false},
+    {"lookup", 1, Lookup, "glossary lookup WORD", false},
 };
+
+// Takes "--format NAME" or "--format=NAME" out of an action's arguments,
+// wherever it stands; false for a name that is no format.
+bool TakeFormatOption(int& argc, char** argv) {
+    ChosenFormat = GlossaryFormat::Detect;
+    for (int i = 0; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--format", 8) != 0 || (argv[i][8] != 0 && argv[i][8] != '=')) continue;
+        const bool joined = argv[i][8] == '=';
+        if (!joined && i + 1 >= argc) return false;
+        if (!GlossaryFormatNamed(joined ? argv[i] + 9 : argv[i + 1], ChosenFormat)) return false;
+        const int taken = joined ? 1 : 2;
+        for (int j = i; j + taken < argc; ++j) argv[j] = argv[j + taken];
+        argc -= taken;
+        return true;
+    }
+    return true;
+}
 
 }  // namespace
 
 int RunGlossaryCommand(int argc, char** argv) {
     for (const Action& action : Actions) {
         if (argc < 1 || std::strcmp(argv[0], action.name) != 0) continue;
-        if (argc - 1 != action.argumentCount) return UsageError("usage: tapora %s", action.usage);
+        int count = argc - 1;
+        char** arguments = argv + 1;
+        if (action.takesFormat && !TakeFormatOption(count, arguments)) {
+            return UsageError("glossary %s: --format takes glo, csv or espanso", action.name);
+        }
+        if (count != action.argumentCount) return UsageError("usage: tapora %s", action.usage);
+        if (!CodePageUsable()) return 2;
         if (OpenGlossaryHandle() != GlossaryOpened) return UsageError("glossary: cannot open the glossary store");
-        int status = action.run(argv + 1);
+        int status = action.run(arguments);
         CloseGlossary();
         return status;
     }

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "commands.h"
+#include "text.h"
 
 namespace {
 
@@ -39,6 +40,12 @@ int UsageError(const char* format, ...) {
     va_end(args);
     std::fputc('\n', stderr);
     return 2;
+}
+
+bool CodePageUsable() {
+    const std::u16string problem = CodePageProblem();
+    if (!problem.empty()) UsageError("%s", Utf16ToUtf8(problem).c_str());
+    return problem.empty();
 }
 
 int main(int argc, char** argv) {

@@ -1,12 +1,13 @@
 // tapora slides list|set|reset|export|import CODE ...: the custom slide texts
 // of one direction and the keyboard customization file.
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "commands.h"
 #include "custom_slides.h"
-#include "expansion_macros.h"
+#include "exchange_text.h"
 #include "keyboard_file.h"
 #include "text.h"
 #include "trace_text.h"
@@ -49,7 +50,7 @@ int Set(int code, char** argv) {
     for (WCHAR unit : Utf8ToUtf16(argv[1])) {
         if (unit != u'\n') text += unit;
     }
-    ResolveCharacterReferences(text.data());
+    ResolveStoredTextReferences(text.data());
     text.resize(std::char_traits<char16_t>::length(text.c_str()));
     if (text.size() > SlideTextUnits) return UsageError("slides set: a text has at most %d units", SlideTextUnits);
     WriteCustomText(letter[0], code, text.c_str());
@@ -63,12 +64,22 @@ int Reset(int code, char**) {
 
 int Export(int code, char** argv) {
     if (SaveDirectionToFile(code, Utf8ToUtf16(argv[0]).c_str())) return 0;
-    return UsageError("slides export: cannot open \"%s\"", argv[0]);
+    return UsageError("slides export: cannot write \"%s\": %s; the file there is as it was", argv[0],
+                      std::strerror(errno));
 }
 
+// 1 when lines too long to be a letter's text were passed over.
 int Import(int code, char** argv) {
-    if (LoadFileIntoDirection(code, Utf8ToUtf16(argv[0]).c_str())) return 0;
-    return UsageError("slides import: cannot open \"%s\"", argv[0]);
+    KeyboardFileLoad load;
+    if (!LoadFileIntoDirection(code, Utf8ToUtf16(argv[0]).c_str(), &load)) {
+        if (load.status == TextFileStatus::NotText)
+            return UsageError("slides import: \"%s\" %s; nothing was changed", argv[0], load.notText.c_str());
+        return UsageError("slides import: cannot open \"%s\"", argv[0]);
+    }
+    if (load.tooLongLines == 0) return 0;
+    std::fprintf(stderr, "tapora: slides import: skipped %d lines longer than %zu bytes\n", load.tooLongLines,
+                 LongestLineBytes);
+    return 1;
 }
 
 struct Action {
@@ -94,6 +105,7 @@ int RunSlidesCommand(int argc, char** argv) {
         if (argc - 2 != action.argumentCount) return UsageError("usage: tapora %s", action.usage);
         int code;
         if (!ParseSlideCode(argv[1], code)) return UsageError("slides: \"%s\" is not a slide code from 0 to 15", argv[1]);
+        if (!CodePageUsable()) return 2;
         return action.run(code, argv + 2);
     }
     return UsageError("usage: tapora slides list|set|reset|export|import CODE ...");

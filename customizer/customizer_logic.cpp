@@ -5,7 +5,7 @@
 
 #include "custom_slides.h"
 #include "device_paths.h"
-#include "expansion_macros.h"
+#include "exchange_text.h"
 #include "file_system.h"
 #include "keyboard_file.h"
 #include "message_box.h"
@@ -88,7 +88,7 @@ std::u16string CommittedTextOf(const std::u16string& boxText) {
     for (const WCHAR unit : boxText.substr(0, EditorTakenUnits)) {
         if (unit != LineFeed) text += unit;
     }
-    ResolveCharacterReferences(text.data());
+    ResolveStoredTextReferences(text.data());
     text.resize(std::char_traits<char16_t>::length(text.c_str()));
     return text;
 }

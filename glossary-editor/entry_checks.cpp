@@ -1,6 +1,6 @@
 #include "entry_checks.h"
 
-#include "expansion_macros.h"
+#include "exchange_text.h"
 #include "glossary_store.h"
 #include "text.h"
 
@@ -21,6 +21,6 @@ void PrepareEntryForSaving(WCHAR* shortForm, WCHAR* expansion) {
         if (*from != u'\n') *to++ = *from;
     }
     *to = 0;
-    ResolveCharacterReferences(expansion);
+    ResolveStoredTextReferences(expansion);
     for (WCHAR* p = shortForm; *p; ++p) *p = ToLowerUnit(*p);
 }

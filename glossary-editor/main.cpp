@@ -5,6 +5,8 @@
 #include <cstdio>
 
 #include "glossary_editor.h"
+#include "message_box.h"
+#include "text.h"
 #include "viewer_window.h"
 
 int main(int argc, char** argv) {
@@ -16,6 +18,12 @@ int main(int argc, char** argv) {
         return 2;
     }
     StartWindowLayer();
+    // Open and Save As would read and write nothing but empty lines.
+    const std::u16string codePageProblem = CodePageProblem();
+    if (!codePageProblem.empty()) {
+        MessageBoxW(nullptr, codePageProblem.c_str(), u"Cannot start", MB_OK | MB_ICONERROR);
+        return 2;
+    }
     if (BringRunningEditorForward()) return 0;
 
     CreateEditorFonts();

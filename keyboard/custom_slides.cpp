@@ -1,9 +1,9 @@
 #include "custom_slides.h"
 
-#include <cwctype>
 #include <initializer_list>
 
 #include "registry.h"
+#include "text.h"
 
 const WCHAR* const CustomizationKeyPath = u"Software\\Norvane\\Tapora\\Customization";
 
@@ -32,9 +32,10 @@ HKEY OpenDirectionKey(int slideCode) {
 
 }  // namespace
 
+// The case comes from Unicode's tables, not the process locale's, so that a
+// letter has one value name whichever locale the program runs in.
 void CustomTextValueName(WCHAR letter, WCHAR* name) {
-    static const std::wctype_t lower = std::wctype("lower");
-    const WCHAR* suffix = std::iswctype(static_cast<std::wint_t>(letter), lower) ? u"_lower" : u"_upper";
+    const WCHAR* suffix = IsLowerUnit(letter) ? u"_lower" : u"_upper";
     int length = 0;
     name[length++] = letter;
     for (; *suffix != 0; ++suffix) name[length++] = *suffix;

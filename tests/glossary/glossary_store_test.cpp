@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "glossary_fixture.h"
-#include "glossary_file.h"
+#include "glossary_import.h"
 #include "glossary_store.h"
 #include "text.h"
 
