@@ -98,7 +98,7 @@ struct Action {
     int argumentCount;
     int (*run)(char** argv);
     const char* usage;
-    bool takesFormat;  // may be given --format glo|csv|espanso before its arguments
+    bool takesFormat;  // may be given --format glo|csv|espanso among its arguments
 };
 
 const Action Actions[] = {

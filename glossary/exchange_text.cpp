@@ -85,16 +85,11 @@ std::string NotTextReason(const std::string& block) {
 // Decides the encoding, looking past the first block when the file can be
 // read again from there.
 void DecideEncoding(TextReader& reader) {
-    if (StartsWith(reader.buffer, "\xEF\xBB\xBF", 3)) {
-        reader.taken = 3;
-        reader.encoding = TextEncoding::Utf8;
-        Utf8Check check;
-        CheckUtf8(check, reinterpret_cast<const unsigned char*>(reader.buffer.data()) + 3, reader.buffer.size() - 3);
-        reader.validUtf8 = check.valid;
-        return;
-    }
+    const bool marked = StartsWith(reader.buffer, "\xEF\xBB\xBF", 3);
+    if (marked) reader.taken = 3;
     Utf8Check check;
-    CheckUtf8(check, reinterpret_cast<const unsigned char*>(reader.buffer.data()), reader.buffer.size());
+    CheckUtf8(check, reinterpret_cast<const unsigned char*>(reader.buffer.data()) + reader.taken,
+              reader.buffer.size() - reader.taken);
     const long resumeAt = reader.ended ? -1 : std::ftell(reader.file);
     if (check.valid && resumeAt >= 0) {
         char block[BlockBytes];
@@ -104,7 +99,7 @@ void DecideEncoding(TextReader& reader) {
     }
     // A sequence cut off by the end of the file is no UTF-8 either.
     reader.validUtf8 = check.valid && (check.pending == 0 || (resumeAt < 0 && !reader.ended));
-    reader.encoding = reader.validUtf8 && check.multiByte ? TextEncoding::Utf8 : TextEncoding::CodePage;
+    reader.encoding = marked || (reader.validUtf8 && check.multiByte) ? TextEncoding::Utf8 : TextEncoding::CodePage;
 }
 
 }  // namespace
