@@ -1,5 +1,6 @@
 #include "espanso_glossary.h"
 
+#include <yaml-cpp/depthguard.h>
 #include <yaml-cpp/yaml.h>
 
 #include <map>
@@ -263,6 +264,10 @@ bool ReadEspansoFile(TextReader& reader, std::vector<EspansoMatch>& matches, std
         AddDateMacros(root["global_vars"], globalMacros);
         int entry = 0;
         for (const YAML::Node& node : list) matches.push_back(MatchOf(node, ++entry, globalMacros));
+    } catch (const YAML::DeepRecursion& error) {
+        why = "is no match file: its lists and maps nest too deep (" + std::to_string(error.depth()) + " levels)";
+        matches.clear();
+        return false;
     } catch (const YAML::Exception& error) {
         why = "is no YAML";
         if (!error.mark.is_null()) why += " (line " + std::to_string(error.mark.line + 1) + ")";

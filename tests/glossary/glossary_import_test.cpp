@@ -182,6 +182,8 @@ TEST_F(GlossaryImportTest, FilesThatAreNoneOfTheFormatsAreRefused) {
     } cases[] = {
         {"YAML that does not parse", "bad.yaml", "matches:\n  - trigger: [unclosed\n", GlossaryFormat::Detect,
          ImportStatus::Unreadable, "is no YAML (line 3)"},
+        {"YAML nested without end", "deep.yml", "matches: " + std::string(100000, '[') + std::string(100000, ']'),
+         GlossaryFormat::Detect, ImportStatus::Unreadable, "nest too deep"},
         {"YAML without a matches list", "config.yml", "toggle_key: ALT\n", GlossaryFormat::Detect,
          ImportStatus::Unreadable, "no \"matches\" list"},
         {"a match file that is no UTF-8", "cp.yml", "matches:\n  - trigger: caf\n    replace: caf\xE9\n",
