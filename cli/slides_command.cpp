@@ -77,8 +77,8 @@ int Import(int code, char** argv) {
         return UsageError("slides import: cannot open \"%s\"", argv[0]);
     }
     if (load.tooLongLines == 0) return 0;
-    std::fprintf(stderr, "tapora: slides import: skipped %d lines longer than %zu bytes\n", load.tooLongLines,
-                 LongestLineBytes);
+    std::fprintf(stderr, "tapora: slides import: lines skipped as longer than %zu bytes: %d\n", LongestLineBytes,
+                 load.tooLongLines);
     return 1;
 }
 

@@ -192,7 +192,7 @@ TEST_F(KeyboardFileTest, AFileThatIsNoTextIsRefusedBeforeTheDirectionIsReset) {
     EXPECT_EQ(err_, "tapora: slides import: \"" + documents_ + "/wide.kbd\" is UTF-16 text; save it as UTF-8; nothing was changed\n");
     WriteFile("long.kbd", "a\t" + std::string(LongestLineBytes + 1, 'x') + "\nb\tshort\n");
     EXPECT_EQ(Tapora("slides import 3 '" + documents_ + "/long.kbd'"), 1);
-    EXPECT_EQ(err_, "tapora: slides import: skipped 1 lines longer than 65536 bytes\n");
+    EXPECT_EQ(err_, "tapora: slides import: lines skipped as longer than 65536 bytes: 1\n");
     EXPECT_EQ(TextOf(u'a', 3), u"a");
     EXPECT_EQ(TextOf(u'b', 3), u"short");
 }
