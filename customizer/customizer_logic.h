@@ -5,11 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "win_types.h"
+#include "platform/win_types.h"
 
 extern const WCHAR* const CustomizerWindowClass;  // "Tapora Customizer", also the title's first part
-// Title abbreviations indexed by slide code 0 to 15 (the eight, twice).
-extern const WCHAR* const DirectionAbbreviations[16];
 
 // Main window commands (low word of WM_COMMAND's wParam).
 constexpr int DoneCommand = 1;
@@ -22,7 +20,6 @@ constexpr int SaveAsCommand = 40027;
 // library's strtol reads it, 0 when there is none. Numbers beyond 32 bits are
 // clamped, so that they stay out of range.
 LONG SlideCodeOfCommandLine(const char* commandLine);
-bool IsSlideCode(LONG code);
 // The code to edit; false, after telling the user, when it is not 0 to 15.
 bool SlideCodeForStart(const char* commandLine, int& slideCode);
 // "Tapora Customizer (NE)" for 4 or 12; `slideCode` is 0 to 15.

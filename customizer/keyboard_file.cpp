@@ -1,11 +1,13 @@
-#include "keyboard_file.h"
+#include "customizer/keyboard_file.h"
 
 #include <cerrno>
 
-#include "custom_slides.h"
-#include "customizer_logic.h"
-#include "file_system.h"
-#include "text.h"
+#include "keyboard/custom_slides.h"
+#include "customizer/customizer_logic.h"
+#include "platform/file_system.h"
+#include "platform/text.h"
+#include "glossary/exchange_text.h"
+#include "platform/registry.h"
 
 WCHAR SlideLetterOfRow(int row) {
     return static_cast<WCHAR>(row < 26 ? u'a' + row : u'A' + (row - 26));
@@ -16,6 +18,11 @@ WCHAR SlideLetterOfRow(int row) {
 bool SaveDirectionToFile(int slideCode, const WCHAR* path) {
     if (!AnsiCodePageAvailable()) {
         errno = EINVAL;
+        return false;
+    }
+    // A store that cannot be read must not give a file of no texts.
+    if (!DirectionReadable(slideCode)) {
+        errno = EIO;
         return false;
     }
     ReplacementFile file;
@@ -29,29 +36,34 @@ bool SaveDirectionToFile(int slideCode, const WCHAR* path) {
     return FinishReplacingFile(file);
 }
 
-bool LoadFileIntoDirection(int slideCode, const WCHAR* path, KeyboardFileLoad* load) {
+LoadResult LoadFileIntoDirection(int slideCode, const WCHAR* path, KeyboardFileLoad* load) {
     KeyboardFileLoad found;
     TextReader reader;
     found.status = OpenTextFile(path, reader);
     found.notText = reader.notText;
-    if (found.status == TextFileStatus::Opened) {
-        ResetDirection(slideCode);
-        std::string bytes;
-        std::u16string letter, text;
-        for (LineRead read; (read = ReadTextLine(reader, bytes)) != LineRead::End;) {
-            if (read == LineRead::TooLong) {
-                ++found.tooLongLines;
-                continue;
-            }
-            if (!SplitExchangeLine(DecodeText(reader, bytes), letter, text)) continue;
-            if (letter.size() != 1 || !IsLetterUnit(letter[0])) continue;
-            DecodeLineBreaks(text);
-            // A longer text would be stored but never read back, by the keyboard or here.
-            if (text.size() >= static_cast<std::size_t>(CustomizerTextUnits)) continue;
-            WriteCustomText(letter[0], slideCode, text.c_str());
-        }
-        CloseTextFile(reader);
-    }
     if (load) *load = found;
-    return found.status == TextFileStatus::Opened;
+    if (found.status != TextFileStatus::Opened) return LoadResult::FileNotOpened;
+    // One registry transaction: a failure or a kill midway leaves the direction as it was.
+    if (RegBeginWrites() != ERROR_SUCCESS) {
+        CloseTextFile(reader);
+        return LoadResult::SlidesNotWritten;
+    }
+    ResetDirection(slideCode);
+    std::string bytes;
+    std::u16string letter, text;
+    for (LineRead read; (read = ReadTextLine(reader, bytes)) != LineRead::End;) {
+        if (read == LineRead::TooLong) {
+            ++found.tooLongLines;
+            continue;
+        }
+        if (!SplitExchangeLine(DecodeText(reader, bytes), letter, text)) continue;
+        if (letter.size() != 1 || !IsLetterUnit(letter[0])) continue;
+        DecodeLineBreaks(text);
+        // A longer text would be stored but never read back, by the keyboard or here.
+        if (text.size() >= static_cast<std::size_t>(CustomizerTextUnits)) continue;
+        WriteCustomText(letter[0], slideCode, text.c_str());
+    }
+    CloseTextFile(reader);
+    if (load) *load = found;
+    return RegCommitWrites() == ERROR_SUCCESS ? LoadResult::Loaded : LoadResult::SlidesNotWritten;
 }

@@ -5,8 +5,8 @@
 #pragma once
 #include <string>
 
-#include "exchange_text.h"
-#include "win_types.h"
+#include "glossary/exchange_text.h"
+#include "platform/win_types.h"
 
 // The customizer's rows and the file's line order: a to z, then A to Z.
 constexpr int SlideLetterCount = 52;
@@ -20,7 +20,10 @@ constexpr int SlideTextUnits = 511;
 // why, when it cannot be written whole; the old file is then as it was.
 bool SaveDirectionToFile(int slideCode, const WCHAR* path);
 
-// What a load found, beyond whether it took place.
+// What a load did. Unless the file was loaded, the direction is as it was.
+enum class LoadResult { Loaded, FileNotOpened, SlidesNotWritten };
+
+// What a load found, beyond what it did.
 struct KeyboardFileLoad {
     TextFileStatus status = TextFileStatus::CannotOpen;
     std::string notText;   // NotText: what the file is instead
@@ -29,6 +32,7 @@ struct KeyboardFileLoad {
 
 // Resets the direction (every letter its own text), then applies each line
 // whose first field is one letter and whose text the customizer can show; a
-// later line for a letter wins. False when the file cannot be opened or is no
-// text; the direction stays as it was then. `load`, when given, is filled in.
-bool LoadFileIntoDirection(int slideCode, const WCHAR* path, KeyboardFileLoad* load = nullptr);
+// later line for a letter wins. All of it is one registry transaction. A file
+// that cannot be opened or is no text is FileNotOpened. `load`, when given,
+// is filled in.
+LoadResult LoadFileIntoDirection(int slideCode, const WCHAR* path, KeyboardFileLoad* load = nullptr);

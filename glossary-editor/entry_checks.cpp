@@ -1,8 +1,9 @@
-#include "entry_checks.h"
+#include "glossary-editor/entry_checks.h"
 
-#include "exchange_text.h"
-#include "glossary_store.h"
-#include "text.h"
+#include "glossary/exchange_text.h"
+#include "glossary/glossary_store.h"
+#include "platform/text.h"
+#include "glossary/expansion_macros.h"
 
 const WCHAR* const CannotSaveCaption = u"Cannot save";
 

@@ -1,7 +1,7 @@
 // What the glossary editor does with an entry when the user saves it: the
 // checks, in their order, and the changes made before it is stored.
 #pragma once
-#include "win_types.h"
+#include "platform/win_types.h"
 
 extern const WCHAR* const CannotSaveCaption;  // "Cannot save"
 

@@ -7,10 +7,10 @@
 #pragma once
 #include <string>
 
-#include "glossary_store.h"
-#include "parameters.h"
-#include "win_types.h"
-#include "window.h"
+#include "glossary/glossary_store.h"
+#include "settings/parameters.h"
+#include "platform/win_types.h"
+#include "platform/window.h"
 
 // Window class and title of the main window, by which a second start finds it.
 extern const WCHAR* const ViewerWindowClass;  // "Tapora Viewer"

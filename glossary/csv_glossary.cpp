@@ -1,9 +1,9 @@
-#include "csv_glossary.h"
+#include "glossary/csv_glossary.h"
 
 #include <string>
 #include <vector>
 
-#include "text.h"
+#include "platform/text.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "entry_import.h"
+#include "glossary/entry_import.h"
 
-#include "exchange_text.h"
-#include "glossary_store.h"
-#include "text.h"
+#include "glossary/exchange_text.h"
+#include "glossary/glossary_store.h"
+#include "platform/text.h"
 
 namespace {
 
@@ -33,7 +33,7 @@ void SkipEntry(ImportTally& tally, int line, int entry, const std::string& reaso
 void StoreImportedEntry(ImportTally& tally, int line, int entry, const std::u16string& shortForm,
                         const std::u16string& expansion) {
     if (AddEntry(shortForm.c_str(), expansion.c_str()) == 0) {
-        SkipEntry(tally, line, entry, "the glossary cannot be written");
+        tally.storeFailed = true;
         return;
     }
     ++tally.imported;

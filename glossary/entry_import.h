@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "win_types.h"
+#include "platform/win_types.h"
 
 struct SkippedEntry {
     int line;            // 1-based line of the file where it stands, 0 when not known
@@ -18,12 +18,13 @@ using SkipListener = std::function<void(const SkippedEntry&)>;
 struct ImportTally {
     int imported = 0;
     int skipped = 0;
-    SkipListener listener;  // may be empty
+    bool storeFailed = false;  // an entry could not be added: the whole import is refused
+    SkipListener listener;     // may be empty
 };
 
 void SkipEntry(ImportTally& tally, int line, int entry, const std::string& reason);
 
-// Adds an entry in stored form; one the store cannot take is skipped.
+// Adds an entry in stored form; one the store cannot take fails the import.
 void StoreImportedEntry(ImportTally& tally, int line, int entry, const std::u16string& shortForm,
                         const std::u16string& expansion);
 

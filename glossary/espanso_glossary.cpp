@@ -1,11 +1,11 @@
-#include "espanso_glossary.h"
+#include "glossary/espanso_glossary.h"
 
 #include <yaml-cpp/depthguard.h>
 #include <yaml-cpp/yaml.h>
 
 #include <map>
 
-#include "text.h"
+#include "platform/text.h"
 
 namespace {
 

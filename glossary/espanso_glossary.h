@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "entry_import.h"
-#include "exchange_text.h"
+#include "glossary/entry_import.h"
+#include "glossary/exchange_text.h"
 
 // A match file is read whole before anything is stored; this is far more
 // than any match file a user keeps.

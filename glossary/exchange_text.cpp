@@ -1,13 +1,13 @@
-#include "exchange_text.h"
+#include "glossary/exchange_text.h"
 
 #include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstring>
 
-#include "device_paths.h"
-#include "expansion_macros.h"
-#include "text.h"
+#include "platform/device_paths.h"
+#include "glossary/expansion_macros.h"
+#include "platform/text.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <string>
 
-#include "win_types.h"
+#include "platform/win_types.h"
 
 constexpr WCHAR PilcrowSign = 0x00B6;
 

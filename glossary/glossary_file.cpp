@@ -1,11 +1,12 @@
-#include "glossary_file.h"
+#include "glossary/glossary_file.h"
 
 #include <cerrno>
 #include <string>
 
-#include "file_system.h"
-#include "glossary_store.h"
-#include "text.h"
+#include "platform/file_system.h"
+#include "glossary/glossary_store.h"
+#include "platform/text.h"
+#include "glossary/exchange_text.h"
 
 namespace {
 

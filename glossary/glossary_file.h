@@ -1,9 +1,9 @@
 // The glossary exchange file (.glo): a header, one line per entry (short form,
 // tab, expansion) and an end mark, in the ANSI code page.
 #pragma once
-#include "entry_import.h"
-#include "exchange_text.h"
-#include "win_types.h"
+#include "glossary/entry_import.h"
+#include "glossary/exchange_text.h"
+#include "platform/win_types.h"
 
 // Writes the whole glossary to `path` (a device or Linux path) in place of the
 // file there. False, with errno telling why, when it cannot be written whole;

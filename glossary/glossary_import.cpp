@@ -1,14 +1,14 @@
-#include "glossary_import.h"
+#include "glossary/glossary_import.h"
 
 #include <cstring>
 #include <vector>
 
-#include "csv_glossary.h"
-#include "espanso_glossary.h"
-#include "exchange_text.h"
-#include "glossary_file.h"
-#include "glossary_store.h"
-#include "text.h"
+#include "glossary/csv_glossary.h"
+#include "glossary/espanso_glossary.h"
+#include "glossary/exchange_text.h"
+#include "glossary/glossary_file.h"
+#include "glossary/glossary_store.h"
+#include "platform/text.h"
 
 namespace {
 
@@ -61,8 +61,8 @@ GlossaryFormat FormatOfContent(const std::string& block) {
     return GlossaryFormat::Detect;
 }
 
-ImportResult Refused(ImportStatus status, const std::string& why, GlossaryFormat format = GlossaryFormat::Detect) {
-    ImportResult result;
+GlossaryImport Refused(ImportStatus status, const std::string& why, GlossaryFormat format = GlossaryFormat::Detect) {
+    GlossaryImport result;
     result.status = status;
     result.format = format;
     result.why = why;
@@ -81,7 +81,7 @@ bool GlossaryFormatNamed(const char* name, GlossaryFormat& format) {
     return false;
 }
 
-ImportResult ImportGlossaryFile(const WCHAR* path, GlossaryFormat format, bool replace, const SkipListener& listener) {
+GlossaryImport ImportGlossaryFile(const WCHAR* path, GlossaryFormat format, bool replace, const SkipListener& listener) {
     TextReader reader;
     switch (OpenTextFile(path, reader)) {
         case TextFileStatus::CannotOpen: return Refused(ImportStatus::CannotOpen, "cannot be opened");
@@ -106,19 +106,22 @@ ImportResult ImportGlossaryFile(const WCHAR* path, GlossaryFormat format, bool r
         CloseTextFile(reader);
         return Refused(refusal, why, format);
     }
-    const bool began = BeginBulkChanges();
-    if (replace) DeleteAllEntries();
     ImportTally tally;
     tally.listener = listener;
-    switch (format) {
-        case GlossaryFormat::Glo: ImportGlossaryLines(reader, tally); break;
-        case GlossaryFormat::Csv: ImportCsvRecords(reader, tally); break;
-        case GlossaryFormat::Espanso: ImportEspansoMatches(matches, tally); break;
-        case GlossaryFormat::Detect: break;
+    bool stored = BeginBulkChanges();
+    if (stored) {
+        const bool emptied = !replace || DeleteAllEntries();
+        switch (format) {
+            case GlossaryFormat::Glo: ImportGlossaryLines(reader, tally); break;
+            case GlossaryFormat::Csv: ImportCsvRecords(reader, tally); break;
+            case GlossaryFormat::Espanso: ImportEspansoMatches(matches, tally); break;
+            case GlossaryFormat::Detect: break;
+        }
+        stored = EndBulkChanges() && emptied && !tally.storeFailed;
     }
-    if (began) EndBulkChanges();
     CloseTextFile(reader);
-    ImportResult result;
+    if (!stored) return Refused(ImportStatus::NotWritten, "the glossary cannot be written; it is as it was", format);
+    GlossaryImport result;
     result.status = ImportStatus::Imported;
     result.format = format;
     result.imported = tally.imported;
@@ -126,10 +129,22 @@ ImportResult ImportGlossaryFile(const WCHAR* path, GlossaryFormat format, bool r
     return result;
 }
 
-bool ImportGlossary(const WCHAR* path) {
-    return ImportGlossaryFile(path, GlossaryFormat::Detect, false).status == ImportStatus::Imported;
+namespace {
+
+ImportResult Summary(const GlossaryImport& done) {
+    switch (done.status) {
+        case ImportStatus::Imported: return ImportResult::Imported;
+        case ImportStatus::NotWritten: return ImportResult::GlossaryNotWritten;
+        default: return ImportResult::FileNotOpened;
+    }
 }
 
-bool ReplaceGlossary(const WCHAR* path) {
-    return ImportGlossaryFile(path, GlossaryFormat::Detect, true).status == ImportStatus::Imported;
+}  // namespace
+
+ImportResult ImportGlossary(const WCHAR* path) {
+    return Summary(ImportGlossaryFile(path, GlossaryFormat::Detect, false));
+}
+
+ImportResult ReplaceGlossary(const WCHAR* path) {
+    return Summary(ImportGlossaryFile(path, GlossaryFormat::Detect, true));
 }

@@ -5,8 +5,8 @@
 #pragma once
 #include <string>
 
-#include "entry_import.h"
-#include "win_types.h"
+#include "glossary/entry_import.h"
+#include "platform/win_types.h"
 
 enum class GlossaryFormat { Detect, Glo, Csv, Espanso };
 
@@ -19,9 +19,10 @@ enum class ImportStatus {
     NotText,        // NUL bytes, UTF-16 or UTF-32
     UnknownFormat,  // neither its name nor its content tells the format
     Unreadable,     // not in the format it was read as (`why` says how)
+    NotWritten,     // the store refused the change: the glossary is as it was
 };
 
-struct ImportResult {
+struct GlossaryImport {
     ImportStatus status = ImportStatus::CannotOpen;
     GlossaryFormat format = GlossaryFormat::Detect;  // what it was read as
     std::string why;  // for the user, when it was not imported: "is UTF-16 text; ..."
@@ -33,13 +34,20 @@ struct ImportResult {
 // content looks. The file is known readable before the store changes: with
 // `replace` the glossary is then emptied first (Open), else entries are added.
 // Each entry that cannot be imported goes to `listener`.
-ImportResult ImportGlossaryFile(const WCHAR* path, GlossaryFormat format, bool replace,
-                                const SkipListener& listener = {});
+// The whole import, the emptying with `replace` included, is one change of
+// the store: a failure or a kill midway leaves the glossary as it was.
+GlossaryImport ImportGlossaryFile(const WCHAR* path, GlossaryFormat format, bool replace,
+                                  const SkipListener& listener = {});
 
-// Adds the entries of `path`, in whatever format; false, adding nothing, when
-// the file cannot be read.
-bool ImportGlossary(const WCHAR* path);
+// What an import did, for callers that need no more. Unless Imported, the
+// glossary is as it was.
+enum class ImportResult { Imported, FileNotOpened, GlossaryNotWritten };
+
+// Adds the entries of `path`, in whatever format; a file that cannot be read
+// adds nothing.
+ImportResult ImportGlossary(const WCHAR* path);
 
 // The editor's Open: empties the glossary and imports `path`. A file that
-// cannot be read leaves the glossary as it was and gives false.
-bool ReplaceGlossary(const WCHAR* path);
+// cannot be read leaves the glossary as it was: other processes see the old
+// entries until the new ones are all stored.
+ImportResult ReplaceGlossary(const WCHAR* path);

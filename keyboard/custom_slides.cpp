@@ -1,30 +1,23 @@
-#include "custom_slides.h"
+#include "keyboard/custom_slides.h"
 
 #include <initializer_list>
 
-#include "registry.h"
-#include "text.h"
+#include "platform/registry.h"
+#include "platform/text.h"
+#include "platform/device_paths.h"
+#include "settings/parameters.h"
 
 const WCHAR* const CustomizationKeyPath = u"Software\\Norvane\\Tapora\\Customization";
 
-const WCHAR* const DirectionKeyNames[16] = {
-    u"North", u"South", u"East", u"West", u"NorthEast", u"NorthWest", u"SouthEast", u"SouthWest",
-    u"North", u"South", u"East", u"West", u"NorthEast", u"NorthWest", u"SouthEast", u"SouthWest",
-};
 
 namespace {
-
 
 // Opens (creating) the key of the slide code's direction; null on failure or
 // for a code outside 0 to 15.
 HKEY OpenDirectionKey(int slideCode) {
-    if (slideCode < 0 || slideCode >= 16) return nullptr;
+    if (!IsSlideCode(slideCode)) return nullptr;
     WCHAR path[MAX_PATH];
-    int length = 0;
-    for (const WCHAR* part : {CustomizationKeyPath, u"\\", DirectionKeyNames[slideCode]}) {
-        for (; *part != 0; ++part) path[length++] = *part;
-    }
-    path[length] = 0;
+    BuildPath(path, {CustomizationKeyPath, u"\\", SlideDirections[slideCode].compass});
     HKEY key = nullptr;
     if (RegCreateKeyExW(HKEY_CURRENT_USER, path, &key) != ERROR_SUCCESS) return nullptr;
     return key;
@@ -59,6 +52,13 @@ bool LookUpCustomText(WCHAR letter, int slideCode, WCHAR* buffer, int units) {
         if (stored >= static_cast<DWORD>(units)) return false;
         buffer[stored] = 0;
     }
+    return true;
+}
+
+bool DirectionReadable(int slideCode) {
+    HKEY key = OpenDirectionKey(slideCode);
+    if (key == nullptr) return false;
+    RegCloseKey(key);
     return true;
 }
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "win_types.h"
+#include "platform/win_types.h"
 
 // Makes one folder; FALSE when it exists already or cannot be made.
 BOOL CreateDirectoryW(const WCHAR* devicePath);

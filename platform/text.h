@@ -2,7 +2,7 @@
 #pragma once
 #include <string>
 
-#include "win_types.h"
+#include "platform/win_types.h"
 
 constexpr DWORD LOCALE_NOUSEROVERRIDE = 0x80000000;
 constexpr DWORD TIME_NOSECONDS = 0x00000002;

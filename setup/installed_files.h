@@ -5,7 +5,7 @@
 #pragma once
 #include <string>
 
-#include "win_types.h"
+#include "platform/win_types.h"
 
 extern const WCHAR* const TaporaFolder;      // "\windows\Tapora"
 extern const WCHAR* const PictureFolder;     // "\windows\Tapora\image"

@@ -1,4 +1,4 @@
-#include "package_installer.h"
+#include "device/package-installer/package_installer.h"
 
 #include <dlfcn.h>
 
@@ -7,13 +7,13 @@
 #include <filesystem>
 #include <vector>
 
-#include "device_paths.h"
-#include "file_system.h"
-#include "input_methods.h"
-#include "install_hooks.h"
-#include "install_manifest.h"
-#include "installed_files.h"
-#include "text.h"
+#include "platform/device_paths.h"
+#include "platform/file_system.h"
+#include "platform/input_methods.h"
+#include "setup/install_hooks.h"
+#include "device/package-installer/install_manifest.h"
+#include "setup/installed_files.h"
+#include "platform/text.h"
 
 const char16_t* const DefaultInstallationFolder = u"\\Program Files\\Tapora";
 
@@ -23,6 +23,8 @@ namespace fs = std::filesystem;
 
 const char SetupLibraryName[] = "libTaporaSetup.so";
 const char16_t KeyboardLibraryName[] = u"libTaporaInput.so";
+// Where the keyboard's Help item finds the device's help viewer.
+const char16_t HelpViewerPath[] = u"\\windows\\peghelp";
 
 void Report(const std::string& message) { std::fprintf(stderr, "package-installer: %s\n", message.c_str()); }
 
@@ -93,6 +95,20 @@ bool CopyInto(const fs::path& source, const std::string& target) {
     return !failure;
 }
 
+// Replaces `target` with a symbolic link to `source`'s absolute path, made aside first.
+bool LinkInto(const fs::path& source, const std::string& target) {
+    const std::string aside = target + ".installing";
+    std::error_code failure;
+    fs::remove(aside, failure);
+    fs::create_symlink(fs::absolute(source), aside, failure);
+    if (!failure) fs::rename(aside, target, failure);
+    if (failure) {
+        std::error_code ignored;
+        fs::remove(aside, ignored);
+    }
+    return !failure;
+}
+
 void RecordIfPresent(InstallManifest& manifest, const std::u16string& path) {
     std::string local;
     std::error_code failure;
@@ -103,9 +119,29 @@ bool IsRecordable(const std::u16string& name) {
     return name.find_first_of(u"\r\n") == std::u16string::npos;
 }
 
+// The device's help viewer is no file of the package, but the keyboard's Help
+// item starts it: the installer links the one that came with it into place
+// (a link, so that it finds the platform libraries beside the program), and
+// records it so that removal leaves the device as it was.
+bool PlaceHelpViewer(const std::string& program, InstallManifest& manifest) {
+    if (program.empty()) {
+        Report("no help viewer (peghelp) came with this installer: the keyboard's Help will not open");
+        return true;
+    }
+    const std::u16string path = HelpViewerPath;
+    std::string target;
+    if (!MakeFolders(path.substr(0, path.find_last_of(u'\\')), manifest) || !LocalPathOf(path, target) ||
+        !LinkInto(program, target)) {
+        Report("cannot put the help viewer at " + Utf16ToUtf8(path));
+        return false;
+    }
+    AddUnique(manifest.files, path);
+    return true;
+}
+
 }  // namespace
 
-int InstallPackage(const std::string& packageFolder, const std::u16string& folder) {
+int InstallPackage(const std::string& packageFolder, const std::u16string& folder, const std::string& helpViewer) {
     std::error_code failure;
     const fs::path package = packageFolder;
     if (!fs::is_directory(package, failure)) {
@@ -173,6 +209,7 @@ int InstallPackage(const std::string& packageFolder, const std::u16string& folde
         RecordIfPresent(manifest, JoinPath(folder, name));
         if (const WCHAR* placed = PlacedFolderOf(name)) RecordIfPresent(manifest, JoinPath(placed, name));
     }
+    if (!PlaceHelpViewer(helpViewer, manifest)) failed = true;
     if (!WriteManifest(manifest)) {
         Report("cannot write " + ManifestPath());
         failed = true;

@@ -10,9 +10,12 @@ extern const char16_t* const DefaultInstallationFolder;  // "\Program Files\Tapo
 
 // Copies the files of `packageFolder` into `installationFolder` (a device path,
 // or an absolute Linux path) between Install_Init and Install_Exit, registers
-// the keyboard library as an input method and records what ended up where.
+// the keyboard library as an input method, puts the help viewer program
+// `helpViewer` at \windows\peghelp (none when empty: a warning says so) and
+// records what ended up where.
 // 1 when the package folder or its setup library is missing or anything failed.
-int InstallPackage(const std::string& packageFolder, const std::u16string& installationFolder);
+int InstallPackage(const std::string& packageFolder, const std::u16string& installationFolder,
+                   const std::string& helpViewer);
 
 // Calls Uninstall_Init of the installed setup library, removes every recorded
 // file and the folders the installation made, unregisters the input method and

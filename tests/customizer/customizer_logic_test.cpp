@@ -5,14 +5,15 @@
 #include <string>
 #include <vector>
 
-#include "custom_slides.h"
-#include "customizer_logic.h"
-#include "device_fixture.h"
-#include "keyboard_file.h"
-#include "message_box.h"
-#include "registry.h"
-#include "text.h"
-#include "window.h"
+#include "keyboard/custom_slides.h"
+#include "customizer/customizer_logic.h"
+#include "settings/parameters.h"
+#include "tests/support/device_fixture.h"
+#include "customizer/keyboard_file.h"
+#include "platform/message_box.h"
+#include "platform/registry.h"
+#include "platform/text.h"
+#include "platform/window.h"
 
 namespace {
 

@@ -17,14 +17,14 @@
 #include <filesystem>
 #include <functional>
 
-#include "custom_slides.h"
-#include "customizer_logic.h"
-#include "customizer_window.h"
-#include "device_fixture.h"
-#include "message_box.h"
-#include "qt_surface.h"
-#include "shell.h"
-#include "text.h"
+#include "keyboard/custom_slides.h"
+#include "customizer/customizer_logic.h"
+#include "customizer/customizer_window.h"
+#include "tests/support/device_fixture.h"
+#include "platform/message_box.h"
+#include "platform/qt_surface.h"
+#include "platform/shell.h"
+#include "platform/text.h"
 
 namespace {
 

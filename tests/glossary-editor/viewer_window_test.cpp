@@ -9,11 +9,11 @@
 #include <QTreeWidget>
 #include <functional>
 
-#include "editor_fixture.h"
-#include "glossary_editor.h"
-#include "message_box.h"
-#include "qt_surface.h"
-#include "viewer_window.h"
+#include "tests/glossary-editor/editor_fixture.h"
+#include "glossary-editor/glossary_editor.h"
+#include "platform/message_box.h"
+#include "platform/qt_surface.h"
+#include "glossary-editor/viewer_window.h"
 
 namespace {
 

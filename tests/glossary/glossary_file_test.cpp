@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "glossary_fixture.h"
-#include "glossary_file.h"
-#include "glossary_import.h"
-#include "glossary_store.h"
-#include "text.h"
+#include "tests/glossary/glossary_fixture.h"
+#include "glossary/glossary_file.h"
+#include "glossary/glossary_import.h"
+#include "glossary/glossary_store.h"
+#include "platform/text.h"
 
 namespace {
 
@@ -37,7 +37,7 @@ TEST_F(GlossaryFileTest, WorkedExampleIsWrittenByteForByteAndReadBack) {
     ASSERT_TRUE(ExportGlossary(PathOf("example.glo").c_str()));
     EXPECT_EQ(ReadFile("example.glo"), WorkedExampleFile);
 
-    ASSERT_TRUE(ReplaceGlossary(PathOf("example.glo").c_str()));
+    ASSERT_EQ(ReplaceGlossary(PathOf("example.glo").c_str()), ImportResult::Imported);
     EXPECT_EQ(AllEntries(), WorkedExample);
 }
 
@@ -64,6 +64,7 @@ TEST_F(GlossaryFileTest, ImportTakesEveryLineOfEntryForm) {
               "abcdefghijklmnopq\ttoo long\n"
               "a.b\tforbidden\n"
               "cr&#13;x\tforbidden\n"
+              "lf&#10;x\tforbidden\n"
               "crlf\tx\r\n"
               "pil\ta\xB6" "b\n"
               "lf\ta&#10;b\n"
@@ -73,12 +74,12 @@ TEST_F(GlossaryFileTest, ImportTakesEveryLineOfEntryForm) {
               "\n[end]\n"
               "late\tentry");
     std::vector<int> reported;
-    const ImportResult result = ImportGlossaryFile(PathOf("edges.glo").c_str(), GlossaryFormat::Detect, false,
-                                                   [&](const SkippedEntry& e) { reported.push_back(e.line); });
+    const GlossaryImport result = ImportGlossaryFile(PathOf("edges.glo").c_str(), GlossaryFormat::Detect, false,
+                                                     [&](const SkippedEntry& e) { reported.push_back(e.line); });
     ASSERT_EQ(result.status, ImportStatus::Imported);
-    EXPECT_EQ(reported, (std::vector<int>{13, 14, 15, 20})) << "frame lines and empty ones are no skipped entries";
+    EXPECT_EQ(reported, (std::vector<int>{13, 14, 15, 16, 21})) << "frame lines and empty ones are no skipped entries";
     EXPECT_EQ(result.imported, 14);
-    EXPECT_EQ(result.skipped, 4);
+    EXPECT_EQ(result.skipped, 5);
     std::u16string euroExpansion;
     for (int i = 0; i < 150; ++i) euroExpansion += u'\u20AC';
     euroExpansion += std::u16string(45, u'x');
@@ -112,7 +113,7 @@ TEST_F(GlossaryFileTest, LongestExpansionsComeBackWhole) {
         for (int i = 0; i < ExpansionUnits; ++i) line += "&#20013;";
         return line;
     }() + "\n"), std::string::npos) << "a line of 4101 bytes";
-    ASSERT_TRUE(ReplaceGlossary(PathOf("long.glo").c_str()));
+    ASSERT_EQ(ReplaceGlossary(PathOf("long.glo").c_str()), ImportResult::Imported);
     EXPECT_EQ(AllEntries(), (std::vector<Entry>{{u"latin", latin}, {u"wide", wide}}));
 }
 
@@ -120,18 +121,18 @@ TEST_F(GlossaryFileTest, AFileThatCannotBeOpenedChangesNothing) {
     AddEntry(u"brb", u"be right back");
     std::filesystem::create_directories(documents_ + "/folder");
     for (const std::string& name : {std::string("missing.glo"), std::string("folder")}) {
-        EXPECT_FALSE(ImportGlossary(PathOf(name).c_str())) << name;
-        EXPECT_FALSE(ReplaceGlossary(PathOf(name).c_str())) << name;
+        EXPECT_EQ(ImportGlossary(PathOf(name).c_str()), ImportResult::FileNotOpened) << name;
+        EXPECT_EQ(ReplaceGlossary(PathOf(name).c_str()), ImportResult::FileNotOpened) << name;
     }
     EXPECT_FALSE(ExportGlossary(PathOf("no/such/folder.glo").c_str()));
     EXPECT_FALSE(ExportGlossary(PathOf("folder").c_str()));
-    EXPECT_FALSE(ImportGlossary(std::u16string(300, u'a').c_str())) << "a device path too long to resolve";
+    EXPECT_EQ(ImportGlossary(std::u16string(300, u'a').c_str()), ImportResult::FileNotOpened) << "a device path too long to resolve";
     EXPECT_EQ(AllEntries(), (std::vector<Entry>{{u"brb", u"be right back"}}));
 }
 
 TEST_F(GlossaryFileTest, DevicePathsResolveBelowTheDeviceRootIgnoringCase) {
     WriteDeviceFile("My Documents/Tapora Glossaries/Work.glo", WorkedExampleFile);
-    ASSERT_TRUE(ImportGlossary(u"\\my documents\\TAPORA GLOSSARIES\\work.glo"));
+    ASSERT_EQ(ImportGlossary(u"\\my documents\\TAPORA GLOSSARIES\\work.glo"), ImportResult::Imported);
     EXPECT_EQ(AllEntries(), WorkedExample);
 }
 
@@ -162,7 +163,7 @@ TEST_F(GlossaryFileTest, EntriesComeBackWholeWhateverTheCodePageLacks) {
         AddEntry(c.stored.shortForm.c_str(), c.stored.expansion.c_str());
         ASSERT_TRUE(ExportGlossary(PathOf("round.glo").c_str()));
         EXPECT_EQ(ReadFile("round.glo"), "[Glossary TaporaGlossary]\n\n[Phrases]\n\n" + c.line + "\n\n[end]\n");
-        ASSERT_TRUE(ReplaceGlossary(PathOf("round.glo").c_str()));
+        ASSERT_EQ(ReplaceGlossary(PathOf("round.glo").c_str()), ImportResult::Imported);
         EXPECT_EQ(AllEntries(), std::vector<Entry>{c.readBack});
         unsetenv("TAPORA_CODEPAGE");
     }
@@ -190,7 +191,7 @@ TEST_F(GlossaryFileTest, AUtf8FileIsReadAsUtf8AndAnyOtherInTheCodePage) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
         WriteFile("encoded.glo", c.bytes);
-        ASSERT_TRUE(ReplaceGlossary(PathOf("encoded.glo").c_str()));
+        ASSERT_EQ(ReplaceGlossary(PathOf("encoded.glo").c_str()), ImportResult::Imported);
         std::vector<Entry> entries = AllEntries();
         if (c.entries.empty()) {
             ASSERT_FALSE(entries.empty());
@@ -205,7 +206,7 @@ TEST_F(GlossaryFileTest, ALineTooLongForAnyEntryIsPassedOverAndNamed) {
     const std::string huge(3 * LongestLineBytes, 'x');
     WriteFile("long.glo", "one\t1\nbig\t" + huge + "\ntwo\t2\nlast\t" + huge);
     std::vector<SkippedEntry> skipped;
-    const ImportResult result = ImportGlossaryFile(PathOf("long.glo").c_str(), GlossaryFormat::Detect, false,
+    const GlossaryImport result = ImportGlossaryFile(PathOf("long.glo").c_str(), GlossaryFormat::Detect, false,
                                                    [&](const SkippedEntry& e) { skipped.push_back(e); });
     EXPECT_EQ(AllEntries(), (std::vector<Entry>{{u"one", u"1"}, {u"two", u"2"}}));
     ASSERT_EQ(skipped.size(), 2u);
@@ -230,10 +231,10 @@ TEST_F(GlossaryFileTest, AFileThatIsNoTextIsRefusedBeforeTheGlossaryChanges) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
         WriteFile("binary.glo", c.bytes);
-        const ImportResult result = ImportGlossaryFile(PathOf("binary.glo").c_str(), GlossaryFormat::Detect, true);
+        const GlossaryImport result = ImportGlossaryFile(PathOf("binary.glo").c_str(), GlossaryFormat::Detect, true);
         EXPECT_EQ(result.status, ImportStatus::NotText);
         EXPECT_NE(result.why.find(c.why), std::string::npos) << result.why;
-        EXPECT_FALSE(ReplaceGlossary(PathOf("binary.glo").c_str()));
+        EXPECT_EQ(ReplaceGlossary(PathOf("binary.glo").c_str()), ImportResult::FileNotOpened);
         EXPECT_EQ(AllEntries(), (std::vector<Entry>{{u"brb", u"be right back"}}));
     }
 }

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "glossary_fixture.h"
-#include "exchange_text.h"
-#include "glossary_import.h"
+#include "tests/glossary/glossary_fixture.h"
+#include "glossary/exchange_text.h"
+#include "glossary/glossary_import.h"
 
 namespace {
 
@@ -20,7 +20,7 @@ struct Skip {
 class GlossaryImportTest : public GlossaryTest {
 protected:
     // Imports `bytes` as the file `name` into an empty glossary.
-    ImportResult Import(const std::string& name, const std::string& bytes,
+    GlossaryImport Import(const std::string& name, const std::string& bytes,
                         GlossaryFormat format = GlossaryFormat::Detect) {
         DeleteAllEntries();
         skipped_.clear();
@@ -87,7 +87,7 @@ TEST_F(GlossaryImportTest, CsvRecordsOfTwoFields) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
-        const ImportResult result = Import("list.csv", c.bytes);
+        const GlossaryImport result = Import("list.csv", c.bytes);
         ASSERT_EQ(result.status, ImportStatus::Imported);
         EXPECT_EQ(result.format, GlossaryFormat::Csv);
         EXPECT_EQ(AllEntries(), c.entries);
@@ -161,7 +161,7 @@ TEST_F(GlossaryImportTest, EspansoMatches) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
-        const ImportResult result = Import("base.yml", c.yaml);
+        const GlossaryImport result = Import("base.yml", c.yaml);
         ASSERT_EQ(result.status, ImportStatus::Imported) << result.why;
         EXPECT_EQ(result.format, GlossaryFormat::Espanso);
         EXPECT_EQ(AllEntries(), c.entries);
@@ -198,7 +198,7 @@ TEST_F(GlossaryImportTest, FilesThatAreNoneOfTheFormatsAreRefused) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
         WriteFile(c.name, c.bytes);
-        const ImportResult result = ImportGlossaryFile(PathOf(c.name).c_str(), c.format, true);
+        const GlossaryImport result = ImportGlossaryFile(PathOf(c.name).c_str(), c.format, true);
         EXPECT_EQ(result.status, c.status);
         EXPECT_NE(result.why.find(c.why), std::string::npos) << result.why;
         EXPECT_EQ(AllEntries(), (std::vector<Entry>{{u"kept", u"as it was"}}));
@@ -225,7 +225,7 @@ TEST_F(GlossaryImportTest, TheFormatComesFromTheNameThenTheContentUnlessNamed) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
-        const ImportResult result = Import(c.name, c.bytes, c.format);
+        const GlossaryImport result = Import(c.name, c.bytes, c.format);
         EXPECT_EQ(result.status, ImportStatus::Imported) << result.why;
         EXPECT_EQ(result.format, c.readAs);
     }

@@ -1,11 +1,11 @@
 // Stroke classification, the half flag, repeat counting and ignored strokes.
 #include <gtest/gtest.h>
 
-#include "engine_fixture.h"
-#include "keyboard_zones.h"
-#include "panel_geometry.h"
-#include "parameters.h"
-#include "pen_tracking.h"
+#include "tests/keyboard/engine_fixture.h"
+#include "keyboard/keyboard_zones.h"
+#include "keyboard/panel_geometry.h"
+#include "settings/parameters.h"
+#include "keyboard/pen_tracking.h"
 
 namespace {
 

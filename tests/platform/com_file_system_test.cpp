@@ -6,10 +6,10 @@
 #include <fstream>
 #include <string>
 
-#include "com.h"
-#include "device_fixture.h"
-#include "file_system.h"
-#include "text.h"
+#include "platform/com.h"
+#include "tests/support/device_fixture.h"
+#include "platform/file_system.h"
+#include "platform/text.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "text.h"
+#include "platform/text.h"
 
 namespace {
 
