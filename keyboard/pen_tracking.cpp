@@ -1,11 +1,11 @@
-#include "pen_tracking.h"
+#include "keyboard/pen_tracking.h"
 
 #include <cstdint>
 
-#include "key_actions.h"
-#include "panel_geometry.h"
-#include "parameters.h"
-#include "rendering.h"
+#include "keyboard/key_actions.h"
+#include "keyboard/panel_geometry.h"
+#include "settings/parameters.h"
+#include "keyboard/rendering.h"
 
 namespace {
 
@@ -75,6 +75,11 @@ int ClassifyStroke(int x0, int y0, int x1, int y1) {
     return direction + base;
 }
 
+void StartKeyboardInput() {
+    BuildHitTables();
+    StartKeyboard();
+}
+
 void PenDown(int x, int y) {
     const BYTE row = HitRow(y);
     const BYTE column = HitColumn(x);
@@ -93,7 +98,7 @@ void PenDown(int x, int y) {
     Pen.tapCharacter = tap.character;
     Pen.tapKind = tap.kind;
     Pen.slideCode = TapCode;
-    PenDownAction(Pen.tapKind);
+    PenDownAction(Pen);
     Pen.shownSlideCode = TapCode;
 }
 
@@ -108,7 +113,7 @@ void PenMove(int x, int y) {
 void PenUp(int x, int y) {
     if (!StrokeInProgress()) return;
     Pen.slideCode = ClassifyStroke(Pen.downX, Pen.downY, x, y);
-    PenUpAction(Pen.tapKind, Pen.slideCode);
+    PenUpAction(Pen);
     if (Pen.shownSlideCode != TapCode)
         ShowSlideFeedback(Pen.downCell.row, Pen.downCell.column, TapCode, Pen.halfFlag);
     Pen.downCell = {NoCell, NoCell};

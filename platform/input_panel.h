@@ -1,7 +1,7 @@
 // The input-panel host's records and the callback through which an input
 // method types.
 #pragma once
-#include "com.h"
+#include "platform/com.h"
 
 struct ImageList;
 using HIMAGELIST = ImageList*;

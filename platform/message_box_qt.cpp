@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <vector>
 
-#include "message_box.h"
-#include "qt_surface.h"
-#include "text.h"
+#include "platform/message_box.h"
+#include "platform/qt_surface.h"
+#include "platform/text.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 // proxy for it there, on which PostMessageW, SendMessageW, ShowWindow,
 // SetForegroundWindow, GetWindow(GW_CHILD) and IsWindow work (window_messages.h).
 #pragma once
-#include "drawing_surface.h"
-#include "win_types.h"
+#include "platform/drawing_surface.h"
+#include "platform/win_types.h"
 
 struct Window;
 using HWND = Window*;

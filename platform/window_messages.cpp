@@ -1,4 +1,4 @@
-#include "window_messages.h"
+#include "platform/window_messages.h"
 
 #include <QElapsedTimer>
 #include <QLocalServer>
@@ -16,8 +16,8 @@
 #include <cstring>
 #include <filesystem>
 
-#include "device_paths.h"
-#include "text.h"
+#include "platform/device_paths.h"
+#include "platform/text.h"
 
 static_assert(sizeof(WindowMessageRecord) == WindowMessageRecordSize, "records have no padding");
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "window.h"
+#include "platform/window.h"
 
 // One record, in the machine's byte order (both ends are on one machine).
 struct WindowMessageRecord {

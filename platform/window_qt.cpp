@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "qt_surface.h"
-#include "text.h"
-#include "window_messages.h"
+#include "platform/qt_surface.h"
+#include "platform/text.h"
+#include "platform/window_messages.h"
 
 namespace {
 

@@ -1,17 +1,17 @@
-#include "install_hooks.h"
+#include "setup/install_hooks.h"
 
 #include <string>
 #include <string_view>
 
-#include "file_system.h"
-#include "glossary_store.h"
-#include "input_methods.h"
-#include "installed_files.h"
-#include "message_box.h"
-#include "object_store.h"
-#include "parameters.h"
-#include "registry.h"
-#include "shell.h"
+#include "platform/file_system.h"
+#include "glossary/glossary_store.h"
+#include "platform/input_methods.h"
+#include "setup/installed_files.h"
+#include "platform/message_box.h"
+#include "platform/object_store.h"
+#include "settings/parameters.h"
+#include "platform/registry.h"
+#include "platform/shell.h"
 
 namespace {
 
@@ -71,15 +71,12 @@ void ResetDefaultInputMethod() {
     RegCloseKey(key);
 }
 
-// Asks only when there is a glossary; the database is deleted by the
-// identifier its open gave.
+// Asks only when there is a glossary.
 void OfferToDeleteGlossary(HWND parent) {
-    CEOID glossaryId = 0;
-    HANDLE glossary = CeOpenDatabase(&glossaryId, u"Glossary", ShortFormProperty, 0, nullptr);
-    if (glossary == INVALID_HANDLE_VALUE) return;
-    CloseHandle(glossary);
+    if (!OpenExistingGlossary()) return;
+    CloseGlossary();
     if (MessageBoxW(parent, u"Do you want to delete your glossary?", u"Tapora Uninstall", MB_YESNO) == IDYES) {
-        CeDeleteDatabase(glossaryId);
+        DeleteGlossary();
     }
 }
 

@@ -3,9 +3,9 @@
 // result codes. libTaporaSetup.so exports exactly these; the installer finds
 // them with dlsym.
 #pragma once
-#include "com.h"
-#include "parameters.h"
-#include "window.h"
+#include "platform/com.h"
+#include "settings/parameters.h"
+#include "platform/window.h"
 
 enum codINSTALL_INIT : int { codINSTALL_INIT_CONTINUE = 0, codINSTALL_INIT_CANCEL = 1 };
 enum codINSTALL_EXIT : int { codINSTALL_EXIT_DONE = 0, codINSTALL_EXIT_UNINSTALL = 1 };

@@ -1,8 +1,9 @@
-#include "installed_files.h"
+#include "setup/installed_files.h"
 
 #include <iterator>
 
-#include "device_paths.h"
+#include "platform/device_paths.h"
+#include "platform/text.h"
 
 const WCHAR* const TaporaFolder = u"\\windows\\Tapora";
 const WCHAR* const PictureFolder = u"\\windows\\Tapora\\image";

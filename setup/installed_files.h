@@ -3,7 +3,9 @@
 // delete them there on removal; the package installer checks that a package
 // holds the pictures.
 #pragma once
-#include "win_types.h"
+#include "platform/win_types.h"
+#include <string>
+
 
 extern const WCHAR* const TaporaFolder;      // "\windows\Tapora"
 extern const WCHAR* const PictureFolder;     // "\windows\Tapora\image"

@@ -1,12 +1,12 @@
-#include "install_manifest.h"
+#include "device/package-installer/install_manifest.h"
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 
-#include "device_paths.h"
-#include "text.h"
+#include "platform/device_paths.h"
+#include "platform/text.h"
 
 namespace {
 bool IsLinuxPath(const std::u16string& path) { return !path.empty() && path[0] == u'/'; }

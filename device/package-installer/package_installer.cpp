@@ -1,4 +1,4 @@
-#include "package_installer.h"
+#include "device/package-installer/package_installer.h"
 
 #include <dlfcn.h>
 
@@ -7,13 +7,13 @@
 #include <filesystem>
 #include <vector>
 
-#include "device_paths.h"
-#include "file_system.h"
-#include "input_methods.h"
-#include "install_hooks.h"
-#include "install_manifest.h"
-#include "installed_files.h"
-#include "text.h"
+#include "platform/device_paths.h"
+#include "platform/file_system.h"
+#include "platform/input_methods.h"
+#include "setup/install_hooks.h"
+#include "device/package-installer/install_manifest.h"
+#include "setup/installed_files.h"
+#include "platform/text.h"
 
 const char16_t* const DefaultInstallationFolder = u"\\Program Files\\Tapora";
 
@@ -23,6 +23,8 @@ namespace fs = std::filesystem;
 
 const char SetupLibraryName[] = "libTaporaSetup.so";
 const char KeyboardLibraryName[] = "libTaporaInput.so";
+// Where the keyboard's Help item finds the device's help viewer.
+const char16_t HelpViewerPath[] = u"\\windows\\peghelp";
 
 void Report(const std::string& message) { std::fprintf(stderr, "package-installer: %s\n", message.c_str()); }
 
@@ -131,6 +133,39 @@ bool CopyInto(const fs::path& source, const std::string& target) {
     return !failure;
 }
 
+// Replaces `target` with a symbolic link to `source`'s absolute path, made aside first.
+bool LinkInto(const fs::path& source, const std::string& target) {
+    const std::string aside = AsideOf(target);
+    std::error_code failure;
+    fs::remove(aside, failure);
+    fs::create_symlink(fs::absolute(source), aside, failure);
+    if (!failure) fs::rename(aside, target, failure);
+    if (failure) {
+        std::error_code ignored;
+        fs::remove(aside, ignored);
+    }
+    return !failure;
+}
+
+// The device's help viewer is no file of the package, but the keyboard's Help
+// item starts it: the installer links the one that came with it into place
+// (a link, so that it finds the platform libraries beside the program), and
+// records it first so that removal leaves the device as it was.
+bool PlaceHelpViewer(const std::string& program, InstallManifest& manifest) {
+    if (program.empty()) {
+        Report("no help viewer (peghelp) came with this installer: the keyboard's Help will not open");
+        return true;
+    }
+    const std::u16string path = HelpViewerPath;
+    std::string target;
+    if (!MakeFolders(path.substr(0, path.find_last_of(u'\\')), manifest) || !LocalPathOf(path, target) ||
+        !JournalPath(manifest, path) || !LinkInto(program, target)) {
+        Report("cannot put the help viewer at " + Utf16ToUtf8(path));
+        return false;
+    }
+    return true;
+}
+
 // Whether a recorded file, or what a copy cut short left of it, is still there.
 bool IsOnDevice(const std::u16string& path) {
     std::string local;
@@ -166,7 +201,8 @@ std::u16string ForeignFileInTheWay(const std::vector<fs::path>& files, const std
     return {};
 }
 
-int InstallWithHooks(const fs::path& package, const std::u16string& folder, SetupHooks& hooks) {
+int InstallWithHooks(const fs::path& package, const std::u16string& folder, SetupHooks& hooks,
+                     const std::string& helpViewer) {
     InstallManifest manifest;
     std::string error;
     const ManifestState state = ReadManifest(manifest, error);
@@ -228,6 +264,7 @@ int InstallWithHooks(const fs::path& package, const std::u16string& folder, Setu
         }
     }
     hooks.installExit(nullptr, folder.c_str(), failedFolders, failedFiles, 0, 0, 0);
+    if (!PlaceHelpViewer(helpViewer, manifest)) failed = true;
 
     // The hooks moved the files they place on, and keep their own record of
     // them; this one keeps what is still in the installation folders.
@@ -246,7 +283,7 @@ int InstallWithHooks(const fs::path& package, const std::u16string& folder, Setu
 
 }  // namespace
 
-int InstallPackage(const std::string& packageFolder, const std::u16string& folder) {
+int InstallPackage(const std::string& packageFolder, const std::u16string& folder, const std::string& helpViewer) {
     const fs::path package = packageFolder;
     const std::string fault = PackageFault(package);
     if (!fault.empty()) {
@@ -255,7 +292,7 @@ int InstallPackage(const std::string& packageFolder, const std::u16string& folde
     }
     SetupHooks hooks;
     if (!LoadSetupHooks(package / SetupLibraryName, hooks)) return 2;
-    const int status = InstallWithHooks(package, folder, hooks);
+    const int status = InstallWithHooks(package, folder, hooks, helpViewer);
     dlclose(hooks.library);
     return status;
 }

@@ -1,12 +1,12 @@
-#include "help_paths.h"
+#include "device/peghelp/help_paths.h"
 
 #include <sys/stat.h>
 
 #include <fstream>
 #include <iterator>
 
-#include "device_paths.h"
-#include "text.h"
+#include "platform/device_paths.h"
+#include "platform/text.h"
 
 const WCHAR* const HelpFolders[HelpFolderCount] = {
     u"\\windows",

@@ -3,7 +3,7 @@
 #pragma once
 #include <string>
 
-#include "win_types.h"
+#include "platform/win_types.h"
 
 // Folders searched for a bare name, in this order: the main pages are placed
 // in "\windows", the other pages and pictures in "\windows\Tapora\help", the

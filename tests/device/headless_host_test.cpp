@@ -4,13 +4,13 @@
 #include <QImage>
 #include <filesystem>
 
-#include "device_fixture.h"
-#include "glossary_store.h"
-#include "host_process.h"
-#include "input_method_loading.h"
-#include "input_methods.h"
-#include "panel_tables.h"
-#include "shell.h"
+#include "tests/support/device_fixture.h"
+#include "glossary/glossary_store.h"
+#include "tests/device/host_process.h"
+#include "device/input-panel-host/input_method_loading.h"
+#include "platform/input_methods.h"
+#include "keyboard/panel_tables.h"
+#include "platform/shell.h"
 
 namespace {
 
@@ -149,7 +149,7 @@ TEST_F(HeadlessHostTest, TheHostStopsCleanlyWhateverBecameOfTheKeyboardWindow) {
 
 TEST_F(HeadlessHostTest, CompanionPostReachesTheKeyboardBetweenLines) {
     EXPECT_EQ(RunCommand(TaporaCommand() + " post 0x8002", "", out_, err_), 1) << "no host runs";
-    EXPECT_EQ(err_, "tapora: no input-panel host is running\n");
+    EXPECT_EQ(err_, "tapora post: no input-panel host is running\n");
     EXPECT_EQ(RunCommand(TaporaCommand() + " post 0x1234", "", out_, err_), 2);
 
     HostProcess host({"--headless"});

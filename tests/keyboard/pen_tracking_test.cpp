@@ -4,12 +4,12 @@
 #include <climits>
 #include <utility>
 
-#include "engine_fixture.h"
-#include "keyboard_zones.h"
-#include "panel_geometry.h"
-#include "parameters.h"
-#include "pen_tracking.h"
-#include "registry.h"
+#include "tests/keyboard/engine_fixture.h"
+#include "keyboard/keyboard_zones.h"
+#include "keyboard/panel_geometry.h"
+#include "settings/parameters.h"
+#include "keyboard/pen_tracking.h"
+#include "platform/registry.h"
 
 namespace {
 

@@ -2,10 +2,10 @@
 
 #include <filesystem>
 
-#include "help_fixture.h"
-#include "help_history.h"
-#include "help_paths.h"
-#include "text.h"
+#include "tests/peghelp/help_fixture.h"
+#include "device/peghelp/help_history.h"
+#include "device/peghelp/help_paths.h"
+#include "platform/text.h"
 
 namespace {
 

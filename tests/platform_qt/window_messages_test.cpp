@@ -16,8 +16,8 @@
 #include <string>
 #include <thread>
 
-#include "window_fixture.h"
-#include "window_messages.h"
+#include "tests/platform_qt/window_fixture.h"
+#include "platform/window_messages.h"
 
 namespace {
 

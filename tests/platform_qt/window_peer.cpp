@@ -14,9 +14,9 @@
 #include <cstring>
 #include <string>
 
-#include "text.h"
-#include "window.h"
-#include "window_messages.h"
+#include "platform/text.h"
+#include "platform/window.h"
+#include "platform/window_messages.h"
 
 namespace {
 

@@ -8,15 +8,15 @@
 #include <string>
 #include <vector>
 
-#include "glossary_store.h"
-#include "input_methods.h"
-#include "install_hooks.h"
-#include "message_box.h"
-#include "parameters.h"
-#include "registry.h"
-#include "setup_fixture.h"
-#include "shell.h"
-#include "text.h"
+#include "glossary/glossary_store.h"
+#include "platform/input_methods.h"
+#include "setup/install_hooks.h"
+#include "platform/message_box.h"
+#include "settings/parameters.h"
+#include "platform/registry.h"
+#include "tests/setup/setup_fixture.h"
+#include "platform/shell.h"
+#include "platform/text.h"
 
 namespace {
 
@@ -195,6 +195,7 @@ bool ReadDefaultIm(DWORD& type, DWORD& size, std::u16string& text) {
 }
 
 TEST_F(InstallHooksTest, DefaultInputMethodNamingTaporaGoesBackToTheStandardKeyboard) {
+    ASSERT_EQ(RegDeleteKeyW(HKEY_CURRENT_USER, u"ControlPanel\\Sip"), ERROR_SUCCESS);
     Uninstall_Init(nullptr, InstallDirectory);
     HKEY key = nullptr;
     EXPECT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"ControlPanel\\Sip", &key), ERROR_FILE_NOT_FOUND) << "never created";

@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "glossary_store.h"
-#include "input_methods.h"
-#include "install_hooks.h"
-#include "parameters.h"
-#include "registry.h"
-#include "setup_fixture.h"
+#include "glossary/glossary_store.h"
+#include "platform/input_methods.h"
+#include "setup/install_hooks.h"
+#include "settings/parameters.h"
+#include "platform/registry.h"
+#include "tests/setup/setup_fixture.h"
 
 namespace {
 
@@ -268,6 +268,42 @@ TEST_F(PackageInstallerTest, AnOverLongInstallationFolderKeepsWhatCannotBePlaced
     ExpectNothingLeft();
 }
 
+TEST_F(PackageInstallerTest, WithoutAPackageItInstallsTheBuildsAndPutsTheHelpViewerInPlace) {
+    std::string out, err;
+    ASSERT_EQ(RunInstaller("install", out, err), 0) << err;
+    EXPECT_EQ(err, "");
+    EXPECT_TRUE(Exists("Program Files/Tapora/libTaporaSetup.so"));
+    // Where the keyboard's Help item starts it, the very program that was built.
+    ASSERT_TRUE(Exists("windows/peghelp"));
+    EXPECT_EQ(Contents("windows/peghelp"), [] {
+        std::ifstream in(PEGHELP_PATH, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }());
+    EXPECT_EQ(fs::status(root_ + "/fs/windows/peghelp").permissions() & fs::perms::owner_exec, fs::perms::owner_exec);
+    EXPECT_NE(ManifestText().find("\\windows\\peghelp\n"), std::string::npos);
+
+    ASSERT_EQ(RunInstaller("uninstall --answer no", out, err), 0) << err;
+    ExpectNothingLeft();
+}
+
+TEST_F(PackageInstallerTest, AnInstallerAloneSaysWhatDidNotComeWithIt) {
+    // A copy of the program in a folder of its own: no package, no help viewer beside it.
+    const std::string alone = fs::path(root_).parent_path().string() + "/alone/package-installer";
+    fs::create_directories(fs::path(alone).parent_path());
+    fs::copy_file(PACKAGE_INSTALLER_PATH, alone);
+    std::string out, err;
+    EXPECT_EQ(RunCommand(Quoted(alone) + " install", "", out, err), 1);
+    EXPECT_EQ(err, "package-installer install: no package came with this program; name the package folder\n");
+    EXPECT_FALSE(fs::exists(root_ + "/installed"));
+
+    // The package itself installs; Help will not open, and the installer says so.
+    ASSERT_EQ(RunCommand(Quoted(alone) + " install " + Quoted(PACKAGE_DIR), "", out, err), 0) << err;
+    EXPECT_EQ(err, "package-installer: no help viewer (peghelp) came with this installer: "
+                   "the keyboard's Help will not open\n");
+    EXPECT_FALSE(Exists("windows/peghelp"));
+    EXPECT_TRUE(Exists("Program Files/Tapora/libTaporaSetup.so"));
+}
+
 TEST_F(PackageInstallerTest, BadCommandLinesAndMissingPackagesChangeNothing) {
     const std::string empty = fs::path(root_).parent_path().string() + "/empty";
     fs::create_directories(empty);
@@ -276,27 +312,28 @@ TEST_F(PackageInstallerTest, BadCommandLinesAndMissingPackagesChangeNothing) {
     struct Case {
         std::string arguments;
         int status;
+        bool usage;  // a command line that cannot be taken shows the usage
     };
     const Case cases[] = {
-        {"", 2},
-        {"frobnicate", 2},
-        {"install", 2},
-        {"install " + package + " another", 2},
-        {"install " + package + " --to", 2},
-        {"install " + package + " --answer maybe", 2},
-        {"install " + package + " --answer yes --answer no", 2},
-        {"install " + package + " --to '\\Program Files\\..\\Tapora'", 2},
-        {"install " + package + " --frobnicate", 2},
-        {"uninstall --to /tmp", 2},
-        {"install " + Quoted(empty + "/missing"), 2},
-        {"install " + Quoted(empty), 2},
-        {"uninstall", 1},
+        {"", 2, true},
+        {"frobnicate", 2, true},
+        {"install " + package + " another", 2, true},
+        {"install " + package + " --to", 2, true},
+        {"install " + package + " --answer maybe", 2, true},
+        {"install " + package + " --answer yes --answer no", 2, true},
+        {"install " + package + " --to '\\Program Files\\..\\Tapora'", 2, true},
+        {"install " + package + " --frobnicate", 2, true},
+        {"uninstall --to /tmp", 2, true},
+        {"install " + Quoted(empty + "/missing"), 2, false},
+        {"install " + Quoted(empty), 2, false},
+        {"uninstall", 1, false},
     };
     for (const Case& c : cases) {
         std::string out, err;
         EXPECT_EQ(RunInstaller(c.arguments, out, err), c.status) << c.arguments;
         EXPECT_TRUE(err.starts_with("package-installer: ")) << c.arguments << ": " << err;
-        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << c.arguments << ": " << err;
+        EXPECT_EQ(MessageLineCount(err), 1) << c.arguments << ": " << err;
+        EXPECT_EQ(err.find("\nusage: package-installer ") != std::string::npos, c.usage) << err;
     }
     EXPECT_FALSE(fs::exists(root_ + "/installed"));
     EXPECT_FALSE(Exists("Program Files"));
