@@ -18,6 +18,7 @@
 #include <string>
 
 #include "glossary/glossary_file.h"
+#include "glossary/glossary_import.h"
 #include "glossary/glossary_store.h"
 #include "platform/text.h"
 #include "keyboard/word_tracking.h"

@@ -20,3 +20,8 @@ extern const CommandUsage GlossaryUsage;
 extern const CommandUsage SlidesUsage;
 extern const CommandUsage PostUsage;
 extern const CommandUsage SipUsage;
+
+// For the subcommands that read or write the exchange files, whose every line
+// an unknown code page would empty: writes why and returns false when
+// $TAPORA_CODEPAGE names no code page known here.
+bool CodePageUsable();

@@ -1,5 +1,6 @@
 // tapora glossary list|add|import|open|export|count|clear|lookup: the glossary
-// store, its exchange file and the keyboard's look-up.
+// store, its exchange file and other expanders' files, and the keyboard's look-up.
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -7,6 +8,7 @@
 #include "cli/commands.h"
 #include "glossary-editor/entry_checks.h"
 #include "glossary/glossary_file.h"
+#include "glossary/glossary_import.h"
 #include "glossary/glossary_store.h"
 #include "platform/text.h"
 #include "device/input-panel-host/trace_text.h"
@@ -16,8 +18,8 @@ const CommandUsage GlossaryUsage = {
     "tapora glossary",
     "tapora glossary list\n"
     "tapora glossary add SHORT EXPANSION\n"
-    "tapora glossary import FILE\n"
-    "tapora glossary open FILE\n"
+    "tapora glossary import [--format glo|csv|espanso] FILE\n"
+    "tapora glossary open [--format glo|csv|espanso] FILE\n"
     "tapora glossary export FILE\n"
     "tapora glossary count\n"
     "tapora glossary clear\n"
@@ -30,8 +32,14 @@ const CommandUsage GlossaryUsage = {
            most 16 characters without spaces or .,:;!?(){}[], kept in lower
            case; an EXPANSION of at most 512 characters after its character
            references (&#NNN;) are resolved and its line feeds dropped
-  import   adds the entries of the exchange file FILE
-  open     replaces the whole glossary by the entries of FILE
+  import   adds the entries of FILE: an exchange file (.glo, in the code
+           page or UTF-8), an espanso match file (.yml, .yaml) or a CSV file
+           of two columns, short form then expansion; the format is told by
+           the extension, else by the first lines, or named by --format.
+           Each entry that cannot be imported is named on standard error
+           with its line, and the last line counts the imported and skipped
+  open     replaces the whole glossary by the entries of FILE, read as import
+           reads it; a file that cannot be read leaves the glossary as it was
   export   writes every entry to FILE, replacing it
   count    the number of entries
   clear    deletes every entry
@@ -41,8 +49,9 @@ const CommandUsage GlossaryUsage = {
 FILE is a Linux path, relative to the working folder; one that starts with
 '\' is a device path.
 
-Exit status: 0 done; 1 lookup matched nothing; 2 a bad command line, an entry
-the editor would refuse, or a file or store that cannot be opened.)"};
+Exit status: 0 done; 1 lookup matched nothing, or import or open skipped some
+entries; 2 a bad command line, an entry the editor would refuse, or a file or
+store that cannot be opened or written.)"};
 
 namespace {
 
@@ -79,29 +88,40 @@ int Add(char** argv) {
     return 0;
 }
 
-// Runs `step` on the file FILE names; false from it means it could not be opened.
-int WithFile(const char* action, const char* argument, bool (*step)(const WCHAR* path)) {
-    std::u16string path;
-    if (FileArgument(argument, path) && step(path.c_str())) return 0;
-    return Refuse(action, "cannot open \"" + std::string(argument) + "\"");
-}
+// The format --format names for import and open; Detect when none is given.
+GlossaryFormat ChosenFormat = GlossaryFormat::Detect;
 
-// Runs the import or open of the file FILE names, and tells why it failed.
-int WithImport(const char* action, const char* argument, ImportResult (*step)(const WCHAR* path)) {
+// Names each skipped entry on standard error, then how many were imported and
+// skipped: 0 when all were imported, 1 when some were skipped, 2 when the file
+// cannot be read as any format or the store refuses it (the glossary is then
+// as it was).
+int ReadIntoGlossary(const char* action, const char* argument, bool replace) {
     std::u16string path;
-    const ImportResult result = FileArgument(argument, path) ? step(path.c_str()) : ImportResult::FileNotOpened;
-    switch (result) {
-        case ImportResult::Imported: return 0;
-        case ImportResult::FileNotOpened: return Refuse(action, "cannot open \"" + std::string(argument) + "\"");
-        default: return Refuse(action, "cannot write the glossary; it is as it was");
+    if (!FileArgument(argument, path)) return Refuse(action, "cannot open \"" + std::string(argument) + "\"");
+    const GlossaryImport result = ImportGlossaryFile(path.c_str(), ChosenFormat, replace,
+                                                     [action, argument](const SkippedEntry& skipped) {
+        std::fprintf(stderr, "tapora glossary %s: %s:%d: ", action, argument, skipped.line);
+        if (skipped.entry > 0) std::fprintf(stderr, "entry %d: ", skipped.entry);
+        std::fprintf(stderr, "skipped: %s\n", skipped.reason.c_str());
+    });
+    if (result.status == ImportStatus::NotWritten) return Refuse(action, "cannot write the glossary; it is as it was");
+    if (result.status != ImportStatus::Imported) {
+        return Refuse(action, "\"" + std::string(argument) + "\" " + result.why);
     }
+    std::fprintf(stderr, "tapora glossary %s: %d imported, %d skipped\n", action, result.imported, result.skipped);
+    return result.skipped > 0 ? 1 : 0;
 }
 
-int Import(char** argv) { return WithImport("import", argv[0], ImportGlossary); }
+int Import(char** argv) { return ReadIntoGlossary("import", argv[0], false); }
 
-int Open(char** argv) { return WithImport("open", argv[0], ReplaceGlossary); }
+int Open(char** argv) { return ReadIntoGlossary("open", argv[0], true); }
 
-int Export(char** argv) { return WithFile("export", argv[0], ExportGlossary); }
+int Export(char** argv) {
+    std::u16string path;
+    if (FileArgument(argv[0], path) && ExportGlossary(path.c_str())) return 0;
+    return Refuse("export", "cannot write \"" + std::string(argv[0]) + "\": " + std::strerror(errno) +
+                                "; the file there is as it was");
+}
 
 int Count(char**) {
     int count = CountEntries();
@@ -132,12 +152,31 @@ struct Action {
     const char* name;
     int argumentCount;
     int (*run)(char** argv);
+    bool takesFormat;  // may be given --format glo|csv|espanso among its arguments
 };
 
 const Action Actions[] = {
-    {"list", 0, List},     {"add", 2, Add},     {"import", 1, Import}, {"open", 1, Open},
-    {"export", 1, Export}, {"count", 0, Count}, {"clear", 0, Clear},   {"lookup", 1, Lookup},
+    {"list", 0, List, false},     {"add", 2, Add, false},       {"import", 1, Import, true},
+    {"open", 1, Open, true},      {"export", 1, Export, false}, {"count", 0, Count, false},
+    {"clear", 0, Clear, false},   {"lookup", 1, Lookup, false},
 };
+
+// Takes "--format NAME" or "--format=NAME" out of an action's arguments,
+// wherever it stands; false for a name that is no format.
+bool TakeFormatOption(int& argc, char** argv) {
+    ChosenFormat = GlossaryFormat::Detect;
+    for (int i = 0; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--format", 8) != 0 || (argv[i][8] != 0 && argv[i][8] != '=')) continue;
+        const bool joined = argv[i][8] == '=';
+        if (!joined && i + 1 >= argc) return false;
+        if (!GlossaryFormatNamed(joined ? argv[i] + 9 : argv[i + 1], ChosenFormat)) return false;
+        const int taken = joined ? 1 : 2;
+        for (int j = i; j + taken < argc; ++j) argv[j] = argv[j + taken];
+        argc -= taken;
+        return true;
+    }
+    return true;
+}
 
 }  // namespace
 
@@ -145,12 +184,18 @@ int RunGlossaryCommand(int argc, char** argv) {
     if (argc < 1) return UsageError(GlossaryUsage, nullptr, "no action given");
     for (const Action& action : Actions) {
         if (std::strcmp(argv[0], action.name) != 0) continue;
-        if (argc - 1 != action.argumentCount) {
+        int count = argc - 1;
+        char** arguments = argv + 1;
+        if (action.takesFormat && !TakeFormatOption(count, arguments)) {
+            return UsageError(GlossaryUsage, action.name, "--format takes glo, csv or espanso");
+        }
+        if (count != action.argumentCount) {
             return UsageError(GlossaryUsage, action.name, "takes %d argument%s", action.argumentCount,
                               action.argumentCount == 1 ? "" : "s");
         }
+        if (!CodePageUsable()) return 2;
         if (OpenGlossaryHandle() != GlossaryOpened) return Refuse(nullptr, "cannot open the glossary store");
-        int status = action.run(argv + 1);
+        int status = action.run(arguments);
         CloseGlossary();
         return status;
     }

@@ -2,8 +2,8 @@
 #include <cstring>
 
 #include "cli/commands.h"
+#include "platform/text.h"
 #include "device/input-panel-host/host_script.h"
-#include "cli/commands.h"
 
 namespace {
 
@@ -72,6 +72,12 @@ int Help(int argc, char** argv) {
 }
 
 }  // namespace
+
+bool CodePageUsable() {
+    const std::u16string problem = CodePageProblem();
+    if (!problem.empty()) ReportError(TaporaUsage, nullptr, 2, "%s", Utf16ToUtf8(problem).c_str());
+    return problem.empty();
+}
 
 int main(int argc, char** argv) {
     if (argc < 2) return UsageError(TaporaUsage, nullptr, "no subcommand given");

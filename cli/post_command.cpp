@@ -9,11 +9,7 @@
 #include "settings/parameters.h"
 #include "platform/shell.h"
 #include "platform/window.h"
-#include "cli/commands.h"
 #include "device/input-panel-host/host_script.h"
-#include "settings/parameters.h"
-#include "platform/shell.h"
-#include "platform/window.h"
 
 const CommandUsage PostUsage = {
     "tapora post",

@@ -1,23 +1,18 @@
 // tapora slides list|set|reset|export|import CODE ...: the custom slide texts
 // of one direction and the keyboard customization file.
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "cli/commands.h"
 #include "keyboard/custom_slides.h"
-#include "glossary/expansion_macros.h"
-#include "customizer/keyboard_file.h"
-#include "settings/parameters.h"
-#include "platform/text.h"
-#include "device/input-panel-host/trace_text.h"
-#include "cli/commands.h"
-#include "settings/parameters.h"
-#include "keyboard/custom_slides.h"
-#include "glossary/expansion_macros.h"
+#include "glossary/exchange_text.h"
 #include "customizer/keyboard_file.h"
 #include "platform/text.h"
 #include "device/input-panel-host/trace_text.h"
+#include "glossary/expansion_macros.h"
+#include "settings/parameters.h"
 
 const CommandUsage SlidesUsage = {
     "tapora slides",
@@ -72,7 +67,7 @@ int Set(int code, char** argv) {
     for (WCHAR unit : Utf8ToUtf16(argv[1])) {
         if (unit != u'\n') text += unit;
     }
-    ResolveCharacterReferences(text.data());
+    ResolveStoredTextReferences(text.data());
     text.resize(std::char_traits<char16_t>::length(text.c_str()));
     if (text.size() > SlideTextUnits) {
         return ReportError(SlidesUsage, "set", 2, "a text has at most %d units", SlideTextUnits);
@@ -89,18 +84,26 @@ int Reset(int code, char**) {
 int Export(int code, char** argv) {
     std::u16string path;
     if (FileArgument(argv[0], path) && SaveDirectionToFile(code, path.c_str())) return 0;
-    return ReportError(SlidesUsage, "export", 2, "cannot open \"%s\"", argv[0]);
+    return ReportError(SlidesUsage, "export", 2, "cannot write \"%s\": %s; the file there is as it was", argv[0],
+                       std::strerror(errno));
 }
 
+// 1 when lines too long to be a letter's text were passed over.
 int Import(int code, char** argv) {
     std::u16string path;
+    KeyboardFileLoad load;
     const LoadResult result =
-        FileArgument(argv[0], path) ? LoadFileIntoDirection(code, path.c_str()) : LoadResult::FileNotOpened;
-    switch (result) {
-        case LoadResult::Loaded: return 0;
-        case LoadResult::FileNotOpened: return ReportError(SlidesUsage, "import", 2, "cannot open \"%s\"", argv[0]);
-        default: return ReportError(SlidesUsage, "import", 2, "cannot write the custom slides; they are as they were");
+        FileArgument(argv[0], path) ? LoadFileIntoDirection(code, path.c_str(), &load) : LoadResult::FileNotOpened;
+    if (result == LoadResult::SlidesNotWritten)
+        return ReportError(SlidesUsage, "import", 2, "cannot write the custom slides; they are as they were");
+    if (result == LoadResult::FileNotOpened) {
+        if (load.status == TextFileStatus::NotText)
+            return ReportError(SlidesUsage, "import", 2, "\"%s\" %s; nothing was changed", argv[0], load.notText.c_str());
+        return ReportError(SlidesUsage, "import", 2, "cannot open \"%s\"", argv[0]);
     }
+    if (load.tooLongLines == 0) return 0;
+    return ReportError(SlidesUsage, "import", 1, "lines skipped as longer than %zu bytes: %d", LongestLineBytes,
+                       load.tooLongLines);
 }
 
 struct Action {
@@ -127,6 +130,7 @@ int RunSlidesCommand(int argc, char** argv) {
         if (!ParseNumber(argv[1], 0, SlideCodeCount - 1, code)) {
             return UsageError(SlidesUsage, action.name, "\"%s\" is not a slide code from 0 to 15", argv[1]);
         }
+        if (!CodePageUsable()) return 2;
         return action.run(static_cast<int>(code), argv + 2);
     }
     return UsageError(SlidesUsage, nullptr, "unknown action \"%s\"", argv[0]);

@@ -5,11 +5,12 @@
 
 #include "keyboard/custom_slides.h"
 #include "platform/device_paths.h"
-#include "glossary/expansion_macros.h"
+#include "glossary/exchange_text.h"
 #include "platform/file_system.h"
 #include "customizer/keyboard_file.h"
 #include "platform/message_box.h"
 #include "platform/text.h"
+#include "glossary/expansion_macros.h"
 #include "settings/parameters.h"
 
 const WCHAR* const CustomizerWindowClass = u"Tapora Customizer";
@@ -83,7 +84,7 @@ std::u16string CommittedTextOf(const std::u16string& boxText) {
     for (const WCHAR unit : boxText.substr(0, EditorTakenUnits)) {
         if (unit != LineFeed) text += unit;
     }
-    ResolveCharacterReferences(text.data());
+    ResolveStoredTextReferences(text.data());
     text.resize(std::char_traits<char16_t>::length(text.c_str()));
     return text;
 }

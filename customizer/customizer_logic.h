@@ -46,7 +46,7 @@ constexpr int EditorTakenUnits = 511;
 // A stored text as the editor's box holds it: each CR becomes CR LF.
 std::u16string EditorTextOf(const std::u16string& stored);
 // What a commit stores of the box's text: its first 511 units, without LFs,
-// character references resolved.
+// character references resolved, a line feed that one gives as a line break.
 std::u16string CommittedTextOf(const std::u16string& boxText);
 
 // Placement, in pixels. The visible desktop is inclusive, as the input panel

@@ -4,7 +4,8 @@
 #include <string>
 
 #include "platform/command_line.h"
-#include "customizer/customizer_window.h"
+#include "platform/message_box.h"
+#include "platform/text.h"
 #include "customizer/customizer_window.h"
 
 namespace {
@@ -32,6 +33,12 @@ int main(int argc, char** argv) {
     if (const int status = AnswerHelpOrVersion(argc, argv, CustomizerUsage); status >= 0) return status;
     QApplication application(argc, argv);
     StartWindowLayer();
+    // Open and Save As would read and write nothing but empty lines.
+    const std::u16string codePageProblem = CodePageProblem();
+    if (!codePageProblem.empty()) {
+        MessageBoxW(nullptr, codePageProblem.c_str(), u"Cannot start", MB_OK | MB_ICONERROR);
+        return 2;
+    }
     // The device hands over one command line; here it arrives split at spaces.
     std::string commandLine;
     for (int i = 1; i < argc; ++i) commandLine += (i > 1 ? " " : "") + std::string(argv[i]);

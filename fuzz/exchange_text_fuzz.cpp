@@ -1,6 +1,6 @@
 // The line layer that the glossary and keyboard files share. The input is read
-// as a file of lines, each line split into its field and text, and each text
-// written as a file holds it and read back.
+// as a file of lines, each line widened and split into its field and text, and
+// each text written as a file holds it and read back.
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -44,7 +44,9 @@ std::u16string ThroughFile(const std::u16string& stored) {
     Require(written.find('\n') == std::string::npos && written.find('\r') == std::string::npos,
             "a written text breaks its line");
     std::u16string field, text;
-    Require(SplitExchangeLine("k\t" + written, field, text), "a written line has no separator");
+    TextReader codePage;
+    codePage.encoding = TextEncoding::CodePage;
+    Require(SplitExchangeLine(DecodeText(codePage, "k\t" + written), field, text), "a written line has no separator");
     Require(field == u"k", "a written line splits before its tab");
     DecodeLineBreaks(text);
     return text;
@@ -53,23 +55,31 @@ std::u16string ThroughFile(const std::u16string& stored) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static const std::string input = FuzzFolder() + "/documents/lines.txt";
     const std::string bytes(reinterpret_cast<const char*>(data), size);
+    WriteFuzzFile(input, bytes);
+    TextReader reader;
+    const TextFileStatus status = OpenTextFile(Utf8ToUtf16(input).c_str(), reader);
+    Require(status != TextFileStatus::CannotOpen, "a file just written cannot be opened");
     std::vector<std::string> lines;
-    if (size > 0) {
-        std::FILE* file = fmemopen(const_cast<char*>(bytes.data()), bytes.size(), "r");
-        Require(file != nullptr, "fmemopen failed");
+    std::vector<std::u16string> decoded;
+    if (status == TextFileStatus::Opened) {
         std::string line;
-        while (ReadExchangeLine(file, line)) lines.push_back(line);
-        std::fclose(file);
+        for (LineRead read; (read = ReadTextLine(reader, line)) != LineRead::End;) {
+            Require(read == LineRead::Line || size > LongestLineBytes, "a short line is read as too long");
+            lines.push_back(line);
+            decoded.push_back(DecodeText(reader, line));
+        }
+        CloseTextFile(reader);
+        const bool marked = bytes.compare(0, 3, "\xEF\xBB\xBF") == 0;
+        if (size <= LongestLineBytes)
+            Require(lines == LinesModel(marked ? bytes.substr(3) : bytes), "the lines read are not the lines of the file");
     }
-    Require(lines == LinesModel(bytes), "the lines read are not the lines of the file");
 
-    for (const std::string& line : lines) {
+    for (const std::u16string& line : decoded) {
         std::u16string field, text;
         if (!SplitExchangeLine(line, field, text)) continue;
         Require(field.find_first_of(u" \t") == std::u16string::npos, "a field holds its separator");
-        Require(field.find(u'\0') == std::u16string::npos && text.find(u'\0') == std::u16string::npos,
-                "a field or text holds a NUL");
 
         DecodeLineBreaks(text);
         Require(text.find(u'\n') == std::u16string::npos && text.find(u'\u00B6') == std::u16string::npos,

@@ -9,6 +9,7 @@
 
 #include "fuzz/fuzz_support.h"
 #include "glossary/glossary_file.h"
+#include "glossary/glossary_import.h"
 #include "glossary/glossary_store.h"
 #include "platform/text.h"
 

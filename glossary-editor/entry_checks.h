@@ -12,5 +12,6 @@ const WCHAR* EntryCheckMessage(const WCHAR* shortForm, const WCHAR* expansion);
 
 // Brings a checked entry to stored form, in place: line feeds removed from the
 // expansion (an edit field's CR LF becomes one CR), its character references
-// resolved, the short form in lower case.
+// resolved (a line feed one gives becoming the stored line break), the short
+// form in lower case.
 void PrepareEntryForSaving(WCHAR* shortForm, WCHAR* expansion);

@@ -7,6 +7,7 @@
 #include "platform/device_paths.h"
 #include "glossary-editor/entry_checks.h"
 #include "glossary/glossary_file.h"
+#include "glossary/glossary_import.h"
 #include "platform/message_box.h"
 #include "settings/parameters.h"
 #include "platform/shell.h"
@@ -57,6 +58,8 @@ const DialogTemplateRecord ProgressDialog = {
     ProgressDialogId, nullptr, 119, 34, 0, ProgressControls, std::size(ProgressControls)};
 
 const WCHAR* const GlossaryFileFilters[GlossaryFileFilterCount] = {u"Glossary Files (*.glo)", u"All Files (*.*)"};
+const WCHAR* const GlossaryOpenFilters[GlossaryOpenFilterCount] = {
+    u"Glossary Files (*.glo)", u"espanso Match Files (*.yml *.yaml)", u"CSV Files (*.csv)", u"All Files (*.*)"};
 const WCHAR* const GlossaryFileExtension = u"glo";
 
 namespace {

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "platform/command_line.h"
-#include "glossary-editor/glossary_editor.h"
-#include "glossary-editor/viewer_window.h"
+#include "platform/message_box.h"
+#include "platform/text.h"
 #include "glossary-editor/glossary_editor.h"
 #include "glossary-editor/viewer_window.h"
 
@@ -44,6 +44,12 @@ int main(int argc, char** argv) {
                           arguments[1].toLocal8Bit().constData());
     }
     StartWindowLayer();
+    // Open and Save As would read and write nothing but empty lines.
+    const std::u16string codePageProblem = CodePageProblem();
+    if (!codePageProblem.empty()) {
+        MessageBoxW(nullptr, codePageProblem.c_str(), u"Cannot start", MB_OK | MB_ICONERROR);
+        return 2;
+    }
     if (BringRunningEditorForward()) return 0;
 
     CreateEditorFonts();

@@ -397,7 +397,11 @@ private:
         chooser.setAcceptMode(mode);
         chooser.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
         QStringList filters;
-        for (const WCHAR* filter : GlossaryFileFilters) filters << FromWide(filter);
+        if (mode == QFileDialog::AcceptOpen) {
+            for (const WCHAR* filter : GlossaryOpenFilters) filters << FromWide(filter);
+        } else {
+            for (const WCHAR* filter : GlossaryFileFilters) filters << FromWide(filter);
+        }
         chooser.setNameFilters(filters);
         chooser.setDefaultSuffix(FromWide(GlossaryFileExtension));
         if (name.empty())

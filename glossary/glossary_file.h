@@ -1,18 +1,16 @@
 // The glossary exchange file (.glo): a header, one line per entry (short form,
 // tab, expansion) and an end mark, in the ANSI code page.
 #pragma once
+#include "glossary/entry_import.h"
+#include "glossary/exchange_text.h"
 #include "platform/win_types.h"
 
-// Writes the whole glossary to `path` (a device or Linux path), replacing the
-// file. False when the file cannot be opened; the file is not touched then.
+// Writes the whole glossary to `path` (a device or Linux path) in place of the
+// file there. False, with errno telling why, when it cannot be written whole;
+// the old file is then as it was.
 bool ExportGlossary(const WCHAR* path);
 
-// What an import did. Unless the entries were stored, the glossary is as it was.
-enum class ImportResult { Imported, FileNotOpened, GlossaryNotWritten };
-
-// Adds every line of `path` that has the form of an entry, all in one change.
-ImportResult ImportGlossary(const WCHAR* path);
-
-// The editor's Open: empties the glossary and imports `path`, in one change:
-// other processes see the old entries until the new ones are all stored.
-ImportResult ReplaceGlossary(const WCHAR* path);
+// Adds every line of an opened file that has the form of an entry; every
+// other line but the header, section and end lines and empty ones is skipped
+// and told to the tally.
+void ImportGlossaryLines(TextReader& reader, ImportTally& tally);

@@ -1,9 +1,9 @@
 #include "keyboard/custom_slides.h"
 
-#include <cwctype>
 #include <initializer_list>
 
 #include "platform/registry.h"
+#include "platform/text.h"
 #include "platform/device_paths.h"
 #include "settings/parameters.h"
 
@@ -25,9 +25,10 @@ HKEY OpenDirectionKey(int slideCode) {
 
 }  // namespace
 
+// The case comes from Unicode's tables, not the process locale's, so that a
+// letter has one value name whichever locale the program runs in.
 void CustomTextValueName(WCHAR letter, WCHAR* name) {
-    static const std::wctype_t lower = std::wctype("lower");
-    const WCHAR* suffix = std::iswctype(static_cast<std::wint_t>(letter), lower) ? u"_lower" : u"_upper";
+    const WCHAR* suffix = IsLowerUnit(letter) ? u"_lower" : u"_upper";
     int length = 0;
     name[length++] = letter;
     for (; *suffix != 0; ++suffix) name[length++] = *suffix;
@@ -51,6 +52,13 @@ bool LookUpCustomText(WCHAR letter, int slideCode, WCHAR* buffer, int units) {
         if (stored >= static_cast<DWORD>(units)) return false;
         buffer[stored] = 0;
     }
+    return true;
+}
+
+bool DirectionReadable(int slideCode) {
+    HKEY key = OpenDirectionKey(slideCode);
+    if (key == nullptr) return false;
+    RegCloseKey(key);
     return true;
 }
 

@@ -4,8 +4,6 @@
 #include "platform/command_line.h"
 #include "options/options_program.h"
 #include "options/options_window.h"
-#include "options/options_program.h"
-#include "options/options_window.h"
 
 namespace {
 

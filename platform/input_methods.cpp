@@ -3,8 +3,6 @@
 #include "platform/registry.h"
 #include "platform/sqlite_database.h"
 #include "platform/text.h"
-#include "platform/sqlite_database.h"
-#include "platform/text.h"
 
 const CLSID CLSID_StandardKeyboard = {0x42429667, 0xAE04, 0x11D0, {0xA4, 0xF8, 0x00, 0xAA, 0x00, 0xA7, 0x49, 0xB9}};
 const WCHAR* const StandardKeyboardName = u"Keyboard";

@@ -614,6 +614,17 @@ int GetWindowTextW(HWND window, WCHAR* buffer, int size) {
         SendMessageW(window, WM_GETTEXT, static_cast<WPARAM>(size), reinterpret_cast<LPARAM>(buffer)));
 }
 
+int GetClassNameW(HWND window, WCHAR* buffer, int size) {
+    const Window* live = LiveWindow(window);
+    if (buffer == nullptr || size <= 0) return 0;
+    buffer[0] = 0;
+    if (live == nullptr) return 0;
+    const int copied = std::min(size - 1, static_cast<int>(live->windowClass->name.size()));
+    std::copy_n(live->windowClass->name.begin(), copied, buffer);
+    buffer[copied] = 0;
+    return copied;
+}
+
 HWND GetDlgItem(HWND parent, int id) { return FirstChild(parent, id); }
 
 int GetDlgCtrlID(HWND window) {

@@ -80,9 +80,55 @@ void OfferToDeleteGlossary(HWND parent) {
     }
 }
 
+// The placed files that are the package's own, one value each, named by the
+// file's path. A file is recorded before it is moved into a place that was
+// free, so a file that was there first (the user's) is never recorded, and so
+// never replaced or deleted; and a move cut short is still known.
+const WCHAR PlacedFilesKey[] = u"Software\\Norvane\\Tapora\\Placed files";
+
+bool IsPackagesOwn(const WCHAR* path) {
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, PlacedFilesKey, &key) != ERROR_SUCCESS) return false;
+    DWORD size = 0;
+    const bool recorded = RegQueryValueExW(key, path, nullptr, nullptr, &size) == ERROR_SUCCESS;
+    RegCloseKey(key);
+    return recorded;
+}
+
+bool RecordAsPackagesOwn(const WCHAR* path) {
+    HKEY key = nullptr;
+    if (RegCreateKeyExW(HKEY_CURRENT_USER, PlacedFilesKey, &key) != ERROR_SUCCESS) return false;
+    const DWORD placed = 1;
+    const bool written =
+        RegSetValueExW(key, path, REG_DWORD, reinterpret_cast<const BYTE*>(&placed), sizeof placed) == ERROR_SUCCESS;
+    RegCloseKey(key);
+    return written;
+}
+
+void ForgetPackagesOwn(const WCHAR* path) {
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, PlacedFilesKey, &key) != ERROR_SUCCESS) return;
+    RegDeleteValueW(key, path);
+    RegCloseKey(key);
+}
+
+// The record goes once it holds nothing.
+void DropEmptyRecord() {
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, PlacedFilesKey, &key) != ERROR_SUCCESS) return;
+    WCHAR name[RegistryMaxNameLength + 1];
+    DWORD length = RegistryMaxNameLength + 1;
+    DWORD size = 0;
+    const bool empty = RegEnumValueW(key, 0, name, &length, nullptr, nullptr, &size) == ERROR_NO_MORE_ITEMS;
+    RegCloseKey(key);
+    if (empty) RegDeleteKeyW(HKEY_CURRENT_USER, PlacedFilesKey);
+}
+
+bool IsThere(const WCHAR* path) { return GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES; }
+
 // Moves one file from the installation directory, read afresh, into its
-// folder. A path that would not fit is skipped; a file that cannot be moved
-// stays where it is.
+// folder. A path that would not fit is skipped. An earlier installation's
+// copy in the way makes room; anything else there stays, and so does the file.
 void PlaceFile(const PlacedFileGroup& group, const WCHAR* name) {
     WCHAR* directory = ReadInstallationDirectory();
     if (!directory) return;
@@ -91,9 +137,25 @@ void PlaceFile(const PlacedFileGroup& group, const WCHAR* name) {
     const bool fits = BuildPlacedPath(source, directory, name, group.extension) &&
                       BuildPlacedPath(destination, group.folder, name, group.extension);
     delete[] directory;
-    if (fits) MoveFileW(source, destination);
+    if (!fits || GetFileAttributesW(source) != FILE_ATTRIBUTE_NORMAL) return;
+    if (IsThere(destination)) {
+        if (!IsPackagesOwn(destination) || !DeleteFileW(destination)) return;
+    } else if (!RecordAsPackagesOwn(destination)) {
+        return;  // unrecorded, it would never be removed
+    }
+    if (!MoveFileW(source, destination) && !IsThere(destination)) ForgetPackagesOwn(destination);
 }
 
+// Deletes the placed files of a group that are the package's own.
+void DeleteOwnFiles(const PlacedFileGroup& group) {
+    WCHAR path[MAX_PATH];
+    for (int i = 0; i < group.count; ++i) {
+        if (!BuildPlacedPath(path, group.folder, group.names[i], group.extension) || !IsPackagesOwn(path)) continue;
+        if (DeleteFileW(path) || !IsThere(path)) ForgetPackagesOwn(path);
+    }
+}
+
+// The older help folder holds nothing but an earlier version's files.
 void DeleteGroupIn(const PlacedFileGroup& group, const WCHAR* folder) {
     WCHAR path[MAX_PATH];
     for (int i = 0; i < group.count; ++i) {
@@ -136,7 +198,8 @@ codUNINSTALL_INIT Uninstall_Init(HWND parent, const WCHAR*) {
 }
 
 codUNINSTALL_EXIT Uninstall_Exit(HWND) {
-    for (const PlacedFileGroup& group : PlacedFileGroups) DeleteGroupIn(group, group.folder);
+    for (const PlacedFileGroup& group : PlacedFileGroups) DeleteOwnFiles(group);
+    DropEmptyRecord();
     DeleteGroupIn(PlacedFileGroups[HelpPagesGroup], SpacedHelpFolder);
     DeleteGroupIn(PlacedFileGroups[HelpPicturesGroup], SpacedHelpFolder);
     RemoveDirectoryW(PictureFolder);

@@ -19,8 +19,9 @@ extern "C" {
 codINSTALL_INIT Install_Init(HWND parent, BOOL firstCall, BOOL previouslyInstalled,
                              const WCHAR* installationDirectory);
 
-// After the files are copied: places the pictures and help files, makes this
-// keyboard current and shows its panel. The arguments are not used.
+// After the files are copied: places the pictures and help files (replacing
+// those an earlier installation placed, never a file that was there before),
+// makes this keyboard current and shows its panel. The arguments are not used.
 codINSTALL_EXIT Install_Exit(HWND parent, const WCHAR* installationDirectory, WORD failedFolders,
                              WORD failedFiles, WORD failedRegistryKeys, WORD failedRegistryValues,
                              WORD failedShortcuts);
@@ -30,7 +31,8 @@ codINSTALL_EXIT Install_Exit(HWND parent, const WCHAR* installationDirectory, WO
 // offers to delete the glossary.
 codUNINSTALL_INIT Uninstall_Init(HWND parent, const WCHAR* installationDirectory);
 
-// After the files are removed: deletes the placed files and their folders.
+// After the files are removed: deletes the files installing placed and
+// their folders, when empty.
 codUNINSTALL_EXIT Uninstall_Exit(HWND parent);
 }
 

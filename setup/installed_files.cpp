@@ -59,13 +59,3 @@ const PlacedFileGroup PlacedFileGroups[PlacedFileGroupCount] = {
 bool BuildPlacedPath(WCHAR (&path)[MAX_PATH], const WCHAR* folder, const WCHAR* name, const WCHAR* extension) {
     return BuildPath(path, {folder, u"\\", name, extension});
 }
-
-const WCHAR* PlacedFolderOf(const std::u16string& fileName) {
-    const std::u16string folded = FoldCase(fileName);
-    for (const PlacedFileGroup& group : PlacedFileGroups) {
-        for (int i = 0; i < group.count; ++i) {
-            if (FoldCase(std::u16string(group.names[i]) + group.extension) == folded) return group.folder;
-        }
-    }
-    return nullptr;
-}

@@ -19,9 +19,6 @@
 #include "device/input-panel-host/wayland_connection.h"
 #include "device/input-panel-host/wayland_panel.h"
 #include "device/input-panel-host/x11_docking.h"
-#include "device/input-panel-host/host_session.h"
-#include "device/input-panel-host/panel_state.h"
-#include "platform/qt_surface.h"
 #include "device/input-panel-host/x11_injection.h"
 
 namespace {

@@ -27,15 +27,6 @@
 #include "device/input-panel-host/trace_text.h"
 #include "device/input-panel-host/key_injection.h"
 #include "platform/command_line.h"
-#include "device/input-panel-host/host_script.h"
-#include "device/input-panel-host/host_session.h"
-#include "platform/message_box.h"
-#include "settings/parameters.h"
-#include "platform/popup_menu.h"
-#include "platform/process.h"
-#include "platform/qt_surface.h"
-#include "device/input-panel-host/text_pad_model.h"
-#include "device/input-panel-host/trace_text.h"
 #include "device/input-panel-host/x11_injection.h"
 
 namespace {

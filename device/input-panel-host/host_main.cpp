@@ -16,15 +16,9 @@
 #include "device/input-panel-host/screen_host.h"
 #include "platform/shell.h"
 #include "platform/window.h"
-#include "device/input-panel-host/desktop_host.h"
 #include "platform/device_paths.h"
-#include "device/input-panel-host/headless_host.h"
-#include "device/input-panel-host/host_options.h"
 #include "platform/input_methods.h"
 #include "settings/parameters.h"
-#include "device/input-panel-host/screen_host.h"
-#include "platform/shell.h"
-#include "platform/window.h"
 #include "device/input-panel-host/host_script.h"
 
 namespace {

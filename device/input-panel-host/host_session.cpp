@@ -9,12 +9,6 @@
 #include "platform/shell.h"
 #include "device/input-panel-host/standard_keyboard.h"
 #include "platform/window_messages.h"
-#include "device/input-panel-host/input_method_loading.h"
-#include "platform/input_methods.h"
-#include "device/input-panel-host/panel_state.h"
-#include "platform/shell.h"
-#include "device/input-panel-host/standard_keyboard.h"
-#include "platform/window_messages.h"
 
 namespace {
 
@@ -129,10 +123,23 @@ void SelectMethod(IInputMethod* method, const CLSID& clsid) {
     if (method->GetInfo(&info) == S_OK) TakeImInfo(info);
 }
 
+// A method's windows must not outlive the code of its library: whatever it
+// left in the panel at Deselect (its window, when it was only told of its
+// destruction) is destroyed and its class let go while the library is loaded.
+void DestroyLeftWindows() {
+    while (HWND left = GetWindow(PanelWindow, GW_CHILD)) {
+        WCHAR className[MAX_PATH];
+        const bool named = GetClassNameW(left, className, MAX_PATH) > 0;
+        DestroyWindow(left);
+        if (named) UnregisterClassW(className, nullptr);
+    }
+}
+
 void DeselectMethod() {
     if (Method == nullptr) return;
     IInputMethod* method = Method;
     method->Deselect();
+    DestroyLeftWindows();
     Method = nullptr;
     ForgetPanelIcons();
     if (Loaded.library != nullptr) {

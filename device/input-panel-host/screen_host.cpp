@@ -17,12 +17,6 @@
 #include "device/input-panel-host/panel_state.h"
 #include "platform/qt_surface.h"
 #include "device/input-panel-host/text_editing.h"
-#include "device/input-panel-host/host_session.h"
-#include "device/input-panel-host/input_method_loading.h"
-#include "platform/input_methods.h"
-#include "device/input-panel-host/panel_state.h"
-#include "platform/qt_surface.h"
-#include "device/input-panel-host/text_editing.h"
 
 namespace {
 

@@ -17,11 +17,6 @@
 #include "device/package-installer/package_installer.h"
 #include "platform/text.h"
 #include "platform/window.h"
-#include "device/package-installer/install_manifest.h"
-#include "platform/message_box.h"
-#include "device/package-installer/package_installer.h"
-#include "platform/text.h"
-#include "platform/window.h"
 
 namespace {
 
@@ -51,7 +46,8 @@ PACKAGE and FOLDER are Linux paths, relative to the working folder; one that
 starts with '\' is a device path.
 
 Exit status: 0 done; 1 the package is missing or a step failed; 2 a bad
-command line.)"};
+command line, or a package that lacks its keyboard library or a picture or
+whose libraries do not load (nothing is changed then).)"};
 
 struct NamedAnswer {
     const char* name;

@@ -48,7 +48,8 @@ struct HelpLocation {
 
 // Finds `reference` (as FindHelpFile does) and follows shortcuts to the file
 // they name. Targets of shortcuts are found the same way, relative to the
-// shortcut's own folder.
+// shortcut's own folder; a target with a ".." component is refused, whatever
+// its form.
 HelpLocation LocateHelpFile(const std::u16string& reference, const std::string& baseFolder);
 
 // The folder part of a Linux path ("/a/b/c.htm" -> "/a/b").

@@ -10,9 +10,6 @@
 #include "device/peghelp/help_document.h"
 #include "device/peghelp/help_window.h"
 #include "platform/text.h"
-#include "device/peghelp/help_document.h"
-#include "device/peghelp/help_window.h"
-#include "platform/text.h"
 
 namespace {
 

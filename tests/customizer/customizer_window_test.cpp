@@ -299,6 +299,17 @@ TEST_F(CustomizerTest, ASecondStartLeavesTheFirstInChargeAndExits) {
     EXPECT_NE(outOfRange.readAllStandardError().toStdString().find(
                   "Cannot start: The slide code must be a number from 0 to 15\n"),
               std::string::npos);
+
+    QProcess unknownCodePage;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("TAPORA_CODEPAGE"), QStringLiteral("no-such-page"));
+    unknownCodePage.setProcessEnvironment(environment);
+    unknownCodePage.start(CUSTOMIZER_PATH, {"5"});
+    ASSERT_TRUE(unknownCodePage.waitForFinished(10000));
+    EXPECT_EQ(unknownCodePage.exitCode(), 2);
+    EXPECT_NE(unknownCodePage.readAllStandardError().toStdString().find(
+                  "Cannot start: TAPORA_CODEPAGE names \"no-such-page\", which is no code page known here"),
+              std::string::npos);
 }
 
 }  // namespace

@@ -10,10 +10,6 @@
 #include "keyboard/panel_icons.h"
 #include "device/input-panel-host/panel_state.h"
 #include "device/input-panel-host/text_editing.h"
-#include "device/input-panel-host/host_options.h"
-#include "keyboard/key_output.h"
-#include "device/input-panel-host/panel_state.h"
-#include "device/input-panel-host/text_editing.h"
 
 namespace {
 

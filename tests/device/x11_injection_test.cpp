@@ -22,12 +22,6 @@
 #include "settings/parameters.h"
 #include "keyboard/key_output.h"
 #include "device/input-panel-host/key_injection.h"
-#include "tests/support/device_fixture.h"
-#include "glossary/glossary_store.h"
-#include "tests/device/host_process.h"
-#include "platform/input_methods.h"
-#include "keyboard/key_output.h"
-#include "settings/parameters.h"
 #include "device/input-panel-host/x11_injection.h"
 
 // Last: Xlib's macros (None, Bool, Status) would break the headers above.

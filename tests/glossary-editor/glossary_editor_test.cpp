@@ -13,11 +13,6 @@
 #include "settings/parameters.h"
 #include "tests/support/store_faults.h"
 #include "platform/text.h"
-#include "tests/glossary-editor/editor_fixture.h"
-#include "glossary-editor/glossary_editor.h"
-#include "platform/message_box.h"
-#include "settings/parameters.h"
-#include "platform/text.h"
 
 namespace {
 
@@ -188,7 +183,7 @@ TEST_F(EditorTest, StartLowersThePanelAndTheListFillsInStoreOrderInTenStepsAtMos
 TEST_F(EditorTest, AddStoresTheEntryAsSavedAndInsertsItsRowWhereTheStorePlacedIt) {
     StartHostWindow();
     Seed({{u"abc", u"x"}, {u"brb", u"be right back"}});
-    view_.entryScripts.push_back({{u"BrA", u"first line\r\nsecond caf&#233;"}});
+    view_.entryScripts.push_back({{u"BrA", u"first line\r\nsecond caf&#233;&#10;third"}});
     ASSERT_TRUE(RunEditorCommand(AddEntryCommand));
 
     ASSERT_EQ(view_.dialogs.size(), 1u);
@@ -197,7 +192,8 @@ TEST_F(EditorTest, AddStoresTheEntryAsSavedAndInsertsItsRowWhereTheStorePlacedIt
     EXPECT_EQ(view_.dialogs[0].expansion, u"");
     ASSERT_EQ(view_.rows.size(), 3u);
     EXPECT_EQ(view_.rows[1].shortForm, u"bra");
-    EXPECT_EQ(view_.rows[1].expansion, u"first line\rsecond caf\u00E9");
+    EXPECT_EQ(view_.rows[1].expansion, u"first line\rsecond caf\u00E9\rthird")
+        << "a line feed a reference gives is a line break, as typed ones are";
     EXPECT_EQ(view_.selected, 1);
     ExpectListMirrorsStore();
     EXPECT_EQ(ReadGlossaryModified(), 1u);
@@ -567,6 +563,49 @@ TEST(EditorTables, FontHeightsAndDefaultExtension) {
         {u"", u""},
     };
     for (const auto& n : names) EXPECT_EQ(WithGlossaryExtension(n.typed), n.completed) << Utf16ToUtf8(n.typed);
+}
+
+TEST_F(EditorTest, ASaveAsThatCannotBeWrittenSaysSoAndLeavesTheGlossaryUnsaved) {
+    Seed({{u"brb", u"be right back"}});
+    WriteGlossaryModified(1);
+    WriteGlossaryFileName(PathOf("current.glo").c_str());
+    view_.files = {std::u16string(u"/dev/full")};
+    RunEditorCommand(SaveGlossaryAsCommand);
+    EXPECT_EQ(view_.messages,
+              (std::vector<Shown>{{u"The glossary cannot be written to this file", u"Cannot save", MB_OK}}));
+    EXPECT_EQ(ReadGlossaryModified(), 1u);
+    EXPECT_EQ(FileName(), PathOf("current.glo"));
+}
+
+TEST_F(EditorTest, OpenReadsOtherExpandersFilesAndRefusesWhatIsNoText) {
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::vector<std::pair<std::u16string, std::u16string>> entries;  // empty: refused, the glossary kept
+    } cases[] = {
+        {"snips.csv", "abbreviation,expansion\n;sig,\"Best,\nMe\"\n", {{u"sig", u"Best,\rMe"}}},
+        {"base.yml", "matches:\n  - trigger: \":brb\"\n    replace: be right back\n", {{u"brb", u"be right back"}}},
+        {"mine.glo", "caf\tcaf\xC3\xA9\n", {{u"caf", u"caf\u00E9"}}},
+        {"wide.glo", std::string("\xFF\xFE" "a\0\t\0b\0", 8), {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Seed({{u"old", u"entry"}});
+        WriteFile(c.name, c.bytes);
+        view_.files = {PathOf(c.name)};
+        RunEditorCommand(OpenGlossaryCommand);
+        std::vector<std::pair<std::u16string, std::u16string>> stored;
+        for (const StoredEntry& e : StoreEntries()) stored.push_back({e.shortForm, e.expansion});
+        if (c.entries.empty()) {
+            EXPECT_EQ(view_.messages, (std::vector<Shown>{{u"The file cannot be read", u"Cannot open", MB_OK}}));
+            EXPECT_EQ(stored, (std::vector<std::pair<std::u16string, std::u16string>>{{u"old", u"entry"}}));
+        } else {
+            EXPECT_TRUE(view_.messages.empty());
+            EXPECT_EQ(stored, c.entries);
+            ExpectListMirrorsStore();
+        }
+        DeleteAllEntries();
+    }
 }
 
 }  // namespace

@@ -213,4 +213,16 @@ TEST_F(ViewerProgramTest, RunsUntilItsOkCommandAndRefusesUnknownArguments) {
     EXPECT_EQ(viewer.exitCode(), 0);
 }
 
+TEST_F(ViewerProgramTest, AnUnknownCodePageStopsTheStartWithAMessage) {
+    QProcess viewer;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("TAPORA_CODEPAGE"), QStringLiteral("no-such-page"));
+    viewer.setProcessEnvironment(environment);
+    EXPECT_EQ(RunViewer({}, viewer), 2);
+    EXPECT_NE(viewer.readAllStandardError().toStdString().find(
+                  "Cannot start: TAPORA_CODEPAGE names \"no-such-page\", which is no code page known here"),
+              std::string::npos);
+    EXPECT_EQ(FindWindowW(ViewerWindowClass, ViewerWindowClass), nullptr);
+}
+
 }  // namespace

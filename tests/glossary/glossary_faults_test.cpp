@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "glossary/glossary_file.h"
+#include "glossary/glossary_import.h"
 #include "tests/glossary/glossary_fixture.h"
 #include "glossary/glossary_store.h"
 #include "platform/message_box.h"

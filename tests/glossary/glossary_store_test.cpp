@@ -16,15 +16,12 @@
 #include <vector>
 
 #include "tests/glossary/glossary_fixture.h"
-#include "glossary/glossary_file.h"
+#include "glossary/glossary_import.h"
 #include "glossary/glossary_store.h"
+#include "platform/text.h"
+#include "glossary/glossary_file.h"
 #include "platform/sqlite_database.h"
 #include "tests/support/store_faults.h"
-#include "platform/text.h"
-#include "tests/glossary/glossary_fixture.h"
-#include "glossary/glossary_file.h"
-#include "glossary/glossary_store.h"
-#include "platform/text.h"
 
 namespace {
 

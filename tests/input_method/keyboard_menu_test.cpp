@@ -11,10 +11,6 @@
 #include "keyboard/panel_geometry.h"
 #include "settings/parameters.h"
 #include "platform/tapora_version.h"
-#include "tests/input_method/input_method_fixture.h"
-#include "platform/message_box.h"
-#include "keyboard/panel_geometry.h"
-#include "settings/parameters.h"
 
 namespace {
 

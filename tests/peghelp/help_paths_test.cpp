@@ -109,6 +109,16 @@ TEST_F(HelpPathsTest, LocatingFollowsShortcutsAndNamesWhatIsMissing) {
     EXPECT_FALSE(loop.found);
     EXPECT_NE(loop.problem.find("more than 8 shortcuts"), std::string::npos) << loop.problem;
 
+    // A target may not climb out of the shortcut's folder, whether it is a device path or relative.
+    WriteDeviceFile("secret.htm", "outside the help");
+    for (const char* target : {"..\\..\\secret.htm", "../../secret.htm", "\\windows\\..\\secret.htm"}) {
+        SCOPED_TRACE(target);
+        WriteDeviceFile("windows/help/Up.lnk", std::string("9#") + target);
+        const HelpLocation up = LocateHelpFile(u"Up.lnk", "");
+        EXPECT_FALSE(up.found) << up.linuxPath;
+        EXPECT_EQ(up.problem, "The shortcut \"Up.lnk\" cannot be followed: its target climbs out of its folder (\"..\").");
+    }
+
     HelpLocation missing = LocateHelpFile(u"Nowhere.htm", "");
     EXPECT_FALSE(missing.found);
     EXPECT_EQ(missing.problem,

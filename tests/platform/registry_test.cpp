@@ -9,8 +9,6 @@
 #include "tests/support/device_fixture.h"
 #include "platform/registry.h"
 #include "tests/support/store_faults.h"
-#include "tests/support/device_fixture.h"
-#include "platform/registry.h"
 
 namespace {
 
