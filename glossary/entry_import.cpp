@@ -12,8 +12,8 @@ const char16_t TriggerMarkers[] = u":;/\\!";
 
 // The most entries, and units of text, an import keeps before storing them:
 // enough for its index writes to come in order, little beside the store's cache.
-constexpr std::size_t RunEntries = 32768;
-constexpr std::size_t RunUnits = 1 << 20;
+constexpr std::size_t RunEntries = 65536;
+constexpr std::size_t RunUnits = 1 << 21;
 
 // A short form as a file's entry may give it: what the editor accepts, and
 // nothing below a space, which would split the line of an exported file.
