@@ -97,6 +97,12 @@ int SipEnumIM(IMENUMPROC callback) {
     return given;
 }
 
+bool OnHandheldScreen() {
+    // A host that does not know the question answers 0: it has a screen of its own.
+    HWND host = HostWindow();
+    return host != nullptr && Ask(host, SipFieldDesktopHost) == 0;
+}
+
 void SetHostScreenSize(int width, int height) {
     HostScreenWidth = width;
     HostScreenHeight = height;

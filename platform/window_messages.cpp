@@ -119,6 +119,7 @@ void Dispatch(QLocalSocket* socket, HWND window, const WindowMessageRecord& reco
         case ChildQueryRecord:
             Reply(socket, target != nullptr && GetWindow(target, GW_CHILD) != nullptr);
             return;
+        case ActiveQueryRecord: Reply(socket, target != nullptr && GetActiveWindow() == target); return;
         default: return;
     }
 }
@@ -159,6 +160,7 @@ void Accept(QLocalSocket* socket, HWND window) {
 bool CanCrossProcesses(UINT message, LPARAM lParam) {
     if (message == WM_CLOSE) return true;
     if (message == WM_COMMAND || message == WM_SETTINGCHANGE) return lParam == 0;
+    if (message == WM_KEYDOWN || message == WM_KEYUP || message == WM_CHAR) return true;
     return message >= WM_USER && message <= 0xBFFF;
 }
 
@@ -177,7 +179,8 @@ bool DecodeWindowMessage(const char* bytes, std::size_t size, WindowMessageRecor
         case ShowRecord: return record.wParam <= LastShowCommand;
         case ReplyRecord:
         case ForegroundRecord:
-        case ChildQueryRecord: return true;
+        case ChildQueryRecord:
+        case ActiveQueryRecord: return true;
         default: return false;
     }
 }
