@@ -9,7 +9,6 @@ int Height = 640;
 int Bottom = 614;
 DWORD Flags = SIPF_ON | SIPF_DOCKED;
 RECT Panel = {0, 455, 480, 614};
-bool OnDesktop = false;
 
 constexpr DWORD KnownFlags = SIPF_ON | SIPF_DOCKED | SIPF_LOCKED;
 }  // namespace
@@ -21,8 +20,6 @@ void StartPanelState(int width, int height, int bottom) {
     Flags = SIPF_ON | SIPF_DOCKED;
     Panel = {0, bottom - DefaultPanelHeight + 1, width, bottom};
 }
-
-void SetPanelOnDesktop(bool onDesktop) { OnDesktop = onDesktop; }
 
 int ScreenWidth() { return Width; }
 int ScreenHeight() { return Height; }
@@ -71,7 +68,7 @@ LONG AnswerPanelQuery(WPARAM field) {
         case SipFieldPanelBottom: return Panel.bottom;
         case SipFieldScreenWidth: return Width;
         case SipFieldScreenHeight: return Height;
-        case SipFieldDesktopHost: return OnDesktop ? 1 : 0;
+        case SipFieldDesktopHost: return OnHandheldScreen() ? 0 : 1;
         default: return 0;
     }
 }

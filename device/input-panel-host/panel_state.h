@@ -12,10 +12,6 @@ constexpr int DefaultPanelHeight = 160;
 // panel starts shown and docked, full width.
 void StartPanelState(int width, int height, int bottom);
 
-// Whether the panel docks on the desktop (--inject) rather than on a simulated
-// screen; other processes ask it to lay their windows out (OnHandheldScreen).
-void SetPanelOnDesktop(bool onDesktop);
-
 int ScreenWidth();
 int ScreenHeight();
 // The panel's bottom row as the command line set it: the menu bar lies below.
