@@ -211,7 +211,8 @@ LRESULT DefWindowProcW(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // as two), lParam the KeyShiftAny flags of input_panel.h. WM_KEYDOWN and
 // WM_KEYUP press and release a key that edits, moves or commands rather than
 // types (Backspace, Enter, Tab, Escape, Delete, the cursor keys) or a key held
-// with Ctrl or Alt: wParam its virtual key, lParam the same flags.
+// with Ctrl or Alt: wParam its virtual key, lParam the same flags. The keys
+// reach the control from the event loop, in the order they came.
 
 BOOL SetWindowTextW(HWND window, const WCHAR* text);
 // Copies at most size - 1 units and a terminator; returns the units copied.

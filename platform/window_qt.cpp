@@ -647,7 +647,12 @@ LRESULT DefWindowProcW(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
         case WM_KEYDOWN:
         case WM_KEYUP:
         case WM_CHAR:
-            if (!(live->style & WS_CHILD)) DeliverKeyMessage(live->widget, message, wParam, lParam);
+            // Queued, so that a sender waits for no key's work and the keys keep their order.
+            if (!(live->style & WS_CHILD)) {
+                QueueForWindow(live, [message, wParam, lParam](Window* target) {
+                    DeliverKeyMessage(target->widget, message, wParam, lParam);
+                });
+            }
             return 0;
         default: return 0;
     }
@@ -703,19 +708,33 @@ LRESULT SendMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
 
 namespace {
 
+// Where this process's own top-level windows listen: a process never asks its
+// own sockets, whose answers would wait for it.
+std::vector<std::string> OwnSocketPaths() {
+    std::vector<std::string> own;
+    for (const Window* window : Windows) {
+        if ((window->style & WS_CHILD) || window->destroying) continue;
+        own.push_back(WindowSocketPath(window->windowClass->name.c_str(), window->title.c_str()));
+    }
+    return own;
+}
+
+bool IsOwnSocket(const std::vector<std::string>& own, const std::string& socketPath) {
+    return std::find(own.begin(), own.end(), socketPath) != own.end();
+}
+
 // Posts to every top-level window: this process's own, then those that listen
 // for other processes (a process's own sockets are left out: its windows got
 // the message already).
 BOOL Broadcast(UINT message, WPARAM wParam, LPARAM lParam) {
-    std::vector<std::string> own;
+    const std::vector<std::string> own = OwnSocketPaths();
     for (Window* window : std::vector<Window*>(Windows)) {
         if ((window->style & WS_CHILD) || window->destroying) continue;
-        own.push_back(WindowSocketPath(window->windowClass->name.c_str(), window->title.c_str()));
         PostMessageW(window, message, wParam, lParam);
     }
     if (!CanCrossProcesses(message, lParam)) return TRUE;
     for (const std::string& socketPath : FindWindowSockets(nullptr, nullptr)) {
-        if (std::find(own.begin(), own.end(), socketPath) != own.end() || !ReachWindowSocket(socketPath)) continue;
+        if (IsOwnSocket(own, socketPath) || !ReachWindowSocket(socketPath)) continue;
         PostMessageW(Proxy(socketPath, TargetWindow), message, wParam, lParam);
     }
     return TRUE;
@@ -740,7 +759,9 @@ HWND GetForegroundWindow() {
     if (QApplication::activeWindow() != nullptr) return nullptr;  // a window of this process that is no Window
     const WindowMessageRecord query = {
         WindowMessageMagic, WindowMessageVersion, ActiveQueryRecord, TargetWindow, 0, 0, 0, 0};
+    const std::vector<std::string> own = OwnSocketPaths();
     for (const std::string& socketPath : FindWindowSockets(nullptr, nullptr)) {
+        if (IsOwnSocket(own, socketPath)) continue;
         WindowMessageRecord reply;
         if (DeliverWindowMessage(socketPath, query, &reply, ActiveQueryTimeoutMs) && reply.result == 1)
             return Proxy(socketPath, TargetWindow);

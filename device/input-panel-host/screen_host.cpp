@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QFontMetrics>
 #include <QMenu>
 #include <QPainter>
@@ -10,6 +11,7 @@
 #include <QWidget>
 #include <cstdio>
 
+#include "foreground_typing.h"
 #include "host_session.h"
 #include "input_method_loading.h"
 #include "input_methods.h"
@@ -114,6 +116,12 @@ private:
     const EditorText& editor_;
 };
 
+// On X11 the panel is a window of its own over the device screen that never
+// takes the focus, as a device's input panel: a tap leaves the program in
+// front (a companion's dialog) in front, and the keys go to it. Elsewhere the
+// panel lies inside the device screen.
+bool PanelFloats() { return QGuiApplication::platformName() == QLatin1String("xcb"); }
+
 // The device: the text pad over the free desktop, the panel docked at the
 // bottom, and the menu bar below it.
 class DeviceScreen final : public QWidget {
@@ -161,11 +169,18 @@ public:
         panelButton_->setGeometry(ScreenWidth() - side - 40, 1, side + 16, side);
         methodButton_->setGeometry(ScreenWidth() - 24, 1, 16, side);
         panelButton_->setChecked(PanelShown());
-        if (QWidget* panel = WindowWidget(InputPanelWindow())) panel->raise();
+        if (QWidget* panel = WindowWidget(InputPanelWindow())) {
+            if (panel->isWindow()) panel->move(mapToGlobal(QPoint(PanelRect().left, PanelRect().top)));
+            panel->raise();
+        }
         menuBar_->raise();
     }
 
 protected:
+    // A floating panel follows the screen.
+    void moveEvent(QMoveEvent*) override { Layout(); }
+    void showEvent(QShowEvent*) override { Layout(); }
+
     void closeEvent(QCloseEvent* event) override {
         event->accept();
         QCoreApplication::quit();
@@ -185,19 +200,41 @@ struct ScreenFront final : HostFront {
 
     void PanelCreated(HWND panel) override {
         // The panel window stays a top-level window for the window layer (others
-        // find it), but is shown docked inside the device screen.
-        if (QWidget* widget = WindowWidget(panel)) widget->setParent(screen);
+        // find it), but is shown docked on the device screen.
+        QWidget* widget = WindowWidget(panel);
+        if (widget == nullptr) return;
+        if (!PanelFloats()) {
+            widget->setParent(screen);
+            return;
+        }
+        widget->setParent(screen, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus);
+        widget->setAttribute(Qt::WA_ShowWithoutActivating);
+        widget->setAttribute(Qt::WA_X11DoNotAcceptFocus);
     }
     void ImInfoArrived(const IMINFO&) override {}
+    // The keys go to the program in front: a companion's window, else the text pad.
     void VirtualKeyArrived(BYTE vk, DWORD flags) override {
+        if (HWND program = ForegroundProgramWindow()) {
+            TypeVirtualKey(program, vk, flags);
+            return;
+        }
+        NoteVirtualKey(vk, flags);
         ApplyEditorVirtualKey(screen->Editor(), vk, flags);
         screen->TextChanged();
     }
     void CharEventsArrived(UINT vk, UINT, UINT count, const UINT* shiftStates, const UINT* characters) override {
+        if (HWND program = ForegroundProgramWindow()) {
+            for (UINT i = 0; i < count; ++i) TypeCharEvent(program, vk, shiftStates[i], characters[i]);
+            return;
+        }
         for (UINT i = 0; i < count; ++i) ApplyEditorCharEvent(screen->Editor(), vk, shiftStates[i], characters[i], clipboard);
         screen->TextChanged();
     }
     void StringArrived(const WCHAR* text, DWORD count) override {
+        if (HWND program = ForegroundProgramWindow()) {
+            TypeString(program, text, count);
+            return;
+        }
         InsertEditorText(screen->Editor(), std::u16string(text, count));
         screen->TextChanged();
     }
