@@ -5,6 +5,7 @@
 #pragma once
 #include "drawing_surface.h"
 #include "keyboard_zones.h"
+#include "panel_geometry.h"
 
 // Device folder of the panel pictures, with its trailing backslash.
 extern const WCHAR* const PictureFolder;  // "\windows\Tapora\Image\"
@@ -19,6 +20,9 @@ void DrawImage(const WCHAR* baseName, int x, int y, int width, int height, int s
 void ShowZoneImage(ZoneId zone, const WCHAR* baseName);
 // The zone's current picture, or null before the first ShowZoneImage.
 const WCHAR* ZoneImageName(ZoneId zone);
+
+// The rectangle of the key holding `cell`, in keyboard-window pixels.
+PixelRect KeyRect(const ZoneCell& cell);
 
 // Inverts a rectangle in place; a second call restores it.
 void InvertRect(int x, int y, int width, int height);
