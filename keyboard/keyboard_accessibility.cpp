@@ -107,7 +107,11 @@ public:
         const PixelRect& area = key->rect;
         return QRect(KeyboardWidget()->mapToGlobal(QPoint(area.x, area.y)), QSize(area.width, area.height));
     }
-    QAccessible::Role role() const override { return QAccessible::Button; }
+    // A latching key is a check box, which readers announce as checked or not.
+    QAccessible::Role role() const override {
+        const KeyDescription* key = Key();
+        return key != nullptr && key->role == KeyRole::Toggle ? QAccessible::CheckBox : QAccessible::Button;
+    }
     QAccessible::State state() const override {
         QAccessible::State state;
         const KeyDescription* key = Key();

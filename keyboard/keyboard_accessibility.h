@@ -1,6 +1,6 @@
 // The keyboard window for screen readers, through Qt's accessibility (which
 // Qt hands to AT-SPI): each key an accessible button named by what a tap on
-// it types, the latching keys toggle buttons that say whether they are on,
+// it types, the latching keys check boxes that say whether they are on,
 // and the advisory lines buttons named by their text. Pressing one sends the
 // pen through the window as a tap (a slide for Alt and Delete) would.
 // Keyboard window's thread only.

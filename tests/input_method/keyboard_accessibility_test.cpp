@@ -45,7 +45,7 @@ TEST_F(KeyboardAccessibilityTest, KeysArePressableButtonsNamedByWhatTheyType) {
         QAccessibleInterface* child = keyboard->child(i);
         ASSERT_NE(child, nullptr);
         EXPECT_FALSE(child->text(QAccessible::Name).isEmpty()) << "child " << i;
-        EXPECT_EQ(child->role(), QAccessible::Button);
+        EXPECT_EQ(child->role(), child->state().checkable ? QAccessible::CheckBox : QAccessible::Button);
         EXPECT_EQ(keyboard->indexOfChild(child), i);
         EXPECT_EQ(child->parent(), keyboard);
         EXPECT_TRUE(WindowWidget(Keyboard())->rect().contains(
@@ -63,6 +63,7 @@ TEST_F(KeyboardAccessibilityTest, KeysArePressableButtonsNamedByWhatTheyType) {
     // Shift: a toggle that says it is on, and the letters named as it types them.
     QAccessibleInterface* shift = Child("Shift");
     ASSERT_NE(shift, nullptr);
+    EXPECT_EQ(shift->role(), QAccessible::CheckBox);
     EXPECT_TRUE(shift->state().checkable);
     EXPECT_FALSE(shift->state().checked);
     Press(shift);

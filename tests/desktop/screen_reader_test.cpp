@@ -1,0 +1,82 @@
+// The keyboard through AT-SPI on a private session bus, as a screen reader
+// reaches it: the keys found by name, a press typing into the focused
+// application, Shift a check box that says it is latched.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "desktop_fixture.h"
+
+namespace {
+
+// Debian's Python, which python3-pyatspi serves.
+constexpr const char* Python = "/usr/bin/python3";
+
+class ScreenReaderTest : public DesktopTest {
+protected:
+    void SetUp() override {
+        DesktopTest::SetUp();
+        if (IsSkipped()) return;
+        std::string out, err;
+        if (RunCommand(std::string(Python) + " -c 'import pyatspi'", "", out, err) != 0)
+            GTEST_SKIP() << "python3-pyatspi is not installed";
+        std::string why;
+        if (!session_.StartAccessibilityBus(why)) GTEST_SKIP() << why;
+        setenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1", 1);
+    }
+    void TearDown() override {
+        unsetenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON");
+        DesktopTest::TearDown();
+    }
+
+    // Runs the AT-SPI script with `actions`; its output lines.
+    std::vector<std::string> Reader(const std::string& actions) {
+        std::string out, err;
+        const int status =
+            RunCommand(std::string(Python) + " " ATSPI_SCRIPT " input-panel-host " + actions, "", out, err);
+        EXPECT_EQ(status, 0) << out << err;
+        std::vector<std::string> lines;
+        std::istringstream read(out);
+        for (std::string line; std::getline(read, line);) lines.push_back(line);
+        return lines;
+    }
+    std::string Received() const {
+        std::ifstream in(record_);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    bool WaitFor(const std::string& text) const {
+        for (int tries = 0; tries < 250; ++tries, usleep(20000)) {
+            const std::string got = Received();
+            if (got.size() >= text.size() && got.compare(got.size() - text.size(), text.size(), text) == 0) return true;
+        }
+        return false;
+    }
+
+    std::string record_;
+};
+
+}  // namespace
+
+TEST_F(ScreenReaderTest, KeysAreFoundByNameAndAPressTypes) {
+    record_ = root_ + "/received.txt";
+    session_.Start({KEY_RECORDER_PATH, record_});
+    ASSERT_TRUE(WaitFor("ready\n"));
+    session_.Start({HOST_PATH, "--inject"});
+
+    const std::vector<std::string> found = Reader("names role:Shift role:h role:Space");
+    ASSERT_EQ(found.size(), 4u);
+    for (const char* name : {"\th\t", "\tShift\t", "\tAlt\t", "\tSpace\t", "\tMenu\t"})
+        EXPECT_NE(("\t" + found[0] + "\t").find(name), std::string::npos) << name;
+    EXPECT_EQ(found[1], "check box");
+    EXPECT_EQ(found[2], "push button");
+    EXPECT_EQ(found[3], "push button");
+
+    EXPECT_EQ(Reader("press:h"), (std::vector<std::string>{"pressed h"}));
+    EXPECT_TRUE(WaitFor("press h h\nrelease h\n")) << Received();
+
+    // Shift latches, the letters are named as capitals, and the next one is typed with it.
+    EXPECT_EQ(Reader("press:Shift checked:Shift press:H"),
+              (std::vector<std::string>{"pressed Shift", "Shift checked", "pressed H"}));
+    EXPECT_TRUE(WaitFor("press Shift_L\npress H H\nrelease H\nrelease Shift_L\n")) << Received();
+}
