@@ -514,6 +514,9 @@ QToolBar* BuildMenuBar(QWidget* owner) {
     bar->addWidget(spacer);
     QObject::connect(bar->addAction(QStringLiteral("OK")), &QAction::triggered,
                      [] { PostCommand(CloseViewerCommand); });
+    // The button that a narrow window shows for the buttons it cannot hold.
+    if (auto* more = bar->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button")))
+        more->setAccessibleName(QStringLiteral("More buttons"));
     return bar;
 }
 
