@@ -12,6 +12,7 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QPushButton>
 #include <QStyle>
 #include <QTest>
 #include <QTreeWidget>
@@ -198,9 +199,12 @@ TEST_F(CustomizerWindowTest, OnTheDesktopTheWindowKeepsTheSizeItIsGivenAndLaysIt
     list_->setCurrentItem(list_->topLevelItem(0));
     QSize editorSize;
     int boxBottom = 0;
+    bool okIsTheDefault = false;
     Answer = [&](const ModalRequest&) {
         QDialog* editor = OpenEditor();
         editorSize = editor->size();
+        for (QPushButton* button : editor->findChildren<QPushButton*>())
+            okIsTheDefault |= button->text() == "OK" && button->isDefault();
         editor->layout()->activate();
         auto* box = Control<QPlainTextEdit>(editor, EditorTextBoxId);
         boxBottom = box->mapTo(editor, QPoint(0, box->height())).y();
@@ -209,6 +213,7 @@ TEST_F(CustomizerWindowTest, OnTheDesktopTheWindowKeepsTheSizeItIsGivenAndLaysIt
     Command(EditCommand);
     EXPECT_EQ(editorSize, QSize(600, 400));
     EXPECT_GT(boxBottom, 400 - 40) << "the box reaches down near the bottom edge";
+    EXPECT_TRUE(okIsTheDefault) << "Enter outside the text box commits";
 }
 
 TEST_F(CustomizerWindowTest, EveryControlHasANameForScreenReaders) {

@@ -1,26 +1,30 @@
-# The keyboard as a screen reader sees it over AT-SPI:
+# Tapora's windows as a screen reader sees them over AT-SPI:
 #   atspi_keys.py APPLICATION ACTION...
-# finds the accessible "Tapora keyboard" of APPLICATION (waiting up to ten
-# seconds for it) and carries out each ACTION in turn, one line of output each:
+# carries out each ACTION in turn on APPLICATION's accessibles (waiting up to
+# ten seconds for what it looks for), one line of output each. On the
+# accessible "Tapora keyboard":
 #   names          the names of its children, separated by tabs
 #   role:NAME      the role of the child NAME
 #   press:NAME     runs the child's first action; prints "pressed NAME"
 #   checked:NAME   waits up to five seconds for NAME to be checked; prints
 #                  "NAME checked" or "NAME unchecked"
-# Exits 1 when the keyboard or a named child is not found.
+# On a window:
+#   icon:TITLE     "TITLE has an icon" when the window titled TITLE shows an
+#                  image, else "TITLE has no icon"
+# Exits 1 when what an action names is not found.
 import sys
 import time
 
 import pyatspi
 
 
-def find_keyboard(application):
+def find(application, name):
     for _ in range(100):
         desktop = pyatspi.Registry.getDesktop(0)
         for app in desktop:
             if app is None or app.name != application:
                 continue
-            found = pyatspi.findDescendant(app, lambda node: node is not None and node.name == "Tapora keyboard")
+            found = pyatspi.findDescendant(app, lambda node: node is not None and node.name == name)
             if found is not None:
                 return found
         time.sleep(0.1)
@@ -40,12 +44,23 @@ def is_checked(node):
 
 
 def main():
-    keyboard = find_keyboard(sys.argv[1])
-    if keyboard is None:
-        print("no keyboard")
-        return 1
+    keyboard = None
     for action in sys.argv[2:]:
         verb, _, name = action.partition(":")
+        if verb == "icon":
+            window = find(sys.argv[1], name)
+            if window is None:
+                print("no window " + name)
+                return 1
+            image = pyatspi.findDescendant(window, lambda node: node is not None and node.getRoleName() == "image")
+            print(name + (" has an icon" if image is not None else " has no icon"))
+            sys.stdout.flush()
+            continue
+        if keyboard is None:
+            keyboard = find(sys.argv[1], "Tapora keyboard")
+            if keyboard is None:
+                print("no keyboard")
+                return 1
         if verb == "names":
             print("\t".join(node.name for node in keyboard if node is not None))
         elif verb == "role":

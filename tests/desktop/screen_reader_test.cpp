@@ -7,6 +7,8 @@
 #include <sstream>
 
 #include "desktop_fixture.h"
+#include "glossary_store.h"
+#include "window.h"
 
 namespace {
 
@@ -30,11 +32,11 @@ protected:
         DesktopTest::TearDown();
     }
 
-    // Runs the AT-SPI script with `actions`; its output lines.
-    std::vector<std::string> Reader(const std::string& actions) {
+    // Runs the AT-SPI script on `application` with `actions`; its output lines.
+    std::vector<std::string> Reader(const std::string& actions, const std::string& application = "input-panel-host") {
         std::string out, err;
         const int status =
-            RunCommand(std::string(Python) + " " ATSPI_SCRIPT " input-panel-host " + actions, "", out, err);
+            RunCommand(std::string(Python) + " " ATSPI_SCRIPT " " + application + " " + actions, "", out, err);
         EXPECT_EQ(status, 0) << out << err;
         std::vector<std::string> lines;
         std::istringstream read(out);
@@ -79,4 +81,23 @@ TEST_F(ScreenReaderTest, KeysAreFoundByNameAndAPressTypes) {
     EXPECT_EQ(Reader("press:Shift checked:Shift press:H"),
               (std::vector<std::string>{"pressed Shift", "Shift checked", "pressed H"}));
     EXPECT_TRUE(WaitFor("press Shift_L\npress H H\nrelease H\nrelease Shift_L\n")) << Received();
+}
+
+// A box that asks shows the question icon on the desktop, though its flags name none.
+TEST_F(ScreenReaderTest, ADesktopQuestionShowsItsIcon) {
+    ASSERT_TRUE(OpenGlossary());
+    ASSERT_NE(AddEntry(u"brb", u"be right back"), 0u);
+    CloseGlossary();
+    session_.Start({VIEWER_PATH});
+    ClientWindow viewer;
+    ASSERT_TRUE(WaitForWindow("Tapora Viewer", viewer));
+    HWND running = FindWindowW(u"Tapora Viewer", u"Tapora Viewer");
+    ASSERT_NE(running, nullptr);
+    ASSERT_TRUE(PostMessageW(running, WM_COMMAND, 56, 0));  // "Delete entry" of the selected first row
+    ClientWindow box;
+    ASSERT_TRUE(WaitForWindow("Confirm delete", box));
+    EXPECT_EQ(Reader("'icon:Confirm delete'", "TaporaViewer"), (std::vector<std::string>{"Confirm delete has an icon"}));
+    Key("Escape");  // No
+    EXPECT_TRUE(WaitForNoWindow("Confirm delete"));
+    EXPECT_EQ(GlossaryEntries(), (std::vector<std::string>{"brb=be right back"}));
 }
