@@ -170,16 +170,24 @@ public:
         methodButton_->setGeometry(ScreenWidth() - 24, 1, 16, side);
         panelButton_->setChecked(PanelShown());
         if (QWidget* panel = WindowWidget(InputPanelWindow())) {
-            if (panel->isWindow()) panel->move(mapToGlobal(QPoint(PanelRect().left, PanelRect().top)));
+            if (panel->isWindow()) {
+                panel->move(mapToGlobal(QPoint(PanelRect().left, PanelRect().top)));
+                // Mapped only after the screen is, so that the window manager
+                // keeps it above the screen it belongs to.
+                panel->setVisible(PanelShown() && isVisible());
+            }
             panel->raise();
         }
         menuBar_->raise();
     }
 
 protected:
-    // A floating panel follows the screen.
+    // A floating panel follows the screen, and is shown once the screen's
+    // own window is mapped (the show event comes before that).
     void moveEvent(QMoveEvent*) override { Layout(); }
-    void showEvent(QShowEvent*) override { Layout(); }
+    void showEvent(QShowEvent*) override {
+        QMetaObject::invokeMethod(this, [this] { Layout(); }, Qt::QueuedConnection);
+    }
 
     void closeEvent(QCloseEvent* event) override {
         event->accept();

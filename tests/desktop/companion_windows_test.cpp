@@ -125,6 +125,20 @@ TEST_F(DesktopTest, TheAboutBoxHasItsOkButtonAndNeitherMinimiseNorMaximise) {
     EXPECT_TRUE(WaitForNoWindow("About  Tapora 1.0"));
 }
 
+TEST_F(DesktopTest, TheSimulatedScreensPanelStaysOverTheScreenItBelongsTo) {
+    session_.Start({HOST_PATH});
+    ClientWindow screen, panel;
+    ASSERT_TRUE(WaitForWindow("Tapora device", screen));
+    ASSERT_TRUE(WaitForWindow("Input Panel", panel));
+    EXPECT_EQ(panel.x, screen.x);
+    EXPECT_EQ(panel.y, screen.y + 455) << "docked where the screen's panel goes";
+    Click(screen.x + 100, screen.y + 100);  // the text pad: the screen comes to the front
+    const std::vector<unsigned long> stacking = Stacking();
+    const auto at = [&](unsigned long window) { return std::find(stacking.begin(), stacking.end(), window) - stacking.begin(); };
+    EXPECT_GT(at(panel.id), at(screen.id)) << "the panel is above its screen";
+    EXPECT_NE(ActiveWindow(), panel.id) << "the panel never takes the focus";
+}
+
 // The keys go to the companion's dialog, which stays in front: on the
 // simulated handheld the panel never takes the focus from it, and on the
 // desktop the panel types into whatever has it.

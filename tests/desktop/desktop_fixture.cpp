@@ -148,6 +148,12 @@ unsigned long DesktopTest::ActiveWindow() {
                : 0;
 }
 
+std::vector<unsigned long> DesktopTest::Stacking() {
+    std::vector<long> clients;
+    LongsOf(display_, DefaultRootWindow(display_), "_NET_CLIENT_LIST_STACKING", XA_WINDOW, clients);
+    return std::vector<unsigned long>(clients.begin(), clients.end());
+}
+
 void DesktopTest::Click(int x, int y) {
     XTestFakeMotionEvent(display_, -1, x, y, CurrentTime);
     XTestFakeButtonEvent(display_, 1, True, CurrentTime);

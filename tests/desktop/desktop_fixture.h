@@ -43,6 +43,8 @@ protected:
     // functions, decorations, input mode, status); empty when it asks nothing.
     std::vector<long> MotifHints(unsigned long client);
     unsigned long ActiveWindow();
+    // _NET_CLIENT_LIST_STACKING: the clients from the bottom up.
+    std::vector<unsigned long> Stacking();
 
     // XTest: a click at a screen point, a key by its keysym name.
     void Click(int x, int y);
