@@ -132,6 +132,11 @@ bool DesktopSession::StartX(int width, int height, std::string& why) {
     }
     Remember("DISPLAY");
     setenv("DISPLAY", (":" + number).c_str(), 1);
+    // The programs reach none of the user's buses: no screen reader of the user's hears them.
+    for (const char* bus : {"DBUS_SESSION_BUS_ADDRESS", "AT_SPI_BUS_ADDRESS"}) {
+        Remember(bus);
+        unsetenv(bus);
+    }
     return true;
 }
 

@@ -1,7 +1,7 @@
 // A desktop of its own for a test: a fresh X server (Xvfb) on a free display,
 // and when asked a window manager (openbox) and a private D-Bus session bus
 // with the accessibility bus on it. Everything it starts it ends by process
-// id, and it gives back DISPLAY and DBUS_SESSION_BUS_ADDRESS as they were.
+// id, and it gives back DISPLAY and the bus addresses as they were.
 #pragma once
 #include <sys/types.h>
 
@@ -13,6 +13,7 @@ public:
     ~DesktopSession() { Stop(); }
 
     // Each false with the reason in `why` (a missing program: the test skips).
+    // StartX also keeps the programs off the user's session and accessibility buses.
     bool StartX(int width, int height, std::string& why);
     // openbox, and waits until it manages the screen.
     bool StartWindowManager(std::string& why);
