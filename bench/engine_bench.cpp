@@ -8,15 +8,15 @@
 #include <string>
 #include <vector>
 
-#include "glossary_store.h"
-#include "input_panel.h"
-#include "key_actions.h"
-#include "key_output.h"
-#include "panel_tables.h"
-#include "parameters.h"
-#include "pen_tracking.h"
-#include "rendering.h"
-#include "word_tracking.h"
+#include "glossary/glossary_store.h"
+#include "platform/input_panel.h"
+#include "keyboard/key_actions.h"
+#include "keyboard/key_output.h"
+#include "keyboard/panel_tables.h"
+#include "settings/parameters.h"
+#include "keyboard/pen_tracking.h"
+#include "keyboard/rendering.h"
+#include "keyboard/word_tracking.h"
 
 namespace {
 
@@ -64,7 +64,7 @@ struct Engine {
         setenv("TAPORA_DEVICE", root.c_str(), 1);
         ReadAllOptions();
         SetDrawingSurface(&surface);
-        StartKeyboard();
+        StartKeyboardInput();
         OpenGlossary();
         ResetWord();
         SetKeyCallback(&callback);

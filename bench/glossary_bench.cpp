@@ -1,7 +1,7 @@
 // glossary_bench: the keyboard's look-up after one typed character over
 // glossaries of a thousand to a million entries, and the exchange file's
-// import and export of 100,000 entries beside the sqlite3 command doing the
-// same with the same lines in a plain table.
+// import, open (over as many entries) and export of 100,000 entries beside the
+// sqlite3 command doing the same with the same lines in a plain table.
 //
 // Every store lives in a temporary device root that is removed at exit.
 // Entries are random lower-case short forms of 2 to 8 letters with an
@@ -17,10 +17,11 @@
 #include <random>
 #include <string>
 
-#include "glossary_file.h"
-#include "glossary_store.h"
-#include "text.h"
-#include "word_tracking.h"
+#include "glossary/glossary_file.h"
+#include "glossary/glossary_import.h"
+#include "glossary/glossary_store.h"
+#include "platform/text.h"
+#include "keyboard/word_tracking.h"
 
 namespace {
 
@@ -114,6 +115,26 @@ void ImportGlossaryOf100000(benchmark::State& state) {
     }
 }
 BENCHMARK(ImportGlossaryOf100000)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// The editor's Open over a glossary of the same size: every old entry deleted
+// and every new one added.
+void OpenGlossaryOf100000OverAsMany(benchmark::State& state) {
+    const ExchangeFiles& files = FilesOf(ExchangeEntries);
+    std::u16string path = Utf8ToUtf16(files.glossary);
+    int run = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        UseDevice(BenchFolder() + "/open-" + std::to_string(run++));
+        ImportGlossary(path.c_str());
+        state.ResumeTiming();
+        ReplaceGlossary(path.c_str());
+        state.PauseTiming();
+        if (CountEntries() != ExchangeEntries) state.SkipWithError("entries were lost");
+        CloseGlossary();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(OpenGlossaryOf100000OverAsMany)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 void ExportGlossaryOf100000(benchmark::State& state) {
     UseFilledDevice(ExchangeEntries);

@@ -12,10 +12,11 @@
 #include <filesystem>
 #include <string>
 
-#include "input_method.h"
-#include "panel_geometry.h"
-#include "parameters.h"
-#include "shell.h"
+#include "platform/input_method.h"
+#include "tests/support/input_panel_window.h"
+#include "keyboard/panel_geometry.h"
+#include "settings/parameters.h"
+#include "platform/shell.h"
 
 namespace {
 
@@ -52,10 +53,6 @@ BOOL AnswerPanelInformation(SIPINFO* info, bool set) {
     return TRUE;
 }
 
-LRESULT InputPanelProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    return DefWindowProcW(window, message, wParam, lParam);
-}
-
 // A host with the keyboard selected, in a device root of its own holding the
 // generated pictures.
 struct Host {
@@ -89,9 +86,7 @@ struct Host {
         auto getClassObject = reinterpret_cast<DllGetClassObjectFunction>(dlsym(library, "DllGetClassObject"));
         SetSipInfoHandler(AnswerPanelInformation);
         SetHostScreenSize(480, 640);
-        const WNDCLASSW panelClass = {0, InputPanelProcedure, nullptr, GetStockObject(WHITE_BRUSH), u"SipWndClass"};
-        RegisterClassW(&panelClass);
-        inputPanel = CreateWindowExW(0, u"SipWndClass", u"", WS_VISIBLE, 0, 392, 480, 222, nullptr, 0);
+        inputPanel = CreateInputPanelWindow(392, 480, 222);
         if (getClassObject(CLSID_TaporaKeyboard, IID_IClassFactory, reinterpret_cast<void**>(&factory)) != S_OK ||
             factory->CreateInstance(nullptr, IID_IInputMethod, reinterpret_cast<void**>(&method)) != S_OK)
             return false;
@@ -111,7 +106,7 @@ struct Host {
             method->Release();
             factory->Release();
         }
-        DestroyWindow(inputPanel);
+        DestroyInputPanelWindow(inputPanel);
         QCoreApplication::processEvents();
         std::error_code ignored;
         std::filesystem::remove_all(root, ignored);

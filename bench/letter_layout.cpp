@@ -39,8 +39,8 @@
 // simulated annealing (geometric cooling) from random starts, each finished by
 // a descent over all swaps. A fixed seed makes a run reproducible.
 
-#include "panel_geometry.h"
-#include "panel_tables.h"
+#include "keyboard/panel_geometry.h"
+#include "keyboard/panel_tables.h"
 
 #include <algorithm>
 #include <array>

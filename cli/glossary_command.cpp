@@ -1,18 +1,64 @@
 // tapora glossary list|add|import|open|export|count|clear|lookup: the glossary
-// store, its exchange file and the keyboard's look-up.
+// store, its exchange file and other expanders' files, and the keyboard's look-up.
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
-#include "commands.h"
-#include "entry_checks.h"
-#include "glossary_file.h"
-#include "glossary_store.h"
-#include "text.h"
-#include "trace_text.h"
-#include "word_tracking.h"
+#include "cli/commands.h"
+#include "glossary-editor/entry_checks.h"
+#include "glossary/glossary_file.h"
+#include "glossary/glossary_import.h"
+#include "glossary/glossary_store.h"
+#include "platform/text.h"
+#include "device/input-panel-host/trace_text.h"
+#include "keyboard/word_tracking.h"
+
+const CommandUsage GlossaryUsage = {
+    "tapora glossary",
+    "tapora glossary list\n"
+    "tapora glossary add SHORT EXPANSION\n"
+    "tapora glossary import [--format glo|csv|espanso] FILE\n"
+    "tapora glossary open [--format glo|csv|espanso] FILE\n"
+    "tapora glossary export FILE\n"
+    "tapora glossary count\n"
+    "tapora glossary clear\n"
+    "tapora glossary lookup WORD",
+    R"(The glossary store, its exchange files (.glo) and the keyboard's look-up.
+
+  list     every entry as SHORT, a tab and EXPANSION, one a line, in the
+           store's order; \ CR LF TAB in them are written \\ \r \n \t
+  add      adds an entry as the glossary editor saves it: a SHORT form of at
+           most 16 characters without spaces or .,:;!?(){}[], kept in lower
+           case; an EXPANSION of at most 512 characters after its character
+           references (&#NNN;) are resolved and its line feeds dropped
+  import   adds the entries of FILE: an exchange file (.glo, in the code
+           page or UTF-8), an espanso match file (.yml, .yaml) or a CSV file
+           of two columns, short form then expansion; the format is told by
+           the extension, else by the first lines, or named by --format.
+           Each entry that cannot be imported is named on standard error
+           with its line, and the last line counts the imported and skipped
+  open     replaces the whole glossary by the entries of FILE, read as import
+           reads it; a file that cannot be read leaves the glossary as it was
+  export   writes every entry to FILE, replacing it
+  count    the number of entries
+  clear    deletes every entry
+  lookup   the advisory lines the keyboard shows after WORD is typed:
+           0="first expansion" and 1="second expansion", "" where none
+
+FILE is a Linux path, relative to the working folder; one that starts with
+'\' is a device path.
+
+Exit status: 0 done; 1 lookup matched nothing, or import or open skipped some
+entries; 2 a bad command line, an entry the editor would refuse, or a file or
+store that cannot be opened or written.)"};
 
 namespace {
+
+// Input the command refuses: its message, exit status 2.
+int Refuse(const char* action, const std::string& message) {
+    return ReportError(GlossaryUsage, action, 2, "%s", message.c_str());
+}
 
 int List(char**) {
     WCHAR shortForm[ShortFormBufferUnits];
@@ -28,77 +74,130 @@ int Add(char** argv) {
     std::u16string shortForm = Utf8ToUtf16(argv[0]);
     std::u16string expansion = Utf8ToUtf16(argv[1]);
     if (const WCHAR* message = EntryCheckMessage(shortForm.c_str(), expansion.c_str())) {
-        return UsageError("%s", Utf16ToUtf8(message).c_str());
+        return Refuse("add", Utf16ToUtf8(message));
     }
     for (WCHAR unit : shortForm) {
         // The editor's one-line field cannot hold these; a file would split at a tab.
-        if (unit < 0x20) return UsageError("glossary add: a short form cannot hold tabs or other control characters");
+        if (unit < 0x20) return Refuse("add", "a short form cannot hold tabs or other control characters");
     }
-    if (shortForm.size() > ShortFormUnits) return UsageError("glossary add: a short form has at most 16 units");
+    if (shortForm.size() > ShortFormUnits) return Refuse("add", "a short form has at most 16 units");
     PrepareEntryForSaving(shortForm.data(), expansion.data());
     expansion.resize(std::char_traits<char16_t>::length(expansion.c_str()));
-    if (expansion.size() > ExpansionUnits) return UsageError("glossary add: an expansion has at most 512 units");
-    if (AddEntry(shortForm.c_str(), expansion.c_str()) == 0) return UsageError("glossary add: cannot write the glossary");
+    if (expansion.size() > ExpansionUnits) return Refuse("add", "an expansion has at most 512 units");
+    if (AddEntry(shortForm.c_str(), expansion.c_str()) == 0) return Refuse("add", "cannot write the glossary");
     return 0;
 }
 
-int CannotOpen(const char* action, const char* path) {
-    return UsageError("glossary %s: cannot open \"%s\"", action, path);
+// The format --format names for import and open; Detect when none is given.
+GlossaryFormat ChosenFormat = GlossaryFormat::Detect;
+
+// Names each skipped entry on standard error, then how many were imported and
+// skipped: 0 when all were imported, 1 when some were skipped, 2 when the file
+// cannot be read as any format or the store refuses it (the glossary is then
+// as it was).
+int ReadIntoGlossary(const char* action, const char* argument, bool replace) {
+    std::u16string path;
+    if (!FileArgument(argument, path)) return Refuse(action, "cannot open \"" + std::string(argument) + "\"");
+    const GlossaryImport result = ImportGlossaryFile(path.c_str(), ChosenFormat, replace,
+                                                     [action, argument](const SkippedEntry& skipped) {
+        std::fprintf(stderr, "tapora glossary %s: %s:%d: ", action, argument, skipped.line);
+        if (skipped.entry > 0) std::fprintf(stderr, "entry %d: ", skipped.entry);
+        std::fprintf(stderr, "skipped: %s\n", skipped.reason.c_str());
+    });
+    if (result.status == ImportStatus::NotWritten) return Refuse(action, "cannot write the glossary; it is as it was");
+    if (result.status != ImportStatus::Imported) {
+        return Refuse(action, "\"" + std::string(argument) + "\" " + result.why);
+    }
+    std::fprintf(stderr, "tapora glossary %s: %d imported, %d skipped\n", action, result.imported, result.skipped);
+    return result.skipped > 0 ? 1 : 0;
 }
 
-int Import(char** argv) { return ImportGlossary(Utf8ToUtf16(argv[0]).c_str()) ? 0 : CannotOpen("import", argv[0]); }
+int Import(char** argv) { return ReadIntoGlossary("import", argv[0], false); }
 
-int Open(char** argv) { return ReplaceGlossary(Utf8ToUtf16(argv[0]).c_str()) ? 0 : CannotOpen("open", argv[0]); }
+int Open(char** argv) { return ReadIntoGlossary("open", argv[0], true); }
 
-int Export(char** argv) { return ExportGlossary(Utf8ToUtf16(argv[0]).c_str()) ? 0 : CannotOpen("export", argv[0]); }
+int Export(char** argv) {
+    std::u16string path;
+    if (FileArgument(argv[0], path) && ExportGlossary(path.c_str())) return 0;
+    return Refuse("export", "cannot write \"" + std::string(argv[0]) + "\": " + std::strerror(errno) +
+                                "; the file there is as it was");
+}
 
 int Count(char**) {
     int count = CountEntries();
-    if (count < 0) return UsageError("glossary count: cannot read the glossary");
+    if (count < 0) return Refuse("count", "cannot read the glossary");
     std::printf("%d\n", count);
     return 0;
 }
 
 int Clear(char**) {
-    DeleteAllEntries();
+    if (!DeleteAllEntries()) return Refuse("clear", "cannot write the glossary; it is as it was");
     return 0;
 }
 
+// Exits 1 when neither line shows anything, as grep does when nothing matches.
 int Lookup(char** argv) {
     ResetWord();
     for (WCHAR unit : Utf8ToUtf16(argv[0])) TrackCharacter(unit);
-    for (int line = 0; line < 2; ++line) std::printf("%d=%s\n", line, QuoteTraceText(AdvisoryLineText(line)).c_str());
-    return 0;
+    bool matched = false;
+    for (int line = 0; line < 2; ++line) {
+        const std::u16string text = AdvisoryLineText(line);
+        matched = matched || !text.empty();
+        std::printf("%d=%s\n", line, QuoteTraceText(text).c_str());
+    }
+    return matched ? 0 : 1;
 }
 
 struct Action {
     const char* name;
     int argumentCount;
     int (*run)(char** argv);
-    const char* usage;
+    bool takesFormat;  // may be given --format glo|csv|espanso among its arguments
 };
 
 const Action Actions[] = {
-    {"list", 0, List, "glossary list"},
-    {"add", 2, Add, "glossary add SHORT EXPANSION"},
-    {"import", 1, Import, "glossary import FILE"},
-    {"open", 1, Open, "glossary open FILE"},
-    {"export", 1, Export, "glossary export FILE"},
-    {"count", 0, Count, "glossary count"},
-    {"clear", 0, Clear, "glossary clear"},
-    {"lookup", 1, Lookup, "glossary lookup WORD"},
+    {"list", 0, List, false},     {"add", 2, Add, false},       {"import", 1, Import, true},
+    {"open", 1, Open, true},      {"export", 1, Export, false}, {"count", 0, Count, false},
+    {"clear", 0, Clear, false},   {"lookup", 1, Lookup, false},
 };
+
+// Takes "--format NAME" or "--format=NAME" out of an action's arguments,
+// wherever it stands; false for a name that is no format.
+bool TakeFormatOption(int& argc, char** argv) {
+    ChosenFormat = GlossaryFormat::Detect;
+    for (int i = 0; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--format", 8) != 0 || (argv[i][8] != 0 && argv[i][8] != '=')) continue;
+        const bool joined = argv[i][8] == '=';
+        if (!joined && i + 1 >= argc) return false;
+        if (!GlossaryFormatNamed(joined ? argv[i] + 9 : argv[i + 1], ChosenFormat)) return false;
+        const int taken = joined ? 1 : 2;
+        for (int j = i; j + taken < argc; ++j) argv[j] = argv[j + taken];
+        argc -= taken;
+        return true;
+    }
+    return true;
+}
 
 }  // namespace
 
 int RunGlossaryCommand(int argc, char** argv) {
+    if (argc < 1) return UsageError(GlossaryUsage, nullptr, "no action given");
     for (const Action& action : Actions) {
-        if (argc < 1 || std::strcmp(argv[0], action.name) != 0) continue;
-        if (argc - 1 != action.argumentCount) return UsageError("usage: tapora %s", action.usage);
-        if (OpenGlossaryHandle() != GlossaryOpened) return UsageError("glossary: cannot open the glossary store");
-        int status = action.run(argv + 1);
+        if (std::strcmp(argv[0], action.name) != 0) continue;
+        int count = argc - 1;
+        char** arguments = argv + 1;
+        if (action.takesFormat && !TakeFormatOption(count, arguments)) {
+            return UsageError(GlossaryUsage, action.name, "--format takes glo, csv or espanso");
+        }
+        if (count != action.argumentCount) {
+            return UsageError(GlossaryUsage, action.name, "takes %d argument%s", action.argumentCount,
+                              action.argumentCount == 1 ? "" : "s");
+        }
+        if (!CodePageUsable()) return 2;
+        if (OpenGlossaryHandle() != GlossaryOpened) return Refuse(nullptr, "cannot open the glossary store");
+        int status = action.run(arguments);
         CloseGlossary();
         return status;
     }
-    return UsageError("usage: tapora glossary list|add|import|open|export|count|clear|lookup ...");
+    return UsageError(GlossaryUsage, nullptr, "unknown action \"%s\"", argv[0]);
 }

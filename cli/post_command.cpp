@@ -5,33 +5,41 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "commands.h"
-#include "host_script.h"
-#include "parameters.h"
-#include "shell.h"
-#include "window.h"
+#include "cli/commands.h"
+#include "settings/parameters.h"
+#include "platform/shell.h"
+#include "platform/window.h"
+#include "device/input-panel-host/host_script.h"
+
+const CommandUsage PostUsage = {
+    "tapora post",
+    "tapora post MESSAGE",
+    R"(Posts MESSAGE to the keyboard window of the running input-panel host, as
+the companions do after they change what the keyboard reads:
+
+  0x8001   word reset: the keyboard forgets the word being typed
+  0x8002   settings reload: the keyboard reads its settings again
+
+MESSAGE is decimal (32769, 32770) or hexadecimal after 0x.
+
+Exit status: 0 posted; 1 no input-panel host or keyboard window is there;
+2 a bad command line.)"};
 
 int RunPostCommand(int argc, char** argv) {
-    if (argc != 1) return UsageError("post takes one message (usage: tapora post 0x8001|0x8002)");
-    std::uint32_t message = 0;
-    if (!ParseScriptNumber(argv[0], UINT32_MAX, message) ||
+    if (argc != 1) return UsageError(PostUsage, nullptr, "takes one MESSAGE");
+    long long message = 0;
+    if (!ParseNumber(argv[0], 0, UINT32_MAX, message) ||
         (message != WordResetMessage && message != SettingsReloadMessage)) {
-        return UsageError("post: \"%s\" is neither 0x8001 (word reset) nor 0x8002 (settings reload)", argv[0]);
+        return UsageError(PostUsage, nullptr, "\"%s\" is neither 0x8001 (word reset) nor 0x8002 (settings reload)",
+                          argv[0]);
     }
     // The keyboard window is the first child of the input-panel host's window.
     HWND host = FindWindowW(SipWindowClass, nullptr);
-    if (host == nullptr) {
-        std::fputs("tapora: no input-panel host is running\n", stderr);
-        return 1;
-    }
+    if (host == nullptr) return ReportError(PostUsage, nullptr, 1, "no input-panel host is running");
     HWND keyboard = GetWindow(host, GW_CHILD);
-    if (keyboard == nullptr) {
-        std::fputs("tapora: the input panel has no keyboard window\n", stderr);
-        return 1;
-    }
-    if (!PostMessageW(keyboard, message, 0, 0)) {
-        std::fputs("tapora: the message did not reach the keyboard window\n", stderr);
-        return 1;
+    if (keyboard == nullptr) return ReportError(PostUsage, nullptr, 1, "the input panel has no keyboard window");
+    if (!PostMessageW(keyboard, static_cast<UINT>(message), 0, 0)) {
+        return ReportError(PostUsage, nullptr, 1, "the message did not reach the keyboard window");
     }
     return 0;
 }

@@ -1,14 +1,37 @@
 // tapora registry set|query|delete: the device registry by hand.
-#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "commands.h"
-#include "registry.h"
-#include "text.h"
+#include "cli/commands.h"
+#include "platform/registry.h"
+#include "platform/text.h"
+#include "device/input-panel-host/trace_text.h"
+
+const CommandUsage RegistryUsage = {
+    "tapora registry",
+    "tapora registry set KEY NAME --dword NUMBER\n"
+    "tapora registry set KEY NAME --sz TEXT\n"
+    "tapora registry query [--value] KEY [NAME]\n"
+    "tapora registry delete KEY NAME",
+    R"(The device registry, below HKEY_CURRENT_USER. KEY is a path such as
+'Software\Norvane\Tapora\Options' (a leading 'HKCU\' or 'HKEY_CURRENT_USER\'
+is allowed); key and value names ignore case.
+
+  set      writes the value NAME of KEY, making the key when it is missing:
+           --dword a number from 0 to 4294967295 (decimal, or hexadecimal
+           after 0x), --sz a text
+  query    prints every value of KEY, or the value NAME, one a line:
+           NAME REG_DWORD NUMBER or NAME REG_SZ TEXT. A NAME holding a space,
+           a quote, a backslash or a control character is written in double
+           quotes; in names and texts \ CR LF TAB are written
+           \\ \r \n \t, and in a quoted name " is written \".
+           With --value (and NAME) only the data is printed, as it is stored.
+  delete   removes the value NAME of KEY
+
+Exit status: 0 done; 1 the value NAME is not there; 2 a bad command line, a
+key that is not there, or a value that cannot be written.)"};
 
 namespace {
 
@@ -25,37 +48,27 @@ std::u16string KeyPath(const char* argument) {
     return Utf8ToUtf16(path);
 }
 
-// Decimal or 0x-prefixed hexadecimal, 0 to 4294967295.
-bool ParseDword(const char* text, DWORD& value) {
-    if (!*text || *text == '-' || *text == '+' || *text == ' ') return false;
-    errno = 0;
-    char* end = nullptr;
-    unsigned long long parsed = std::strtoull(text, &end, 0);
-    if (errno || *end || parsed > 0xFFFFFFFFull) return false;
-    value = static_cast<DWORD>(parsed);
-    return true;
-}
-
-bool ValidKeyPath(const std::u16string& path, const char* argument) {
+bool ValidKeyPath(const std::u16string& path, const char* action, const char* argument) {
     if (path.empty()) {
-        UsageError("registry: empty key path \"%s\"", argument);
+        UsageError(RegistryUsage, action, "empty key path \"%s\"", argument);
         return false;
     }
     return true;
 }
 
 int Set(int argc, char** argv) {
-    if (argc != 4) return UsageError("usage: tapora registry set KEY NAME --dword N | --sz TEXT");
+    if (argc != 4) return UsageError(RegistryUsage, "set", "takes KEY, NAME, a type and the data");
     std::u16string path = KeyPath(argv[0]);
-    if (!ValidKeyPath(path, argv[0])) return 2;
+    if (!ValidKeyPath(path, "set", argv[0])) return 2;
     std::u16string name = Utf8ToUtf16(argv[1]);
     std::vector<BYTE> data;
     DWORD type;
     if (std::strcmp(argv[2], "--dword") == 0) {
-        DWORD value;
-        if (!ParseDword(argv[3], value)) {
-            return UsageError("registry set: \"%s\" is not a number from 0 to 4294967295", argv[3]);
+        long long number = 0;
+        if (!ParseNumber(argv[3], 0, 0xFFFFFFFF, number)) {
+            return UsageError(RegistryUsage, "set", "\"%s\" is not a number from 0 to 4294967295", argv[3]);
         }
+        const DWORD value = static_cast<DWORD>(number);
         type = REG_DWORD;
         data.resize(sizeof value);
         std::memcpy(data.data(), &value, sizeof value);
@@ -65,32 +78,68 @@ int Set(int argc, char** argv) {
         data.resize((text.size() + 1) * sizeof(WCHAR));
         std::memcpy(data.data(), text.c_str(), data.size());
     } else {
-        return UsageError("registry set: unknown value type \"%s\" (use --dword or --sz)", argv[2]);
+        return UsageError(RegistryUsage, "set", "unknown value type \"%s\" (use --dword or --sz)", argv[2]);
     }
-    if (name.size() > RegistryMaxNameLength) return UsageError("registry set: value name too long");
+    if (name.size() > RegistryMaxNameLength) return ReportError(RegistryUsage, "set", 2, "value name too long");
     HKEY key = nullptr;
     LONG result = RegCreateKeyExW(HKEY_CURRENT_USER, path.c_str(), &key);
-    if (result != ERROR_SUCCESS) return UsageError("registry set: cannot create key \"%s\" (error %d)", argv[0], result);
+    if (result != ERROR_SUCCESS) {
+        return ReportError(RegistryUsage, "set", 2, "cannot create key \"%s\" (error %d)", argv[0], result);
+    }
     result = RegSetValueExW(key, name.c_str(), type, data.data(), static_cast<DWORD>(data.size()));
     RegCloseKey(key);
-    if (result != ERROR_SUCCESS) return UsageError("registry set: cannot write \"%s\" (error %d)", argv[1], result);
+    if (result != ERROR_SUCCESS) {
+        return ReportError(RegistryUsage, "set", 2, "cannot write \"%s\" (error %d)", argv[1], result);
+    }
     return 0;
 }
 
+// A name as one word of a listing: bare when nothing in it would split it or
+// need escaping, else in double quotes.
+std::string ListedName(const std::u16string& name) {
+    bool bare = !name.empty();
+    for (WCHAR unit : name) {
+        bare = bare && unit > 0x20 && unit != 0x7F && unit != u'"' && unit != u'\'' && unit != u'\\';
+    }
+    if (bare) return Utf16ToUtf8(name);
+    std::string quoted = "\"";
+    for (char c : ListField(name)) quoted += c == '"' ? std::string("\\\"") : std::string(1, c);
+    return quoted + "\"";
+}
+
+std::u16string StoredText(const std::vector<BYTE>& data) {
+    std::u16string text(data.size() / sizeof(WCHAR), u'\0');
+    std::memcpy(text.data(), data.data(), text.size() * sizeof(WCHAR));
+    size_t end = text.find(u'\0');
+    if (end != std::u16string::npos) text.resize(end);
+    return text;
+}
+
 void PrintValue(const std::u16string& name, DWORD type, const std::vector<BYTE>& data) {
-    std::string printable = Utf16ToUtf8(name);
+    const std::string printable = ListedName(name);
     if (type == REG_DWORD && data.size() == 4) {
         DWORD value;
         std::memcpy(&value, data.data(), 4);
         std::printf("%s REG_DWORD %u\n", printable.c_str(), value);
     } else if (type == REG_SZ) {
-        std::u16string text(data.size() / sizeof(WCHAR), u'\0');
-        std::memcpy(text.data(), data.data(), text.size() * sizeof(WCHAR));
-        size_t end = text.find(u'\0');
-        if (end != std::u16string::npos) text.resize(end);
-        std::printf("%s REG_SZ %s\n", printable.c_str(), Utf16ToUtf8(text).c_str());
+        std::printf("%s REG_SZ %s\n", printable.c_str(), ListField(StoredText(data)).c_str());
     } else {
         std::printf("%s type %u, %zu bytes\n", printable.c_str(), type, data.size());
+    }
+}
+
+// The data alone: a number in decimal, a text as it is, other types as
+// hexadecimal bytes.
+void PrintData(DWORD type, const std::vector<BYTE>& data) {
+    if (type == REG_DWORD && data.size() == 4) {
+        DWORD value;
+        std::memcpy(&value, data.data(), 4);
+        std::printf("%u\n", value);
+    } else if (type == REG_SZ) {
+        std::printf("%s\n", Utf16ToUtf8(StoredText(data)).c_str());
+    } else {
+        for (BYTE byte : data) std::printf("%02x", byte);
+        std::printf("\n");
     }
 }
 
@@ -104,61 +153,81 @@ LONG ReadValue(HKEY key, const std::u16string& name, DWORD& type, std::vector<BY
 }
 
 int Query(int argc, char** argv) {
-    if (argc < 1 || argc > 2) return UsageError("usage: tapora registry query KEY [NAME]");
-    std::u16string path = KeyPath(argv[0]);
-    if (!ValidKeyPath(path, argv[0])) return 2;
+    bool dataOnly = false;
+    std::vector<const char*> words;
+    for (int i = 0; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--value") == 0) {
+            dataOnly = true;
+        } else {
+            words.push_back(argv[i]);
+        }
+    }
+    if (words.empty() || words.size() > 2) return UsageError(RegistryUsage, "query", "takes KEY and at most one NAME");
+    if (dataOnly && words.size() != 2) return UsageError(RegistryUsage, "query", "--value needs a NAME");
+    const char* keyArgument = words[0];
+    const char* nameArgument = words.size() == 2 ? words[1] : nullptr;
+    std::u16string path = KeyPath(keyArgument);
+    if (!ValidKeyPath(path, "query", keyArgument)) return 2;
     HKEY key = nullptr;
     LONG result = RegOpenKeyExW(HKEY_CURRENT_USER, path.c_str(), &key);
-    if (result == ERROR_FILE_NOT_FOUND) return UsageError("registry query: no key \"%s\"", argv[0]);
-    if (result != ERROR_SUCCESS) return UsageError("registry query: cannot open \"%s\" (error %d)", argv[0], result);
+    if (result == ERROR_FILE_NOT_FOUND) return ReportError(RegistryUsage, "query", 2, "no key \"%s\"", keyArgument);
+    if (result != ERROR_SUCCESS) {
+        return ReportError(RegistryUsage, "query", 2, "cannot open \"%s\" (error %d)", keyArgument, result);
+    }
     int status = 0;
     bool found = false;
-    std::u16string wanted = argc == 2 ? FoldCase(Utf8ToUtf16(argv[1])) : std::u16string();
+    std::u16string wanted = nameArgument ? FoldCase(Utf8ToUtf16(nameArgument)) : std::u16string();
     for (DWORD index = 0;; ++index) {
         WCHAR name[RegistryMaxNameLength + 1];
         DWORD nameLength = RegistryMaxNameLength + 1;
         if (RegEnumValueW(key, index, name, &nameLength, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
         std::u16string stored(name, nameLength);
-        if (argc == 2 && FoldCase(stored) != wanted) continue;
+        if (nameArgument && FoldCase(stored) != wanted) continue;
         DWORD type = 0;
         std::vector<BYTE> data;
         if (ReadValue(key, stored, type, data) == ERROR_SUCCESS) {
-            PrintValue(stored, type, data);
+            if (dataOnly) {
+                PrintData(type, data);
+            } else {
+                PrintValue(stored, type, data);
+            }
             found = true;
         }
     }
-    if (argc == 2 && !found) {
-        std::fprintf(stderr, "tapora: registry query: value \"%s\" not found in \"%s\"\n", argv[1], argv[0]);
-        status = 1;
+    if (nameArgument && !found) {
+        status = ReportError(RegistryUsage, "query", 1, "value \"%s\" not found in \"%s\"", nameArgument, keyArgument);
     }
     RegCloseKey(key);
     return status;
 }
 
 int Delete(int argc, char** argv) {
-    if (argc != 2) return UsageError("usage: tapora registry delete KEY NAME");
+    if (argc != 2) return UsageError(RegistryUsage, "delete", "takes KEY and NAME");
     std::u16string path = KeyPath(argv[0]);
-    if (!ValidKeyPath(path, argv[0])) return 2;
+    if (!ValidKeyPath(path, "delete", argv[0])) return 2;
     HKEY key = nullptr;
     LONG result = RegOpenKeyExW(HKEY_CURRENT_USER, path.c_str(), &key);
-    if (result == ERROR_FILE_NOT_FOUND) return UsageError("registry delete: no key \"%s\"", argv[0]);
-    if (result != ERROR_SUCCESS) return UsageError("registry delete: cannot open \"%s\" (error %d)", argv[0], result);
+    if (result == ERROR_FILE_NOT_FOUND) return ReportError(RegistryUsage, "delete", 2, "no key \"%s\"", argv[0]);
+    if (result != ERROR_SUCCESS) {
+        return ReportError(RegistryUsage, "delete", 2, "cannot open \"%s\" (error %d)", argv[0], result);
+    }
     result = RegDeleteValueW(key, Utf8ToUtf16(argv[1]).c_str());
     RegCloseKey(key);
     if (result == ERROR_FILE_NOT_FOUND) {
-        std::fprintf(stderr, "tapora: registry delete: value \"%s\" not found in \"%s\"\n", argv[1], argv[0]);
-        return 1;
+        return ReportError(RegistryUsage, "delete", 1, "value \"%s\" not found in \"%s\"", argv[1], argv[0]);
     }
-    if (result != ERROR_SUCCESS) return UsageError("registry delete: cannot delete \"%s\" (error %d)", argv[1], result);
+    if (result != ERROR_SUCCESS) {
+        return ReportError(RegistryUsage, "delete", 2, "cannot delete \"%s\" (error %d)", argv[1], result);
+    }
     return 0;
 }
 
 }  // namespace
 
 int RunRegistryCommand(int argc, char** argv) {
-    if (argc < 1) return UsageError("usage: tapora registry set|query|delete ...");
+    if (argc < 1) return UsageError(RegistryUsage, nullptr, "no action given");
     if (std::strcmp(argv[0], "set") == 0) return Set(argc - 1, argv + 1);
     if (std::strcmp(argv[0], "query") == 0) return Query(argc - 1, argv + 1);
     if (std::strcmp(argv[0], "delete") == 0) return Delete(argc - 1, argv + 1);
-    return UsageError("registry: unknown subcommand \"%s\" (use set, query or delete)", argv[0]);
+    return UsageError(RegistryUsage, nullptr, "unknown action \"%s\"", argv[0]);
 }

@@ -18,10 +18,28 @@
 #include <string>
 #include <vector>
 
-#include "commands.h"
-#include "host_script.h"
+#include "cli/commands.h"
+#include "device/input-panel-host/host_script.h"
 
 extern char** environ;
+
+const CommandUsage ReplayUsage = {
+    "tapora replay",
+    "tapora replay [--advisories] [SCRIPT]",
+    R"(Runs the pen strokes of SCRIPT (standard input when it is absent or -)
+through the real keyboard library in a headless input-panel host, against
+the device's settings, custom slide texts and glossary, and prints every
+event the keyboard sends to the host. The screen is 480 x 640, the panel
+docked on its 52-pixel menu bar. The whole script is checked before any of
+it runs.
+
+  --advisories   trace the texts the advisory lines are given too
+
+SCRIPT is a Linux path, relative to the working folder; one that starts with
+'\' is a device path.
+
+Exit status: 0 the script ran; 1 the host or the keyboard could not start;
+2 a bad command line, a script that cannot be read, or a bad line in it.)"};
 
 namespace {
 
@@ -39,7 +57,7 @@ int CheckScript(const std::string& script) {
         ScriptCommand command;
         std::string error;
         if (ParseScriptLine(line, command, error) == ScriptLineBad) {
-            return UsageError("line %d: %s", number, error.c_str());
+            return ReportError(ReplayUsage, nullptr, 2, "line %d: %s", number, error.c_str());
         }
     }
     return 0;
@@ -65,8 +83,7 @@ std::string FindHost() {
 int RunHost(const std::string& host, bool advisories, const std::string& script) {
     int input[2];
     if (pipe2(input, O_CLOEXEC) != 0) {
-        std::fprintf(stderr, "tapora: cannot start %s: %s\n", host.c_str(), std::strerror(errno));
-        return 1;
+        return ReportError(ReplayUsage, nullptr, 1, "cannot start %s: %s", host.c_str(), std::strerror(errno));
     }
     std::vector<std::string> words = {host, "--headless", "--screen", ReplayScreen, "--sip-bottom", ReplayPanelBottom};
     if (advisories) words.push_back("--advisories");
@@ -83,8 +100,7 @@ int RunHost(const std::string& host, bool advisories, const std::string& script)
     close(input[0]);
     if (failed != 0) {
         close(input[1]);
-        std::fprintf(stderr, "tapora: cannot start %s: %s\n", host.c_str(), std::strerror(failed));
-        return 1;
+        return ReportError(ReplayUsage, nullptr, 1, "cannot start %s: %s", host.c_str(), std::strerror(failed));
     }
     // A host that stops early (a library it cannot load) reads no more.
     signal(SIGPIPE, SIG_IGN);
@@ -110,11 +126,11 @@ int RunReplayCommand(int argc, char** argv) {
         if (std::strcmp(argv[i], "--advisories") == 0) {
             advisories = true;
         } else if (argv[i][0] == '-' && argv[i][1] != 0) {
-            return UsageError("replay: unknown option \"%s\" (usage: tapora replay [--advisories] [SCRIPT])", argv[i]);
+            return UsageError(ReplayUsage, nullptr, "unknown option \"%s\"", argv[i]);
         } else if (scriptPath == nullptr) {
             scriptPath = argv[i];
         } else {
-            return UsageError("replay takes one script (usage: tapora replay [--advisories] [SCRIPT])");
+            return UsageError(ReplayUsage, nullptr, "takes one SCRIPT");
         }
     }
 
@@ -122,16 +138,20 @@ int RunReplayCommand(int argc, char** argv) {
     if (scriptPath == nullptr || std::strcmp(scriptPath, "-") == 0) {
         script << std::cin.rdbuf();
     } else {
-        std::ifstream file(scriptPath, std::ios::binary);
-        if (!file) return UsageError("cannot read script \"%s\": %s", scriptPath, std::strerror(errno));
+        std::string path;
+        if (!LinuxFileArgument(scriptPath, path)) {
+            return ReportError(ReplayUsage, nullptr, 2, "cannot read script \"%s\": it names no file", scriptPath);
+        }
+        std::ifstream file(path, std::ios::binary);
+        if (!file) {
+            return ReportError(ReplayUsage, nullptr, 2, "cannot read script \"%s\": %s", scriptPath,
+                               std::strerror(errno));
+        }
         script << file.rdbuf();
     }
     if (const int status = CheckScript(script.str()); status != 0) return status;
 
     const std::string host = FindHost();
-    if (host.empty()) {
-        std::fputs("tapora: input-panel-host is not installed beside tapora\n", stderr);
-        return 1;
-    }
+    if (host.empty()) return ReportError(ReplayUsage, nullptr, 1, "input-panel-host is not installed beside tapora");
     return RunHost(host, advisories, script.str());
 }

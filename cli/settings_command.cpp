@@ -1,27 +1,26 @@
 // tapora settings: the settings record as the keyboard reads it.
 #include <cstdio>
 
-#include "commands.h"
-#include "parameters.h"
-#include "text.h"
+#include "cli/commands.h"
+#include "settings/parameters.h"
+#include "platform/text.h"
 
-namespace {
-// The getters in table order, beside OptionValueNames.
-DWORD (*const OptionGetters[OptionCount])() = {
-    GetProduceKeyAt, GetSpaceAfterExpansion, GetSideBarPosition, GetNumbersLayout,
-    GetShifting,     GetAdvisoryLines,       GetArrows,          GetSymbols,
-    GetAccents,      GetShortSlideDistance,  GetLongSlideDistance,
-};
-}  // namespace
+const CommandUsage SettingsUsage = {
+    "tapora settings",
+    "tapora settings",
+    R"(Prints every option of the settings block as the keyboard takes it after
+its checks, one NAME=VALUE a line, then the slide actions of the sixteen
+directions, NorthShort to SouthWestLong.)"};
+
 
 int RunSettingsCommand(int argc, char**) {
-    if (argc != 0) return UsageError("usage: tapora settings (takes no arguments)");
+    if (argc != 0) return UsageError(SettingsUsage, nullptr, "takes no arguments");
     ReadAllOptions();
     for (int i = 0; i < OptionCount; ++i) {
-        std::printf("%s=%u\n", Utf16ToUtf8(OptionValueNames[i]).c_str(), OptionGetters[i]());
+        std::printf("%s=%u\n", Utf16ToUtf8(OptionRows[i].valueName).c_str(), GetOption(i));
     }
     for (int code = 0; code < SlideCodeCount; ++code) {
-        std::printf("%s=%u\n", Utf16ToUtf8(SlideValueNames[code]).c_str(), GetSlideAction(code));
+        std::printf("%s=%u\n", Utf16ToUtf8(SlideDirections[code].valueName).c_str(), GetSlideAction(code));
     }
     return 0;
 }

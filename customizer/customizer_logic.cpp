@@ -1,22 +1,20 @@
-#include "customizer_logic.h"
+#include "customizer/customizer_logic.h"
 
 #include <cstdlib>
 #include <limits>
 
-#include "custom_slides.h"
-#include "device_paths.h"
-#include "expansion_macros.h"
-#include "file_system.h"
-#include "keyboard_file.h"
-#include "message_box.h"
-#include "text.h"
+#include "keyboard/custom_slides.h"
+#include "platform/device_paths.h"
+#include "glossary/exchange_text.h"
+#include "platform/file_system.h"
+#include "customizer/keyboard_file.h"
+#include "platform/message_box.h"
+#include "platform/text.h"
+#include "glossary/expansion_macros.h"
+#include "settings/parameters.h"
 
 const WCHAR* const CustomizerWindowClass = u"Tapora Customizer";
 
-const WCHAR* const DirectionAbbreviations[16] = {
-    u"N", u"S", u"E", u"W", u"NE", u"NW", u"SE", u"SW",
-    u"N", u"S", u"E", u"W", u"NE", u"NW", u"SE", u"SW",
-};
 
 const FileFilter KeyboardFileFilters[2] = {
     {u"Keyboard Files (*.kbd)", u"*.kbd"},
@@ -51,10 +49,8 @@ bool SlideCodeForStart(const char* commandLine, int& slideCode) {
     return true;
 }
 
-bool IsSlideCode(LONG code) { return code >= 0 && code < 16; }
-
 std::u16string CustomizerTitle(int slideCode) {
-    return std::u16string(CustomizerWindowClass) + u" (" + DirectionAbbreviations[slideCode] + u")";
+    return std::u16string(CustomizerWindowClass) + u" (" + SlideDirections[slideCode].abbreviation + u")";
 }
 
 bool LookUpCustomizerText(WCHAR letter, int slideCode, std::u16string& text) {
@@ -88,7 +84,7 @@ std::u16string CommittedTextOf(const std::u16string& boxText) {
     for (const WCHAR unit : boxText.substr(0, EditorTakenUnits)) {
         if (unit != LineFeed) text += unit;
     }
-    ResolveCharacterReferences(text.data());
+    ResolveStoredTextReferences(text.data());
     text.resize(std::char_traits<char16_t>::length(text.c_str()));
     return text;
 }
@@ -173,8 +169,11 @@ void OpenKeyboardFile(CustomizerSession& session) {
     if (!OfferBackup(session)) return;
     std::u16string path;
     if (!ChooseKeyboardFile(session, FileDialogKind::Open, path)) return;
-    session.filePath = path;
-    LoadFileIntoDirection(session.slideCode, path.c_str());
+    if (LoadFileIntoDirection(session.slideCode, path.c_str()) == LoadResult::SlidesNotWritten) {
+        session.ui->ShowMessage(u"The customization cannot be written; it is as it was", u"Cannot open", MB_OK);
+    } else {
+        session.filePath = path;
+    }
     FillRows(session);
 }
 

@@ -5,11 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "win_types.h"
+#include "platform/win_types.h"
 
 extern const WCHAR* const CustomizerWindowClass;  // "Tapora Customizer", also the title's first part
-// Title abbreviations indexed by slide code 0 to 15 (the eight, twice).
-extern const WCHAR* const DirectionAbbreviations[16];
 
 // Main window commands (low word of WM_COMMAND's wParam).
 constexpr int DoneCommand = 1;
@@ -22,7 +20,6 @@ constexpr int SaveAsCommand = 40027;
 // library's strtol reads it, 0 when there is none. Numbers beyond 32 bits are
 // clamped, so that they stay out of range.
 LONG SlideCodeOfCommandLine(const char* commandLine);
-bool IsSlideCode(LONG code);
 // The code to edit; false, after telling the user, when it is not 0 to 15.
 bool SlideCodeForStart(const char* commandLine, int& slideCode);
 // "Tapora Customizer (NE)" for 4 or 12; `slideCode` is 0 to 15.
@@ -49,7 +46,7 @@ constexpr int EditorTakenUnits = 511;
 // A stored text as the editor's box holds it: each CR becomes CR LF.
 std::u16string EditorTextOf(const std::u16string& stored);
 // What a commit stores of the box's text: its first 511 units, without LFs,
-// character references resolved.
+// character references resolved, a line feed that one gives as a line break.
 std::u16string CommittedTextOf(const std::u16string& boxText);
 
 // Placement, in pixels. The visible desktop is inclusive, as the input panel

@@ -1,4 +1,4 @@
-#include "customizer_window.h"
+#include "customizer/customizer_window.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -22,11 +22,11 @@
 #include <algorithm>
 #include <memory>
 
-#include "customizer_logic.h"
-#include "device_paths.h"
-#include "message_box.h"
-#include "qt_surface.h"
-#include "shell.h"
+#include "customizer/customizer_logic.h"
+#include "platform/device_paths.h"
+#include "platform/message_box.h"
+#include "platform/qt_surface.h"
+#include "platform/shell.h"
 
 using namespace Qt::StringLiterals;
 
@@ -322,6 +322,8 @@ public:
     }
 };
 
+// The customizer's one window face: a process shows one customizer window,
+// and only the user-interface thread touches it.
 QtCustomizerUi Ui;
 
 // Activation reaches the window procedure as WM_ACTIVATE; a new size lays

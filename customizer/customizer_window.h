@@ -4,7 +4,7 @@
 #pragma once
 #include <string>
 
-#include "window.h"
+#include "platform/window.h"
 
 // Control ids of the main window and of dialog 111, the editor.
 constexpr int SlideListId = 2;

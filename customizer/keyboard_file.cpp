@@ -1,42 +1,69 @@
-#include "keyboard_file.h"
+#include "customizer/keyboard_file.h"
 
-#include <string>
+#include <cerrno>
 
-#include "custom_slides.h"
-#include "exchange_text.h"
-#include "text.h"
+#include "keyboard/custom_slides.h"
+#include "customizer/customizer_logic.h"
+#include "platform/file_system.h"
+#include "platform/text.h"
+#include "glossary/exchange_text.h"
+#include "platform/registry.h"
 
 WCHAR SlideLetterOfRow(int row) {
     return static_cast<WCHAR>(row < 26 ? u'a' + row : u'A' + (row - 26));
 }
 
+// The file is the customizer's backup: it takes every text the customizer
+// shows, with the customizer's room, so that loading it back restores them.
 bool SaveDirectionToFile(int slideCode, const WCHAR* path) {
-    std::FILE* file = OpenExchangeFile(path, "w");
-    if (!file) return false;
-    WCHAR text[CustomTextUnits];
-    for (int row = 0; row < SlideLetterCount; ++row) {
-        WCHAR letter[2] = {SlideLetterOfRow(row), 0};
-        if (!LookUpCustomText(letter[0], slideCode, text)) continue;
-        std::fprintf(file, "%s\t%s\n", WideToAnsi(letter).c_str(), EncodeExchangeText(text).c_str());
+    if (!AnsiCodePageAvailable()) {
+        errno = EINVAL;
+        return false;
     }
-    std::fclose(file);
-    return true;
+    // A store that cannot be read must not give a file of no texts.
+    if (!DirectionReadable(slideCode)) {
+        errno = EIO;
+        return false;
+    }
+    ReplacementFile file;
+    if (!BeginReplacingFile(path, file)) return false;
+    std::u16string text;
+    for (int row = 0; row < SlideLetterCount; ++row) {
+        const WCHAR letter[2] = {SlideLetterOfRow(row), 0};
+        if (!LookUpCustomizerText(letter[0], slideCode, text)) continue;
+        std::fprintf(file.stream, "%s\t%s\n", EncodeExchangeText(letter).c_str(), EncodeExchangeText(text.c_str()).c_str());
+    }
+    return FinishReplacingFile(file);
 }
 
-bool LoadFileIntoDirection(int slideCode, const WCHAR* path) {
-    std::FILE* file = OpenExchangeFile(path, "r");
-    if (!file) return false;
+LoadResult LoadFileIntoDirection(int slideCode, const WCHAR* path, KeyboardFileLoad* load) {
+    KeyboardFileLoad found;
+    TextReader reader;
+    found.status = OpenTextFile(path, reader);
+    found.notText = reader.notText;
+    if (load) *load = found;
+    if (found.status != TextFileStatus::Opened) return LoadResult::FileNotOpened;
+    // One registry transaction: a failure or a kill midway leaves the direction as it was.
+    if (RegBeginWrites() != ERROR_SUCCESS) {
+        CloseTextFile(reader);
+        return LoadResult::SlidesNotWritten;
+    }
     ResetDirection(slideCode);
-    std::string line;
+    std::string bytes;
     std::u16string letter, text;
-    while (ReadExchangeLine(file, line)) {
-        if (!SplitExchangeLine(line, letter, text)) continue;
+    for (LineRead read; (read = ReadTextLine(reader, bytes)) != LineRead::End;) {
+        if (read == LineRead::TooLong) {
+            ++found.tooLongLines;
+            continue;
+        }
+        if (!SplitExchangeLine(DecodeText(reader, bytes), letter, text)) continue;
         if (letter.size() != 1 || !IsLetterUnit(letter[0])) continue;
         DecodeLineBreaks(text);
         // A longer text would be stored but never read back, by the keyboard or here.
-        if (text.size() > SlideTextUnits) continue;
+        if (text.size() >= static_cast<std::size_t>(CustomizerTextUnits)) continue;
         WriteCustomText(letter[0], slideCode, text.c_str());
     }
-    std::fclose(file);
-    return true;
+    CloseTextFile(reader);
+    if (load) *load = found;
+    return RegCommitWrites() == ERROR_SUCCESS ? LoadResult::Loaded : LoadResult::SlidesNotWritten;
 }

@@ -3,20 +3,36 @@
 // A file carries no direction: it is saved from and loaded into whichever
 // slide code the caller names.
 #pragma once
-#include "win_types.h"
+#include <string>
+
+#include "glossary/exchange_text.h"
+#include "platform/win_types.h"
 
 // The customizer's rows and the file's line order: a to z, then A to Z.
 constexpr int SlideLetterCount = 52;
 WCHAR SlideLetterOfRow(int row);
 
-// Longest text a line may give a letter: what the custom-slide look-up reads back.
+// Longest text the customizer's editor commits: what the keyboard reads back.
 constexpr int SlideTextUnits = 511;
 
-// Writes one line for each letter that has a text for `slideCode`, replacing
-// the file. False when the file cannot be opened; nothing is written then.
+// Writes one line for each letter that has a text for `slideCode` that the
+// customizer can read, in place of the file there. False, with errno telling
+// why, when it cannot be written whole; the old file is then as it was.
 bool SaveDirectionToFile(int slideCode, const WCHAR* path);
 
+// What a load did. Unless the file was loaded, the direction is as it was.
+enum class LoadResult { Loaded, FileNotOpened, SlidesNotWritten };
+
+// What a load found, beyond what it did.
+struct KeyboardFileLoad {
+    TextFileStatus status = TextFileStatus::CannotOpen;
+    std::string notText;   // NotText: what the file is instead
+    int tooLongLines = 0;  // lines longer than LongestLineBytes, passed over
+};
+
 // Resets the direction (every letter its own text), then applies each line
-// whose first field is one letter; a later line for a letter wins. False when
-// the file cannot be opened; the direction stays as it was then.
-bool LoadFileIntoDirection(int slideCode, const WCHAR* path);
+// whose first field is one letter and whose text the customizer can show; a
+// later line for a letter wins. All of it is one registry transaction. A file
+// that cannot be opened or is no text is FileNotOpened. `load`, when given,
+// is filled in.
+LoadResult LoadFileIntoDirection(int slideCode, const WCHAR* path, KeyboardFileLoad* load = nullptr);

@@ -1,8 +1,9 @@
-#include "entry_checks.h"
+#include "glossary-editor/entry_checks.h"
 
-#include "expansion_macros.h"
-#include "glossary_store.h"
-#include "text.h"
+#include "glossary/exchange_text.h"
+#include "glossary/glossary_store.h"
+#include "platform/text.h"
+#include "glossary/expansion_macros.h"
 
 const WCHAR* const CannotSaveCaption = u"Cannot save";
 
@@ -21,6 +22,6 @@ void PrepareEntryForSaving(WCHAR* shortForm, WCHAR* expansion) {
         if (*from != u'\n') *to++ = *from;
     }
     *to = 0;
-    ResolveCharacterReferences(expansion);
+    ResolveStoredTextReferences(expansion);
     for (WCHAR* p = shortForm; *p; ++p) *p = ToLowerUnit(*p);
 }

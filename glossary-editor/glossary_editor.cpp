@@ -1,16 +1,17 @@
-#include "glossary_editor.h"
+#include "glossary-editor/glossary_editor.h"
 
 #include <algorithm>
 #include <filesystem>
 #include <iterator>
 
-#include "device_paths.h"
-#include "entry_checks.h"
-#include "glossary_file.h"
-#include "message_box.h"
-#include "parameters.h"
-#include "shell.h"
-#include "text.h"
+#include "platform/device_paths.h"
+#include "glossary-editor/entry_checks.h"
+#include "glossary/glossary_file.h"
+#include "glossary/glossary_import.h"
+#include "platform/message_box.h"
+#include "settings/parameters.h"
+#include "platform/shell.h"
+#include "platform/text.h"
 
 const WCHAR* const ViewerWindowClass = u"Tapora Viewer";
 
@@ -57,6 +58,8 @@ const DialogTemplateRecord ProgressDialog = {
     ProgressDialogId, nullptr, 119, 34, 0, ProgressControls, std::size(ProgressControls)};
 
 const WCHAR* const GlossaryFileFilters[GlossaryFileFilterCount] = {u"Glossary Files (*.glo)", u"All Files (*.*)"};
+const WCHAR* const GlossaryOpenFilters[GlossaryOpenFilterCount] = {
+    u"Glossary Files (*.glo)", u"espanso Match Files (*.yml *.yaml)", u"CSV Files (*.csv)", u"All Files (*.*)"};
 const WCHAR* const GlossaryFileExtension = u"glo";
 
 namespace {
@@ -67,6 +70,8 @@ constexpr int HandheldScreenWidth = 480;
 constexpr int HandheldScreenHeight = 640;
 
 const WCHAR* const NoSelectionText = u"No shortcut is selected";
+// A change the store refused; the glossary is as it was before it.
+const WCHAR* const NotWrittenText = u"The glossary cannot be written";
 
 // The editor's process-wide state, touched only on its user-interface thread:
 // the view and main window from StartEditor to StopEditor, the fonts from
@@ -154,7 +159,10 @@ void DeleteShortcut() {
         return;
     }
     WriteGlossaryModified(1);
-    DeleteEntry(View->RowEntry(row));
+    if (!DeleteEntry(View->RowEntry(row))) {
+        Tell(NotWrittenText, u"Cannot delete");
+        return;
+    }
     View->RemoveRow(row);
     View->FocusList();
 }
@@ -187,7 +195,10 @@ void MoveEntry(const MoveRecord& move) {
         Tell(FillIn(move.refusal, selectedShort, neighbourShort).c_str(), move.caption);
         return;
     }
-    SwapExpansions(View->RowEntry(selected), View->RowEntry(neighbour));
+    if (!SwapExpansions(View->RowEntry(selected), View->RowEntry(neighbour))) {
+        Tell(NotWrittenText, move.caption);
+        return;
+    }
     const std::u16string selectedExpansion = View->RowText(selected, 1);
     const std::u16string neighbourExpansion = View->RowText(neighbour, 1);
     View->SetRowText(selected, 1, neighbourExpansion.c_str());
@@ -231,9 +242,13 @@ bool MayReplaceGlossary() {
 void EmptyGlossary() {
     if (!MayReplaceGlossary()) return;
     View->SetWaitCursor(true);
-    DeleteAllEntries();
-    View->RemoveAllRows();
+    const bool emptied = DeleteAllEntries();
+    if (emptied) View->RemoveAllRows();
     View->SetWaitCursor(false);
+    if (!emptied) {
+        Tell(NotWrittenText, u"Cannot empty");
+        return;
+    }
     WriteGlossaryFileName(UntitledGlossaryPath().c_str());
     WriteGlossaryModified(0);
 }
@@ -246,10 +261,10 @@ void OpenGlossaryFile() {
     std::u16string path;
     if (!View->ChooseFileToOpen(GlossaryFolder(), path)) return;
     View->SetWaitCursor(true);
-    const bool replaced = ReplaceGlossary(path.c_str());
+    const ImportResult result = ReplaceGlossary(path.c_str());
     View->SetWaitCursor(false);
-    if (!replaced) {
-        Tell(u"The file cannot be read", u"Cannot open");
+    if (result != ImportResult::Imported) {
+        Tell(result == ImportResult::FileNotOpened ? u"The file cannot be read" : NotWrittenText, u"Cannot open");
         return;
     }
     WriteGlossaryFileName(path.c_str());
@@ -408,15 +423,15 @@ bool SubmitEntry(const std::u16string& shortForm, const std::u16string& expansio
     std::u16string storedExpansion = expansion;
     PrepareEntryForSaving(storedShort.data(), storedExpansion.data());
     storedExpansion.resize(std::char_traits<WCHAR>::length(storedExpansion.c_str()));
-    // The new entry is written before the edited one goes, so a store that
-    // cannot be written loses nothing; the dialog stays open with the texts.
-    const EntryId id = AddEntry(storedShort.c_str(), storedExpansion.c_str());
+    // The new entry and the edited one's going are one change, so a store
+    // that cannot be written loses nothing; the dialog stays open with the texts.
+    const EntryId id = EditedEntry != 0 ? ReplaceEntry(EditedEntry, storedShort.c_str(), storedExpansion.c_str())
+                                         : AddEntry(storedShort.c_str(), storedExpansion.c_str());
     if (id == 0) {
-        Tell(u"The glossary cannot be written", CannotSaveCaption);
+        Tell(NotWrittenText, CannotSaveCaption);
         return false;
     }
     if (EditedEntry != 0) {
-        DeleteEntry(EditedEntry);
         View->RemoveRow(EditedRow);
         EditedEntry = 0;
     }

@@ -7,10 +7,10 @@
 #pragma once
 #include <string>
 
-#include "glossary_store.h"
-#include "parameters.h"
-#include "win_types.h"
-#include "window.h"
+#include "glossary/glossary_store.h"
+#include "settings/parameters.h"
+#include "platform/win_types.h"
+#include "platform/window.h"
 
 // Window class and title of the main window, by which a second start finds it.
 extern const WCHAR* const ViewerWindowClass;  // "Tapora Viewer"
@@ -92,9 +92,12 @@ int DialogUnitsToPixelsY(int units);
 constexpr int ExpansionFieldBottomGap = 6;
 
 // The file dialogs: the filters (each name shows its pattern in brackets) and
-// the default extension.
+// the default extension. Save As writes glossary files only; Open also offers
+// the files of other text expanders that it reads.
 constexpr int GlossaryFileFilterCount = 2;
 extern const WCHAR* const GlossaryFileFilters[GlossaryFileFilterCount];
+constexpr int GlossaryOpenFilterCount = 4;
+extern const WCHAR* const GlossaryOpenFilters[GlossaryOpenFilterCount];
 extern const WCHAR* const GlossaryFileExtension;  // "glo"
 // `path` with "." and the default extension appended when its file name has
 // no extension, as the file dialogs complete a typed name.
@@ -125,9 +128,9 @@ void EntryColumnWidths(int listWidth, int borderWidth, int scrollBarWidth, int w
 struct EditorView {
     // A message box over the editor, as MessageBoxW; returns its answer.
     virtual int ShowMessage(const WCHAR* text, const WCHAR* caption, UINT type) = 0;
-    // The open-file dialog starting in `folder` with an empty name, and the
-    // save-file dialog starting on `proposed`, both with GlossaryFileFilters:
-    // true with the chosen path, false when cancelled.
+    // The open-file dialog starting in `folder` with an empty name, with
+    // GlossaryOpenFilters, and the save-file dialog starting on `proposed`,
+    // with GlossaryFileFilters: true with the chosen path, false when cancelled.
     virtual bool ChooseFileToOpen(const std::u16string& folder, std::u16string& path) = 0;
     virtual bool ChooseFileToSave(const std::u16string& proposed, std::u16string& path) = 0;
     // Runs the Add or Edit dialog, its fields filled with these texts (line

@@ -2,25 +2,59 @@
 // forward and ends. `--screenshot FILE` saves a picture of the filled window
 // as PNG and ends, for looking at the window without a screen.
 #include <QApplication>
-#include <cstdio>
+#include <string>
 
-#include "glossary_editor.h"
-#include "viewer_window.h"
+#include "platform/command_line.h"
+#include "platform/message_box.h"
+#include "platform/text.h"
+#include "glossary-editor/glossary_editor.h"
+#include "glossary-editor/viewer_window.h"
+
+namespace {
+
+const CommandUsage ViewerUsage = {
+    "TaporaViewer",
+    "TaporaViewer [--screenshot FILE]\n"
+    "TaporaViewer --help | --version",
+    R"(The glossary editor: lists the glossary's entries, adds, edits, deletes
+and reorders them, and exchanges them with .glo files. A second start brings
+the running editor to the front and ends.
+
+  --screenshot FILE   saves a PNG picture of the filled window to FILE and
+                      ends; FILE is a Linux path, relative to the working
+                      folder, or a device path when it starts with '\'
+
+Exit status: 0 done; 1 the window could not be made; 2 a bad command line.)"};
+
+}  // namespace
 
 int main(int argc, char** argv) {
+    // Answered before Qt looks for a display.
+    if (const int status = AnswerHelpOrVersion(argc, argv, ViewerUsage); status >= 0) return status;
     QApplication application(argc, argv);
     const QStringList arguments = QApplication::arguments().mid(1);
-    const bool screenshot = arguments.size() == 2 && arguments[0] == QLatin1String("--screenshot");
+    const bool screenshot = !arguments.isEmpty() && arguments[0] == QLatin1String("--screenshot");
+    if (screenshot && arguments.size() != 2) return UsageError(ViewerUsage, nullptr, "--screenshot takes one FILE");
     if (!arguments.isEmpty() && !screenshot) {
-        std::fprintf(stderr, "usage: TaporaViewer [--screenshot FILE.png]\n");
-        return 2;
+        return UsageError(ViewerUsage, nullptr, "unexpected argument \"%s\"", arguments[0].toLocal8Bit().constData());
+    }
+    std::string picture;
+    if (screenshot && !LinuxFileArgument(arguments[1].toStdString(), picture)) {
+        return UsageError(ViewerUsage, nullptr, "--screenshot names no file: \"%s\"",
+                          arguments[1].toLocal8Bit().constData());
     }
     StartWindowLayer();
+    // Open and Save As would read and write nothing but empty lines.
+    const std::u16string codePageProblem = CodePageProblem();
+    if (!codePageProblem.empty()) {
+        MessageBoxW(nullptr, codePageProblem.c_str(), u"Cannot start", MB_OK | MB_ICONERROR);
+        return 2;
+    }
     if (BringRunningEditorForward()) return 0;
 
     CreateEditorFonts();
     RegisterViewerClass();
-    if (screenshot) PictureViewerWhenLoaded(arguments[1].toStdString());
+    if (screenshot) PictureViewerWhenLoaded(picture);
     HWND window = CreateViewerWindow();
     const int result = window != nullptr ? application.exec() : 1;
     UnregisterViewerClass();

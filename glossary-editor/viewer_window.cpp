@@ -1,4 +1,4 @@
-#include "viewer_window.h"
+#include "glossary-editor/viewer_window.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -23,10 +23,10 @@
 #include <memory>
 #include <string>
 
-#include "glossary_editor.h"
-#include "message_box.h"
-#include "qt_surface.h"
-#include "shell.h"
+#include "glossary-editor/glossary_editor.h"
+#include "platform/message_box.h"
+#include "platform/qt_surface.h"
+#include "platform/shell.h"
 
 namespace {
 
@@ -425,7 +425,11 @@ private:
         chooser.setAcceptMode(mode);
         chooser.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
         QStringList filters;
-        for (const WCHAR* filter : GlossaryFileFilters) filters << FromWide(filter);
+        if (mode == QFileDialog::AcceptOpen) {
+            for (const WCHAR* filter : GlossaryOpenFilters) filters << FromWide(filter);
+        } else {
+            for (const WCHAR* filter : GlossaryFileFilters) filters << FromWide(filter);
+        }
         chooser.setNameFilters(filters);
         chooser.setDefaultSuffix(FromWide(GlossaryFileExtension));
         if (name.empty())
@@ -440,6 +444,8 @@ private:
     }
 };
 
+// The editor's one window face: a process shows one editor window, and only
+// the user-interface thread touches it.
 ViewerView View;
 
 // On the handheld the editor and its open dialog fill the visible desktop; on

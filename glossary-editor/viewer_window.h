@@ -4,7 +4,7 @@
 #pragma once
 #include <string>
 
-#include "window.h"
+#include "platform/window.h"
 
 bool RegisterViewerClass();
 void UnregisterViewerClass();

@@ -1,31 +1,94 @@
 // What the glossary file and the keyboard file share: 8-bit lines in the ANSI
 // code page, line breaks written as the pilcrow sign, and units from U+0100 up
-// written as decimal references.
+// written as decimal references; and a reader that takes any file a user may
+// hand it without being led to hold more than a line at a time.
 #pragma once
+#include <cstddef>
 #include <cstdio>
 #include <string>
 
-#include "win_types.h"
+#include "platform/win_types.h"
 
 constexpr WCHAR PilcrowSign = 0x00B6;
 
-// Opens a file named by a device or Linux path with a C-library mode ("r", "w");
-// null when the path cannot be resolved or the file opened.
-std::FILE* OpenExchangeFile(const WCHAR* path, const char* mode);
-
-// Text as a file holds it: each carriage return as a pilcrow, each unit of 256
-// or more as "&#" its decimal value ";", then converted to the code page.
+// Text as a file holds it: each line break (carriage return, or a line feed
+// that should never have been stored) as a pilcrow, each unit of 256 or more
+// as "&#" its decimal value ";", then converted to the code page, where a
+// unit the code page lacks becomes a reference as well.
 std::string EncodeExchangeText(const WCHAR* text);
 
-// Reads the next line whole, however long, without its line feed (and without
-// a carriage return just before it). False at the end of the file.
-bool ReadExchangeLine(std::FILE* file, std::string& line);
+// The longest line (or CSV record) a reader takes, in bytes. The longest line
+// either writer makes is a glossary entry with every unit a reference, 4225
+// bytes; this leaves room for files written by hand or other programs while
+// a longer line, which no valid entry needs, is passed over, never held whole.
+constexpr std::size_t LongestLineBytes = 65536;
 
-// Widens a line from the code page, resolves its references, and splits it at
+enum class TextEncoding { CodePage, Utf8 };
+
+enum class TextFileStatus {
+    Opened,
+    CannotOpen,  // missing, a folder, unreadable, or a path that does not resolve
+    NotText,     // NUL bytes in the first block, or UTF-16 or UTF-32
+};
+
+// A file being read as text. One reader per open file; the fields other than
+// `file` are the reader's own.
+struct TextReader {
+    std::FILE* file = nullptr;
+    TextEncoding encoding = TextEncoding::CodePage;
+    bool validUtf8 = true;    // no byte sequence of the file breaks UTF-8 (plain ASCII included)
+    std::string notText;      // NotText: what the file is instead, for the user
+    std::string buffer;       // bytes read from the file...
+    std::size_t taken = 0;    // ...of which this many are consumed
+    bool ended = false;       // nothing is left in the file beyond `buffer`
+    int lineNumber = 0;       // 1-based number of the line ReadTextLine gave last
+};
+
+// Opens a file named by a device or Linux path and looks at what it holds.
+// It is UTF-8 when it begins with a UTF-8 byte-order mark (then passed over)
+// or is valid UTF-8 with at least one multi-byte sequence, else in the code
+// page. A file that cannot be read again from its start (a pipe) is judged by
+// its first block. Anything but Opened leaves the reader closed.
+TextFileStatus OpenTextFile(const WCHAR* path, TextReader& reader);
+void CloseTextFile(TextReader& reader);
+
+// The bytes at the start of the file (its first block, after a byte-order
+// mark), for telling formats apart; only before anything has been read.
+std::string FirstTextBlock(const TextReader& reader);
+
+// Bytes of the reader's file as UTF-16, by its encoding.
+std::u16string DecodeText(const TextReader& reader, const std::string& bytes);
+
+enum class LineRead { Line, TooLong, End };
+// The next line without its line feed (and a carriage return just before it),
+// the last one also without a line feed. A line longer than LongestLineBytes
+// is read past and given as TooLong, `line` empty. Counts lineNumber.
+LineRead ReadTextLine(TextReader& reader, std::string& line);
+
+// The rest of the file, for a format read whole; false, with `bytes` empty,
+// when it holds more than `limit` bytes.
+bool ReadWholeText(TextReader& reader, std::size_t limit, std::string& bytes);
+
+// The next byte, or -1 at the end, for readers whose records span lines; the
+// byte just read can be given back once.
+int ReadTextByte(TextReader& reader);
+void UnreadTextByte(TextReader& reader);
+
+// Resolves the references of a line widened from a file, then splits it at
 // the first space or tab into the field before and the text after. False when
 // it holds neither.
-bool SplitExchangeLine(const std::string& line, std::u16string& field, std::u16string& text);
+bool SplitExchangeLine(std::u16string line, std::u16string& field, std::u16string& text);
 
-// Turns a text read from a file back into stored form: line feeds removed,
-// pilcrows back to carriage returns.
+// Makes each line break of a text the stored one, in place: a line feed
+// becomes a carriage return, and one right after a carriage return goes.
+void StoreLineBreaks(WCHAR* text);
+
+// Turns a text read from a file back into stored form: pilcrows, and line
+// feeds that references gave, become the stored line break, a carriage return
+// (a carriage return and line feed together make one).
 void DecodeLineBreaks(std::u16string& text);
+
+// A text bound for a store (a glossary expansion, a custom slide text) whose
+// line feeds the caller has already dropped: resolves its references, then
+// makes every line break they gave the stored carriage return, in place.
+void ResolveStoredTextReferences(WCHAR* text);

@@ -1,8 +1,8 @@
-#include "expansion_macros.h"
+#include "glossary/expansion_macros.h"
 
 #include <vector>
 
-#include "text.h"
+#include "platform/text.h"
 
 namespace {
 

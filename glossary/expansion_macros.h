@@ -1,7 +1,7 @@
 // Date and time macros and decimal character references in text that the
 // keyboard types on the user's behalf.
 #pragma once
-#include "win_types.h"
+#include "platform/win_types.h"
 
 // The result buffer's size in units, terminator included.
 constexpr int ExpansionResultUnits = 1024;

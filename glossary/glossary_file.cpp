@@ -1,10 +1,12 @@
-#include "glossary_file.h"
+#include "glossary/glossary_file.h"
 
+#include <cerrno>
 #include <string>
 
-#include "exchange_text.h"
-#include "glossary_store.h"
-#include "text.h"
+#include "platform/file_system.h"
+#include "glossary/glossary_store.h"
+#include "platform/text.h"
+#include "glossary/exchange_text.h"
 
 namespace {
 
@@ -12,60 +14,72 @@ const char* const HeaderLine = "[Glossary TaporaGlossary]";
 const char* const PhrasesLine = "[Phrases]";
 const char* const EndLine = "[end]";
 
-// No line is recognised by its content: header, section and end lines fail
-// the entry form (a bracket before the first space, or no separator at all).
-void ImportLines(std::FILE* file) {
-    bool began = BeginBulkChanges();
-    std::string line;
-    std::u16string shortForm, expansion;
-    while (ReadExchangeLine(file, line)) {
-        if (!SplitExchangeLine(line, shortForm, expansion)) continue;
-        if (shortForm.size() > ShortFormUnits) continue;
-        bool allowed = true;
-        for (WCHAR& unit : shortForm) {
-            allowed = allowed && ShortFormAllows(unit);
-            unit = ToLowerUnit(unit);
-        }
-        if (!allowed) continue;
-        DecodeLineBreaks(expansion);
-        if (expansion.size() > ExpansionUnits) continue;
-        AddEntry(shortForm.c_str(), expansion.c_str());
-    }
-    if (began) EndBulkChanges();
+// The header, section and end lines, and empty ones: they frame the entries
+// and are passed over without a word.
+bool IsFrameLine(const std::u16string& line) {
+    return line.empty() || (line.front() == u'[' && line.back() == u']');
 }
+
+std::string Quoted(const std::u16string& text) { return "\"" + Utf16ToUtf8(text) + "\""; }
 
 }  // namespace
 
 bool ExportGlossary(const WCHAR* path) {
-    std::FILE* file = OpenExchangeFile(path, "w");
-    if (!file) return false;
-    std::fprintf(file, "%s\n\n%s\n\n", HeaderLine, PhrasesLine);
+    // Every line would be empty: no file at all is better than that one.
+    if (!AnsiCodePageAvailable()) {
+        errno = EINVAL;
+        return false;
+    }
+    ReplacementFile file;
+    if (!BeginReplacingFile(path, file)) return false;
+    std::fprintf(file.stream, "%s\n\n%s\n\n", HeaderLine, PhrasesLine);
     WCHAR shortForm[ShortFormBufferUnits];
     WCHAR expansion[ExpansionBufferUnits];
     for (EntryId id = FirstEntry(); id != 0; id = NextEntry()) {
         ReadEntry(shortForm, expansion);
-        std::fprintf(file, "%s\t%s\n", WideToAnsi(shortForm).c_str(), EncodeExchangeText(expansion).c_str());
+        std::fprintf(file.stream, "%s\t%s\n", EncodeExchangeText(shortForm).c_str(), EncodeExchangeText(expansion).c_str());
     }
-    std::fprintf(file, "\n%s\n", EndLine);
-    std::fclose(file);
-    return true;
+    std::fprintf(file.stream, "\n%s\n", EndLine);
+    return FinishReplacingFile(file);
 }
 
-bool ImportGlossary(const WCHAR* path) {
-    std::FILE* file = OpenExchangeFile(path, "r");
-    if (!file) return false;
-    ImportLines(file);
-    std::fclose(file);
-    return true;
-}
-
-bool ReplaceGlossary(const WCHAR* path) {
-    std::FILE* file = OpenExchangeFile(path, "r");
-    if (!file) return false;
-    bool began = BeginBulkChanges();
-    DeleteAllEntries();
-    ImportLines(file);
-    if (began) EndBulkChanges();
-    std::fclose(file);
-    return true;
+// No line is recognised by its content: header, section and end lines fail
+// the entry form (a bracket before the first space, or no separator at all).
+void ImportGlossaryLines(TextReader& reader, ImportTally& tally) {
+    std::string bytes;
+    std::u16string shortForm, expansion;
+    for (LineRead read; (read = ReadTextLine(reader, bytes)) != LineRead::End;) {
+        const int line = reader.lineNumber;
+        if (read == LineRead::TooLong) {
+            SkipEntry(tally, line, 0, "the line is longer than " + std::to_string(LongestLineBytes) + " bytes");
+            continue;
+        }
+        const std::u16string text = DecodeText(reader, bytes);
+        if (!SplitExchangeLine(text, shortForm, expansion)) {
+            if (!IsFrameLine(text)) SkipEntry(tally, line, 0, "no tab or space follows the short form");
+            continue;
+        }
+        if (shortForm.size() > ShortFormUnits) {
+            SkipEntry(tally, line, 0, "the short form " + Quoted(shortForm) + " is longer than 16 units");
+            continue;
+        }
+        bool allowed = true;
+        for (WCHAR unit : shortForm) allowed = allowed && ShortFormAllows(unit);
+        if (!allowed) {
+            if (!IsFrameLine(text)) {
+                SkipEntry(tally, line, 0,
+                          "the short form " + Quoted(shortForm) + " holds a line break or one of .,:;!?(){}[]");
+            }
+            continue;
+        }
+        for (WCHAR& unit : shortForm) unit = ToLowerUnit(unit);
+        DecodeLineBreaks(expansion);
+        if (expansion.size() > ExpansionUnits) {
+            SkipEntry(tally, line, 0,
+                      "the expansion of " + Quoted(shortForm) + " is longer than 512 units (" +
+                          std::to_string(expansion.size()) + ")");
+            continue;
+        }
+        StoreImportedEntry(tally, line, 0, shortForm, expansion);
+    }
 }

@@ -1,16 +1,16 @@
 // The glossary exchange file (.glo): a header, one line per entry (short form,
 // tab, expansion) and an end mark, in the ANSI code page.
 #pragma once
-#include "win_types.h"
+#include "glossary/entry_import.h"
+#include "glossary/exchange_text.h"
+#include "platform/win_types.h"
 
-// Writes the whole glossary to `path` (a device or Linux path), replacing the
-// file. False when the file cannot be opened; the file is not touched then.
+// Writes the whole glossary to `path` (a device or Linux path) in place of the
+// file there. False, with errno telling why, when it cannot be written whole;
+// the old file is then as it was.
 bool ExportGlossary(const WCHAR* path);
 
-// Adds every line of `path` that has the form of an entry. False, adding
-// nothing, when the file cannot be opened.
-bool ImportGlossary(const WCHAR* path);
-
-// The editor's Open: empties the glossary and imports `path`. A file that
-// cannot be opened leaves the glossary as it was and gives false.
-bool ReplaceGlossary(const WCHAR* path);
+// Adds every line of an opened file that has the form of an entry; every
+// other line but the header, section and end lines and empty ones is skipped
+// and told to the tally.
+void ImportGlossaryLines(TextReader& reader, ImportTally& tally);

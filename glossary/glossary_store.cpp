@@ -1,6 +1,6 @@
-#include "glossary_store.h"
+#include "glossary/glossary_store.h"
 
-#include "message_box.h"
+#include "platform/message_box.h"
 
 namespace {
 
@@ -11,19 +11,6 @@ const WCHAR GlossaryName[] = u"Glossary";
 // the editor each hold exactly one; used only by their interface thread.
 HANDLE Glossary = INVALID_HANDLE_VALUE;
 CEOID GlossaryOid = 0;
-
-// Bulk changes: whether a group of writes is open, and how many changes it holds.
-constexpr int ChangesPerGroup = 10000;
-bool InBulk = false;
-int BulkChanges = 0;
-
-// Commits a full group and opens the next, so other writers never wait long.
-void CountChange() {
-    if (!InBulk || ++BulkChanges < ChangesPerGroup) return;
-    CeCommitWrites();
-    InBulk = CeBeginWrites() != FALSE;
-    BulkChanges = 0;
-}
 
 int Length(const WCHAR* text) {
     int n = 0;
@@ -58,7 +45,7 @@ bool ReadProperties(WORD& count, const CEPROPID* ids, BYTE*& block) {
 
 }  // namespace
 
-bool ShortFormAllows(WCHAR unit) { return !Contains(u" \r.,:;!?(){}[]", unit); }
+bool ShortFormAllows(WCHAR unit) { return !Contains(u" \n\r.,:;!?(){}[]", unit); }
 
 bool CreateGlossary() {
     SORTORDERSPEC order{ShortFormProperty, CEDB_SORT_CASEINSENSITIVE};
@@ -71,11 +58,15 @@ GlossaryOpenResult OpenGlossaryHandle() {
     Glossary = CeOpenDatabase(&GlossaryOid, GlossaryName, ShortFormProperty, 0, nullptr);
     while (Glossary == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_NOT_FOUND) {
         // Open again even when creating failed: another process may just have
-        // created it. A failed creation ends the cycle.
+        // created it. A failed creation ends the cycle, and its reason is the
+        // open's when the database is still missing.
         bool created = CreateGlossary();
+        DWORD creationError = GetLastError();
         GlossaryOid = 0;
         Glossary = CeOpenDatabase(&GlossaryOid, GlossaryName, ShortFormProperty, 0, nullptr);
-        if (!created) break;
+        if (created) continue;
+        if (Glossary == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_NOT_FOUND) SetLastError(creationError);
+        break;
     }
     if (Glossary != INVALID_HANDLE_VALUE) return GlossaryOpened;
     return GetLastError() == ERROR_NOT_ENOUGH_MEMORY ? GlossaryOutOfMemory : GlossaryOpenFailed;
@@ -123,41 +114,35 @@ void ReadEntry(WCHAR* shortForm, WCHAR* expansion) {
     LocalFree(block);
 }
 
-bool BeginBulkChanges() {
-    if (InBulk) return false;
-    InBulk = CeBeginWrites() != FALSE;
-    BulkChanges = 0;
-    return InBulk;
-}
+bool BeginBulkChanges() { return CeBeginWrites() != FALSE; }
 
-void EndBulkChanges() {
-    if (InBulk) CeCommitWrites();
-    InBulk = false;
-}
+bool EndBulkChanges() { return CeCommitWrites() != FALSE; }
 
 EntryId AddEntry(const WCHAR* shortForm, const WCHAR* expansion) {
     if (Length(shortForm) > ShortFormUnits || Length(expansion) > ExpansionUnits) return 0;
     CEPROPVAL values[2] = {{ShortFormProperty, 0, 0, {shortForm}}, {ExpansionProperty, 0, 0, {expansion}}};
-    EntryId id = CeWriteRecordProps(Glossary, 0, 2, values);
-    CountChange();
-    return id;
+    return CeWriteRecordProps(Glossary, 0, 2, values);
 }
 
-void DeleteEntry(EntryId id) {
-    CeDeleteRecord(Glossary, id);
-    CountChange();
+EntryId ReplaceEntry(EntryId old, const WCHAR* shortForm, const WCHAR* expansion) {
+    if (!BeginBulkChanges()) return 0;
+    const EntryId id = AddEntry(shortForm, expansion);
+    const bool replaced = id != 0 && DeleteEntry(old);
+    return EndBulkChanges() && replaced ? id : 0;
 }
 
-void DeleteAllEntries() {
-    bool began = BeginBulkChanges();
-    // Stops when a delete leaves the first entry in place, so a store that
-    // cannot be written is not retried for ever.
-    EntryId last = 0;
-    for (EntryId id = FirstEntry(); id != 0 && id != last; id = FirstEntry()) {
-        DeleteEntry(id);
-        last = id;
-    }
-    if (began) EndBulkChanges();
+bool DeleteEntry(EntryId id) {
+    return CeDeleteRecord(Glossary, id) != FALSE || GetLastError() == ERROR_INVALID_PARAMETER;
+}
+
+// Inside one transaction the walk sees its own deletes, and a delete fails
+// only when a statement does, which dooms the transaction: so the walk ends
+// on an empty store or on a failure that undoes it all.
+bool DeleteAllEntries() {
+    if (Glossary == INVALID_HANDLE_VALUE || !BeginBulkChanges()) return false;
+    bool emptied = true;
+    for (EntryId id = FirstEntry(); id != 0 && emptied; id = FirstEntry()) emptied = CeDeleteRecord(Glossary, id) != FALSE;
+    return EndBulkChanges() && emptied;
 }
 
 int CountEntries() {
@@ -166,25 +151,32 @@ int CountEntries() {
     return static_cast<int>(info.infDatabase.wNumRecords);
 }
 
-void SwapExpansions(EntryId a, EntryId b) {
+bool SwapExpansions(EntryId a, EntryId b) {
     const CEPROPID expansionOnly[1] = {ExpansionProperty};
     WORD countA = 1, countB = 1;
     BYTE* blockA = nullptr;
     BYTE* blockB = nullptr;
     // Both writes at once: no reader, and no crash, ever sees one expansion twice.
-    bool grouped = CeBeginWrites() != FALSE;
+    if (!BeginBulkChanges()) return false;
+    bool swapped = false;
     if (CeSeekDatabase(Glossary, CEDB_SEEK_CEOID, a, nullptr) != 0 && ReadProperties(countA, expansionOnly, blockA) &&
         CeSeekDatabase(Glossary, CEDB_SEEK_CEOID, b, nullptr) != 0 && ReadProperties(countB, expansionOnly, blockB)) {
         auto* expansionA = reinterpret_cast<CEPROPVAL*>(blockA);
         auto* expansionB = reinterpret_cast<CEPROPVAL*>(blockB);
-        if (!(expansionA->wFlags & CEDB_PROPNOTFOUND) && !(expansionB->wFlags & CEDB_PROPNOTFOUND)) {
-            CeWriteRecordProps(Glossary, b, 1, expansionA);
-            CeWriteRecordProps(Glossary, a, 1, expansionB);
-        }
+        swapped = !(expansionA->wFlags & CEDB_PROPNOTFOUND) && !(expansionB->wFlags & CEDB_PROPNOTFOUND) &&
+                  CeWriteRecordProps(Glossary, b, 1, expansionA) != 0 && CeWriteRecordProps(Glossary, a, 1, expansionB) != 0;
     }
-    if (grouped) CeCommitWrites();
+    const bool stored = EndBulkChanges();
     LocalFree(blockA);
     LocalFree(blockB);
+    return swapped && stored;
 }
 
 bool DeleteGlossary() { return GlossaryOid != 0 && CeDeleteDatabase(GlossaryOid) != FALSE; }
+
+bool OpenExistingGlossary() {
+    CloseGlossary();
+    GlossaryOid = 0;
+    Glossary = CeOpenDatabase(&GlossaryOid, GlossaryName, ShortFormProperty, 0, nullptr);
+    return Glossary != INVALID_HANDLE_VALUE;
+}

@@ -4,8 +4,8 @@
 // what other processes have written. All operations act on this process's one
 // handle; with no open handle every seek finds nothing.
 #pragma once
-#include "object_store.h"
-#include "win_types.h"
+#include "platform/object_store.h"
+#include "platform/win_types.h"
 
 using EntryId = CEOID;  // 0: no entry
 
@@ -21,7 +21,8 @@ constexpr int ShortFormBufferUnits = 20;
 constexpr int ExpansionBufferUnits = 514;
 
 // False for the units a short form never holds: space, carriage return and
-// . , : ; ! ? ( ) { } [ ]
+// . , : ; ! ? ( ) { } [ ], and the line feed that would split its line in a
+// glossary file (a reference on import can give one).
 bool ShortFormAllows(WCHAR unit);
 
 enum GlossaryOpenResult {
@@ -59,21 +60,35 @@ void ReadEntry(WCHAR* shortForm, WCHAR* expansion);
 // text is longer than its limit.
 EntryId AddEntry(const WCHAR* shortForm, const WCHAR* expansion);
 
-void DeleteEntry(EntryId id);
-void DeleteAllEntries();
+// The editor's edit: adds the new entry and deletes `old`, as one change.
+// The new entry's identifier, or 0 when the store is as it was.
+EntryId ReplaceEntry(EntryId old, const WCHAR* shortForm, const WCHAR* expansion);
 
-// Changes made between these calls reach the store in groups of ten thousand,
-// each group at once: an import or a clearing at the cost of a few writes,
-// without keeping other writers waiting long. Begin gives false, changing
-// nothing, when bulk changes are on already; only the caller it gave true ends them.
+// Deletes an entry; true when it is not in the store afterwards (deleted now
+// or gone already), false when the store could not be written.
+bool DeleteEntry(EntryId id);
+// Deletes every entry, all or none; false when the store could not be written.
+bool DeleteAllEntries();
+
+// Changes made between these calls reach the store together at the outermost
+// EndBulkChanges, or not at all: a failure or a kill midway leaves the
+// glossary as it was, and other processes read the old entries meanwhile.
+// Pairs nest. Begin gives false when the store cannot be written now (nothing
+// is begun then: do not call End, change nothing); End gives false when the
+// changes are not stored (nested: when one of them has failed already).
 bool BeginBulkChanges();
-void EndBulkChanges();
+bool EndBulkChanges();
 
 // The number of entries, or -1 when it cannot be learnt.
 int CountEntries();
 
-// Exchanges the expansions of two entries; short forms and identifiers stay.
-void SwapExpansions(EntryId a, EntryId b);
+// Exchanges the expansions of two entries, both or neither; short forms and
+// identifiers stay. False when nothing was exchanged.
+bool SwapExpansions(EntryId a, EntryId b);
 
 // Deletes the whole database last opened by this process.
 bool DeleteGlossary();
+
+// Opens the glossary only when it exists, creating nothing; false when there
+// is none. Uninstalling asks about the glossary only then.
+bool OpenExistingGlossary();

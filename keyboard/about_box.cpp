@@ -1,6 +1,6 @@
 // The About box as a Qt dialog built from its template: sizes in dialog units
 // of its "MS Sans Serif" 8 font, eleven centred lines in the keyboard's fonts.
-#include "about_box.h"
+#include "keyboard/about_box.h"
 
 #include <QDialog>
 #include <QFontMetrics>
@@ -9,14 +9,12 @@
 #include <QString>
 #include <algorithm>
 
-#include "keyboard_window.h"
-#include "message_box.h"
-#include "modal_interface.h"
-#include "panel_fonts.h"
-#include "qt_surface.h"
-
-// The version shown in the caption and on the third line.
-#define TAPORA_VERSION "1.0"
+#include "keyboard/keyboard_window.h"
+#include "keyboard/modal_interface.h"
+#include "platform/message_box.h"
+#include "keyboard/panel_fonts.h"
+#include "platform/qt_surface.h"
+#include "platform/tapora_version.h"  // shown in the caption and on the third line
 
 namespace {
 

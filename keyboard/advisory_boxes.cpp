@@ -1,7 +1,7 @@
-#include "advisory_boxes.h"
+#include "keyboard/advisory_boxes.h"
 
-#include "panel_fonts.h"
-#include "panel_geometry.h"
+#include "keyboard/panel_fonts.h"
+#include "keyboard/panel_geometry.h"
 
 namespace {
 
@@ -9,6 +9,8 @@ namespace {
 constexpr DWORD LineBoxStyle = 0x50800180;
 static_assert(LineBoxStyle == (WS_CHILD | WS_VISIBLE | WS_BORDER | SS_NOTIFY | SS_NOPREFIX));
 
+// The two advisory-line boxes of the keyboard window, created with it and
+// destroyed with it; keyboard window's thread only.
 HWND LineBoxes[2] = {};
 
 }  // namespace

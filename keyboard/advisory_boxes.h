@@ -2,7 +2,7 @@
 // that tell the keyboard window when they are tapped. Their text is set through
 // the window's surface (SetAdvisoryLineText).
 #pragma once
-#include "window.h"
+#include "platform/window.h"
 
 void CreateAdvisoryLines(HWND keyboardWindow);
 void DestroyAdvisoryLines();

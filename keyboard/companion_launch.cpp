@@ -1,8 +1,8 @@
-#include "companion_launch.h"
+#include "keyboard/companion_launch.h"
 
-#include "modal_interface.h"
-#include "parameters.h"
-#include "process.h"
+#include "keyboard/modal_interface.h"
+#include "settings/parameters.h"
+#include "platform/process.h"
 
 namespace {
 

@@ -1,30 +1,23 @@
-#include "custom_slides.h"
+#include "keyboard/custom_slides.h"
 
-#include <cwctype>
 #include <initializer_list>
 
-#include "registry.h"
+#include "platform/registry.h"
+#include "platform/text.h"
+#include "platform/device_paths.h"
+#include "settings/parameters.h"
 
 const WCHAR* const CustomizationKeyPath = u"Software\\Norvane\\Tapora\\Customization";
 
-const WCHAR* const DirectionKeyNames[16] = {
-    u"North", u"South", u"East", u"West", u"NorthEast", u"NorthWest", u"SouthEast", u"SouthWest",
-    u"North", u"South", u"East", u"West", u"NorthEast", u"NorthWest", u"SouthEast", u"SouthWest",
-};
 
 namespace {
-
 
 // Opens (creating) the key of the slide code's direction; null on failure or
 // for a code outside 0 to 15.
 HKEY OpenDirectionKey(int slideCode) {
-    if (slideCode < 0 || slideCode >= 16) return nullptr;
+    if (!IsSlideCode(slideCode)) return nullptr;
     WCHAR path[MAX_PATH];
-    int length = 0;
-    for (const WCHAR* part : {CustomizationKeyPath, u"\\", DirectionKeyNames[slideCode]}) {
-        for (; *part != 0; ++part) path[length++] = *part;
-    }
-    path[length] = 0;
+    BuildPath(path, {CustomizationKeyPath, u"\\", SlideDirections[slideCode].compass});
     HKEY key = nullptr;
     if (RegCreateKeyExW(HKEY_CURRENT_USER, path, &key) != ERROR_SUCCESS) return nullptr;
     return key;
@@ -32,9 +25,10 @@ HKEY OpenDirectionKey(int slideCode) {
 
 }  // namespace
 
+// The case comes from Unicode's tables, not the process locale's, so that a
+// letter has one value name whichever locale the program runs in.
 void CustomTextValueName(WCHAR letter, WCHAR* name) {
-    static const std::wctype_t lower = std::wctype("lower");
-    const WCHAR* suffix = std::iswctype(static_cast<std::wint_t>(letter), lower) ? u"_lower" : u"_upper";
+    const WCHAR* suffix = IsLowerUnit(letter) ? u"_lower" : u"_upper";
     int length = 0;
     name[length++] = letter;
     for (; *suffix != 0; ++suffix) name[length++] = *suffix;
@@ -58,6 +52,13 @@ bool LookUpCustomText(WCHAR letter, int slideCode, WCHAR* buffer, int units) {
         if (stored >= static_cast<DWORD>(units)) return false;
         buffer[stored] = 0;
     }
+    return true;
+}
+
+bool DirectionReadable(int slideCode) {
+    HKEY key = OpenDirectionKey(slideCode);
+    if (key == nullptr) return false;
+    RegCloseKey(key);
     return true;
 }
 

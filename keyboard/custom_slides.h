@@ -4,18 +4,20 @@
 // operation opens (creating) its key and closes it before returning; registry
 // failures read as not found and write nothing.
 #pragma once
-#include "win_types.h"
+#include "platform/win_types.h"
 
 constexpr int CustomTextUnits = 512;  // buffer units, terminator included
 
 extern const WCHAR* const CustomizationKeyPath;  // "Software\Norvane\Tapora\Customization"
-// Direction key names indexed by slide code 0 to 15 (the eight names, twice).
-extern const WCHAR* const DirectionKeyNames[16];
 
 // Reads the text of `letter` for the direction of `slideCode` into `buffer` of
 // `units` (the keyboard's room of CustomTextUnits unless a caller has more): a
 // text that does not fit, terminator included, counts as absent.
 bool LookUpCustomText(WCHAR letter, int slideCode, WCHAR* buffer, int units = CustomTextUnits);
+
+// False when the direction's key cannot be opened: its texts cannot be read,
+// so that a missing text could not be told from a store that fails.
+bool DirectionReadable(int slideCode);
 
 // Stores `text` (REG_SZ with its terminator); null does nothing.
 void WriteCustomText(WCHAR letter, int slideCode, const WCHAR* text);

@@ -1,21 +1,21 @@
-#include "input_method_object.h"
+#include "keyboard/input_method_object.h"
 
 #include <atomic>
 #include <new>
 
-#include "advisory_boxes.h"
-#include "companion_launch.h"
-#include "glossary_store.h"
-#include "input_method.h"
-#include "key_output.h"
-#include "keyboard_window.h"
-#include "modal_interface.h"
-#include "panel_fonts.h"
-#include "panel_geometry.h"
-#include "panel_icons.h"
-#include "parameters.h"
-#include "shell.h"
-#include "word_tracking.h"
+#include "keyboard/advisory_boxes.h"
+#include "keyboard/companion_launch.h"
+#include "glossary/glossary_store.h"
+#include "platform/input_method.h"
+#include "keyboard/key_output.h"
+#include "keyboard/keyboard_window.h"
+#include "keyboard/modal_interface.h"
+#include "keyboard/panel_fonts.h"
+#include "keyboard/panel_geometry.h"
+#include "keyboard/panel_icons.h"
+#include "settings/parameters.h"
+#include "platform/shell.h"
+#include "keyboard/word_tracking.h"
 
 #define TAPORA_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -96,35 +96,55 @@ void RegisterHostCallback(IIMCallback* callback) {
     ReleaseAllModifiers();
 }
 
+// The controlling unknown of both objects: counts the object's references,
+// frees it at the last release, and answers queries for the object's one
+// interface part.
+template <typename Object, const IID& PartId>
+struct ControllingUnknown final : IUnknown {
+    Object* self;
+    explicit ControllingUnknown(Object* object) : self(object) {}
+    HRESULT QueryInterface(REFIID iid, void** object) override {
+        return AnswerQuery(iid, this, PartId, &self->part_, object);
+    }
+    ULONG AddRef() override { return ++self->references_; }
+    ULONG Release() override {
+        const ULONG left = --self->references_;
+        if (left == 0) {
+            --ObjectCount;
+            delete self;
+        }
+        return left;
+    }
+};
+
+// Builds an object, counts it and answers the query on its controlling
+// unknown; a failed query frees it again. `outOfMemory` is what a failed
+// allocation gives.
+template <typename Object, typename... Arguments>
+HRESULT CreateObject(REFIID iid, void** object, HRESULT outOfMemory, Arguments... arguments) {
+    auto* made = new (std::nothrow) Object(arguments...);
+    if (made == nullptr) return outOfMemory;
+    ++ObjectCount;
+    const HRESULT result = made->unknown_.QueryInterface(iid, object);
+    if (Failed(result)) {
+        --ObjectCount;
+        delete made;
+    }
+    return result;
+}
+
 // The input-method object: a controlling unknown and the IInputMethod part.
 // Aggregated, the part's IUnknown methods go to the outer object.
 class InputMethodObject {
 public:
-    // Builds an object inside `outer` (null: none), counts it and answers the
-    // query on its controlling unknown; a failed query frees it again.
     static HRESULT Create(IUnknown* outer, REFIID iid, void** object) {
-        auto* made = new (std::nothrow) InputMethodObject(outer);
-        if (made == nullptr) return E_OUTOFMEMORY;
-        ++ObjectCount;
-        const HRESULT result = made->unknown_.QueryInterface(iid, object);
-        if (Failed(result)) made->Destroy();
-        return result;
+        return CreateObject<InputMethodObject>(iid, object, E_OUTOFMEMORY, outer);
     }
 
 private:
-    struct ControllingUnknown final : IUnknown {
-        InputMethodObject* self;
-        explicit ControllingUnknown(InputMethodObject* object) : self(object) {}
-        HRESULT QueryInterface(REFIID iid, void** object) override {
-            return AnswerQuery(iid, this, IID_IInputMethod, &self->part_, object);
-        }
-        ULONG AddRef() override { return ++self->references_; }
-        ULONG Release() override {
-            const ULONG left = --self->references_;
-            if (left == 0) self->Destroy();
-            return left;
-        }
-    };
+    friend struct ControllingUnknown<InputMethodObject, IID_IInputMethod>;
+    template <typename Object, typename... Arguments>
+    friend HRESULT CreateObject(REFIID, void**, HRESULT, Arguments...);
 
     struct InputMethodPart final : IInputMethod {
         IUnknown* controlling;
@@ -162,13 +182,8 @@ private:
 
     explicit InputMethodObject(IUnknown* outer) : unknown_(this), part_(outer != nullptr ? outer : &unknown_) {}
 
-    void Destroy() {
-        --ObjectCount;
-        delete this;
-    }
-
     ULONG references_ = 0;
-    ControllingUnknown unknown_;
+    ControllingUnknown<InputMethodObject, IID_IInputMethod> unknown_;
     InputMethodPart part_;  // its controlling unknown is the outer object when there is one
 };
 
@@ -176,30 +191,14 @@ private:
 // never aggregated, so the part forwards to its own unknown.
 class ClassFactory {
 public:
-    // Builds a factory, counts it and answers the query; a failed query frees it.
     static HRESULT Create(REFIID iid, void** object) {
-        auto* made = new (std::nothrow) ClassFactory();
-        if (made == nullptr) return CLASS_E_CLASSNOTAVAILABLE;
-        ++ObjectCount;
-        const HRESULT result = made->unknown_.QueryInterface(iid, object);
-        if (Failed(result)) made->Destroy();
-        return result;
+        return CreateObject<ClassFactory>(iid, object, CLASS_E_CLASSNOTAVAILABLE);
     }
 
 private:
-    struct ControllingUnknown final : IUnknown {
-        ClassFactory* self;
-        explicit ControllingUnknown(ClassFactory* object) : self(object) {}
-        HRESULT QueryInterface(REFIID iid, void** object) override {
-            return AnswerQuery(iid, this, IID_IClassFactory, &self->part_, object);
-        }
-        ULONG AddRef() override { return ++self->references_; }
-        ULONG Release() override {
-            const ULONG left = --self->references_;
-            if (left == 0) self->Destroy();
-            return left;
-        }
-    };
+    friend struct ControllingUnknown<ClassFactory, IID_IClassFactory>;
+    template <typename Object, typename... Arguments>
+    friend HRESULT CreateObject(REFIID, void**, HRESULT, Arguments...);
 
     struct FactoryPart final : IClassFactory {
         IUnknown* controlling;
@@ -224,13 +223,8 @@ private:
 
     ClassFactory() : unknown_(this), part_(&unknown_) {}
 
-    void Destroy() {
-        --ObjectCount;
-        delete this;
-    }
-
     ULONG references_ = 0;
-    ControllingUnknown unknown_;
+    ControllingUnknown<ClassFactory, IID_IClassFactory> unknown_;
     FactoryPart part_;
 };
 

@@ -2,7 +2,7 @@
 // DllCanUnloadNow (declared as in com.h), the class factory and the
 // input-method object, and the input-method information the host is given.
 #pragma once
-#include "com.h"
+#include "platform/com.h"
 
 // The menu's advisory-line items: stores the number of lines (0, 1 or 2),
 // resizes the keyboard and tells the host the panel's new height.

@@ -1,14 +1,13 @@
-#include "key_actions.h"
+#include "keyboard/key_actions.h"
 
-#include "companion_launch.h"
-#include "custom_slides.h"
-#include "expansion_macros.h"
-#include "key_output.h"
-#include "keyboard_zones.h"
-#include "parameters.h"
-#include "pen_tracking.h"
-#include "rendering.h"
-#include "word_tracking.h"
+#include "keyboard/companion_launch.h"
+#include "keyboard/custom_slides.h"
+#include "glossary/expansion_macros.h"
+#include "keyboard/key_output.h"
+#include "keyboard/keyboard_zones.h"
+#include "settings/parameters.h"
+#include "keyboard/rendering.h"
+#include "keyboard/word_tracking.h"
 
 namespace {
 
@@ -26,27 +25,24 @@ bool ProduceAtDown() { return GetProduceKeyAt() == 1; }
 bool ProduceAtUp() { return GetProduceKeyAt() == 2; }
 bool CtrlOrAlt() { return Modes.ctrl || Modes.alt; }
 
-// The cell of this stroke.
-GridCell StrokeCell() { return CurrentPenState().previousCell; }
-
 // The bar beside the sidebar column, with accents or arrows, and the sidebar
 // column that offers the switch to the other.
 void ShowWideBar(bool accents) {
     if (SideBarAtLeft()) {
-        SetPanel(accents ? LeftAccents : LeftArrows);
-        SetPanel(accents ? LeftSidebarArrows : SidebarAccents);
+        ShowPanel(accents ? LeftAccents : LeftArrows);
+        ShowPanel(accents ? LeftSidebarArrows : SidebarAccents);
     } else {
-        SetPanel(accents ? RightAccents : RightArrows);
-        SetPanel(accents ? RightSidebarArrows : SidebarAccents);
+        ShowPanel(accents ? RightAccents : RightArrows);
+        ShowPanel(accents ? RightSidebarArrows : SidebarAccents);
     }
 }
 
 // The bar on the other side, with the 123 key (letters shown) or the Abc key.
 void ShowSwitchBar(bool numbersKey) {
     if (SideBarAtLeft()) {
-        SetPanel(numbersKey ? Right123 : RightAbc);
+        ShowPanel(numbersKey ? Right123 : RightAbc);
     } else {
-        SetPanel(numbersKey ? Left123 : LeftAbc);
+        ShowPanel(numbersKey ? Left123 : LeftAbc);
     }
 }
 
@@ -165,8 +161,8 @@ bool TypeCustomText(WCHAR letter, int slideCode) {
     return true;
 }
 
-void CharacterKeyUp(int slideCode) {
-    const PenState& pen = CurrentPenState();
+void CharacterKeyUp(const PenState& pen) {
+    const int slideCode = pen.slideCode;
     const WCHAR tap = pen.tapCharacter;
     if (CtrlOrAlt()) {
         // Slides mean nothing under Ctrl or Alt, and the glossary follows no command keys.
@@ -188,15 +184,15 @@ void CharacterKeyUp(int slideCode) {
             FinishTap(tap);
         }
     }
-    ReleaseKey(StrokeCell());
+    ReleaseKey(pen.previousCell);
     ReleaseOneShots();
 }
 
 // Tab and Enter at pen-up.
-void TypedKeyUp(WCHAR ch) {
+void TypedKeyUp(WCHAR ch, GridCell cell) {
     if (ProduceAtUp()) SendCharacter(ch);
     if (!CtrlOrAlt()) TrackCharacter(ch);
-    ReleaseKey(StrokeCell());
+    ReleaseKey(cell);
     ReleaseOneShots();
 }
 
@@ -218,10 +214,9 @@ void SetKeyboardMenuOpener(KeyboardMenuOpener opener) { MenuOpener = opener; }
 void StartKeyboard() {
     Modes = KeyboardModes{};
     ReleaseAllModifiers();
-    BuildHitTables();
     CreateZones();
-    SetPanel(LetterNormal);
-    SetPanel(SymbolNormal);
+    ShowPanel(LetterNormal);
+    ShowPanel(SymbolNormal);
     ShowSwitchBar(true);
     ShowWideBar(GetArrows() == 1);
 }
@@ -234,21 +229,21 @@ void StopKeyboard() {
 void SelectMainPanel(bool draw) {
     if (Modes.numberMode == 0) {
         const int first = Modes.capsLock == Modes.shift ? LetterNormal : CapsNormal;
-        SetPanel(first + Modes.accentMode, draw);
+        ShowPanel(first + Modes.accentMode, draw);
     } else if (Modes.shift) {
-        SetPanel(NumberShifted);
+        ShowPanel(NumberShifted);
     } else {
-        SetPanel(GetNumbersLayout() == 1 ? NumberPhone : NumberCalcul);
+        ShowPanel(GetNumbersLayout() == 1 ? NumberPhone : NumberCalcul);
     }
 }
 
 void SelectSymbolPanel() {
     if (Modes.accentMode != 0) {
-        SetPanel(SymbolGrave + Modes.accentMode - 1);
+        ShowPanel(SymbolGrave + Modes.accentMode - 1);
     } else if (Modes.shift) {
-        SetPanel(SymbolShifted);
+        ShowPanel(SymbolShifted);
     } else {
-        SetPanel(Modes.numberMode == 1 ? SymbolPunctuation : SymbolNormal);
+        ShowPanel(Modes.numberMode == 1 ? SymbolPunctuation : SymbolNormal);
     }
 }
 
@@ -273,10 +268,9 @@ void ReleaseKey(GridCell cell) {
     ClearKey(found);
 }
 
-void PenDownAction(KeyKind kind) {
-    const PenState& pen = CurrentPenState();
-    const GridCell cell = StrokeCell();
-    switch (kind) {
+void PenDownAction(const PenState& pen) {
+    const GridCell cell = pen.previousCell;
+    switch (pen.tapKind) {
     case CharacterKey:
         PressKey(cell);
         if (ProduceAtDown()) SendCharacter(pen.tapCharacter);
@@ -304,20 +298,20 @@ void PenDownAction(KeyKind kind) {
     case TabKey:
     case EnterKey:
         PressKey(cell);
-        if (ProduceAtDown()) SendCharacter(kind == TabKey ? Tab : Enter);
+        if (ProduceAtDown()) SendCharacter(pen.tapKind == TabKey ? Tab : Enter);
         break;
     case GraveKey:
     case AcuteKey:
     case CircumflexKey:
     case UmlautKey:
-        Modes.accentCells[kind - GraveKey] = cell;
-        ToggleAccent(kind - GraveKey + 1);
+        Modes.accentCells[pen.tapKind - GraveKey] = cell;
+        ToggleAccent(pen.tapKind - GraveKey + 1);
         break;
     case LeftArrowKey:
     case RightArrowKey:
         PressKey(cell);
         ResetWord();
-        SendCursorKey(kind == LeftArrowKey ? LeftCursorKey : RightCursorKey);
+        SendCursorKey(pen.tapKind == LeftArrowKey ? LeftCursorKey : RightCursorKey);
         break;
     case HomeUpKey:
         PressKey(cell);
@@ -360,28 +354,30 @@ void PenDownAction(KeyKind kind) {
     }
 }
 
-void PenUpAction(KeyKind kind, int slideCode) {
-    switch (kind) {
+void PenUpAction(const PenState& pen) {
+    const int slideCode = pen.slideCode;
+    const GridCell cell = pen.previousCell;
+    switch (pen.tapKind) {
     case CharacterKey:
-        CharacterKeyUp(slideCode);
+        CharacterKeyUp(pen);
         break;
     case EscapeAltKey:
         if (!Modes.alt && slideCode == TapCode) {
             ResetWord();
             SendKeyTap(VK_ESCAPE);
             ReleaseOneShots();
-            ReleaseKey(StrokeCell());
+            ReleaseKey(cell);
         } else {
             // Turning on keeps the key pressed; turning off releases it.
-            Modes.altCell = StrokeCell();
+            Modes.altCell = cell;
             ToggleAlt();
         }
         break;
     case TabKey:
-        TypedKeyUp(Tab);
+        TypedKeyUp(Tab, cell);
         break;
     case EnterKey:
-        TypedKeyUp(Enter);
+        TypedKeyUp(Enter, cell);
         break;
     case BackspaceDeleteKey:
         if (slideCode == TapCode) {
@@ -390,7 +386,7 @@ void PenUpAction(KeyKind kind, int slideCode) {
         } else {
             SendKeyTap(VK_DELETE);
         }
-        ReleaseKey(StrokeCell());
+        ReleaseKey(cell);
         ReleaseOneShots();
         break;
     case LeftArrowKey:
@@ -398,7 +394,7 @@ void PenUpAction(KeyKind kind, int slideCode) {
     case HomeUpKey:
     case EndDownKey:
     case ExpandKey:
-        ReleaseKey(StrokeCell());
+        ReleaseKey(cell);
         break;
     default:
         break;

@@ -2,8 +2,9 @@
 // them, and the pen-down and pen-up action of every key kind. Process-wide
 // state, keyboard window's thread only.
 #pragma once
-#include "keyboard_grid.h"
-#include "panel_tables.h"
+#include "keyboard/keyboard_grid.h"
+#include "keyboard/panel_tables.h"
+#include "keyboard/pen_state.h"
 
 struct KeyboardModes {
     bool capsLock;
@@ -23,13 +24,15 @@ struct KeyboardModes {
 
 const KeyboardModes& CurrentModes();
 
-// Builds every zone from the settings, all modes off.
+// Builds every zone from the settings, all modes off. StartKeyboardInput
+// also readies pen tracking.
 void StartKeyboard();
 void StopKeyboard();
 
-// Called by pen tracking with the tap kind of the pen-down cell.
-void PenDownAction(KeyKind kind);
-void PenUpAction(KeyKind kind, int slideCode);
+// Called by pen tracking with the stroke: the tap kind of its pen-down cell,
+// its cell and, at pen-up, its slide code.
+void PenDownAction(const PenState& pen);
+void PenUpAction(const PenState& pen);
 
 void SelectMainPanel(bool draw);
 void SelectSymbolPanel();

@@ -1,12 +1,12 @@
-#include "key_descriptions.h"
+#include "keyboard/key_descriptions.h"
 
 #include <algorithm>
 
-#include "key_actions.h"
-#include "keyboard_zones.h"
-#include "parameters.h"
-#include "pen_tracking.h"
-#include "rendering.h"
+#include "keyboard/key_actions.h"
+#include "keyboard/keyboard_zones.h"
+#include "settings/parameters.h"
+#include "keyboard/pen_tracking.h"
+#include "keyboard/rendering.h"
 
 namespace {
 

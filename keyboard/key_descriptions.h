@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "panel_geometry.h"
+#include "keyboard/panel_geometry.h"
 
 enum class KeyRole { Button, Toggle };
 

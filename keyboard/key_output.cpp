@@ -1,4 +1,4 @@
-#include "key_output.h"
+#include "keyboard/key_output.h"
 
 #include <initializer_list>
 

@@ -2,14 +2,12 @@
 // as key events, with flag words that report the modifier latches. Without a
 // registered callback nothing is sent and the latches keep their values.
 #pragma once
-#include "input_panel.h"
+#include "platform/input_panel.h"
+#include "platform/virtual_keys.h"
 
 enum Modifier { ShiftModifier, CtrlModifier, AltModifier, CapsLockModifier };
 
 enum CursorKey { HomeCursorKey, EndCursorKey, LeftCursorKey, RightCursorKey, DownCursorKey, UpCursorKey };
-
-// The character word sent under Ctrl for a character that has no Ctrl code.
-constexpr UINT NoCtrlCode = 0xFFFFFFFF;
 
 void SetKeyCallback(IIMCallback* callback);  // null: nothing is sent
 

@@ -1,4 +1,4 @@
-#include "keyboard_accessibility.h"
+#include "keyboard/keyboard_accessibility.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -9,9 +9,9 @@
 #include <tuple>
 #include <vector>
 
-#include "key_descriptions.h"
-#include "keyboard_window.h"
-#include "qt_surface.h"
+#include "keyboard/key_descriptions.h"
+#include "keyboard/keyboard_window.h"
+#include "platform/qt_surface.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The keyboard's grid: 5 rows by 13 columns cut into five zones. Shared by the
 // panel tables, the geometry and pen tracking.
 #pragma once
-#include "win_types.h"
+#include "platform/win_types.h"
 
 constexpr int GridRows = 5;
 constexpr int GridColumns = 13;

@@ -1,37 +1,12 @@
-#include "keyboard_menu.h"
+#include "keyboard/keyboard_menu.h"
 
-#include "about_box.h"
-#include "companion_launch.h"
-#include "input_method_object.h"
-#include "modal_interface.h"
-#include "popup_menu.h"
+#include "keyboard/about_box.h"
+#include "keyboard/companion_launch.h"
+#include "keyboard/input_method_object.h"
+#include "keyboard/modal_interface.h"
+#include "platform/popup_menu.h"
 
 namespace {
-
-enum MenuItem : UINT {
-    HelpItem = 1001,
-    AboutItem = 1002,
-    OptionsItem = 1005,
-    TwoLinesItem = 1006,
-    OneLineItem = 1007,
-    NoLinesItem = 1008,
-};
-
-struct MenuRow {
-    UINT id;  // 0: a separator
-    const WCHAR* text;
-};
-// In menu order. Nothing is checked or greyed: the number of lines shown is not marked.
-constexpr MenuRow MenuRows[] = {
-    {HelpItem, u"Help..."},
-    {AboutItem, u"About Tapora..."},
-    {0, nullptr},
-    {OptionsItem, u"Options..."},
-    {0, nullptr},
-    {TwoLinesItem, u"2 advisory lines"},
-    {OneLineItem, u"1 advisory line"},
-    {NoLinesItem, u"0 advisory lines"},
-};
 
 // The menu's bottom edge one pixel below the panel's top, centred on screen column 120.
 constexpr UINT MenuFlags = TPM_RETURNCMD | TPM_BOTTOMALIGN | TPM_CENTERALIGN;

@@ -1,13 +1,13 @@
-#include "keyboard_window.h"
+#include "keyboard/keyboard_window.h"
 
-#include "key_actions.h"
-#include "keyboard_accessibility.h"
-#include "keyboard_menu.h"
-#include "panel_geometry.h"
-#include "parameters.h"
-#include "pen_tracking.h"
-#include "rendering.h"
-#include "word_tracking.h"
+#include "keyboard/key_actions.h"
+#include "keyboard/keyboard_accessibility.h"
+#include "keyboard/keyboard_menu.h"
+#include "keyboard/panel_geometry.h"
+#include "settings/parameters.h"
+#include "keyboard/pen_tracking.h"
+#include "keyboard/rendering.h"
+#include "keyboard/word_tracking.h"
 
 namespace {
 
@@ -28,7 +28,7 @@ void Create(HWND window) {
     SetDrawingSurface(GetWindowSurface(window));
     SetKeyboardMenuOpener(ShowKeyboardMenu);
     SizeWindow();
-    StartKeyboard();
+    StartKeyboardInput();
     StartKeyboardAccessibility();
 }
 
@@ -142,6 +142,6 @@ void ResizeAndRestartKeyboard() {
     if (Keyboard == nullptr) return;
     SizeWindow();
     StopKeyboard();
-    StartKeyboard();
+    StartKeyboardInput();
     UpdateKeyboardAccessibility();
 }

@@ -2,8 +2,8 @@
 // whose surface is the keyboard's device context and whose procedure routes
 // pen input, paint, advisory-line taps and the companions' two messages.
 #pragma once
-#include "parameters.h"  // WordResetMessage, SettingsReloadMessage
-#include "window.h"
+#include "settings/parameters.h"  // WordResetMessage, SettingsReloadMessage
+#include "platform/window.h"
 
 bool RegisterKeyboardWindowClass();
 void UnregisterKeyboardWindowClass();

@@ -1,10 +1,9 @@
-#include "keyboard_zones.h"
+#include "keyboard/keyboard_zones.h"
 
 #include <cstddef>
 
-#include "panel_geometry.h"
-#include "parameters.h"
-#include "rendering.h"
+#include "keyboard/panel_geometry.h"
+#include "settings/parameters.h"
 
 namespace {
 
@@ -14,7 +13,6 @@ Zone Zones[ZoneCount];
 
 constexpr BYTE ZoneRows = GridRows;
 
-bool IsSlide(int slideCode) { return slideCode >= 0 && slideCode < SlideCodeCount; }
 
 // The main-zone panel that slide action `action` reads from panel `panel`.
 BYTE MainSlidePanel(int panel, DWORD action) {
@@ -83,7 +81,7 @@ void ReleaseZones() {
 
 const Zone& ZoneRecord(ZoneId zone) { return Zones[zone]; }
 
-void SetPanel(int panelId, bool draw) {
+void SetPanel(int panelId) {
     const PanelInfo& info = PanelOf(panelId);
     Zone& zone = Zones[info.zone];
     const GridCell first = ZoneFirstCell(info.zone);
@@ -96,7 +94,6 @@ void SetPanel(int panelId, bool draw) {
     zone.insets = info.insets;
     zone.panel = static_cast<BYTE>(panelId);
     ComputeSlidePanels(zone, info.zone);
-    if (draw) ShowZoneImage(info.zone, PictureName(panelId));
 }
 
 bool FindZone(int row, int column, ZoneCell& found) {
@@ -144,13 +141,9 @@ CellContent EvaluateCell(int row, int column, int slideCode, int halfFlag) {
     if (slideCode == TapCode) return ReadPanel(zone.panel, cell, halfFlag);
 
     const WCHAR tap = ReadPanel(zone.panel, cell, halfFlag).character;
-    if (tap == u' ') {
-        const int direction = slideCode % LongSlide;
-        if (direction == East || direction == NorthEast || direction == SouthEast)
-            return {0, ForwardDeleteSlide};
-        return {u'\b', CharacterKey};
-    }
-    if (!IsSlide(slideCode)) return {0, CharacterKey};
+    if (tap == u' ')
+        return SpaceSlideDeletes(slideCode) ? CellContent{0, ForwardDeleteSlide} : CellContent{u'\b', CharacterKey};
+    if (!IsSlideCode(slideCode)) return {0, CharacterKey};
     const SpecialLetter special = SpecialLetterOf(tap, GetSlideAction(slideCode));
     if (special.character != 0) return {special.character, CharacterKey};
     return ReadPanel(zone.slidePanels[slideCode], cell, halfFlag);

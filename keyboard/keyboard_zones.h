@@ -3,7 +3,7 @@
 #pragma once
 #include <vector>
 
-#include "panel_tables.h"
+#include "keyboard/panel_tables.h"
 
 struct Zone {
     BYTE rows;
@@ -36,9 +36,8 @@ void CreateZones();
 void ReleaseZones();
 const Zone& ZoneRecord(ZoneId zone);
 
-// Sets `panelId` on its zone; `draw` false leaves the picture as it is (the
-// model changes in every case).
-void SetPanel(int panelId, bool draw = true);
+// Sets `panelId` on its zone. Nothing is drawn: ShowPanel does both.
+void SetPanel(int panelId);
 
 // The zone holding grid cell (row, column); false when none does.
 bool FindZone(int row, int column, ZoneCell& found);

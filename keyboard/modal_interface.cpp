@@ -1,6 +1,6 @@
-#include "modal_interface.h"
+#include "keyboard/modal_interface.h"
 
-#include "message_box.h"
+#include "platform/message_box.h"
 
 namespace {
 // Set at Select and cleared at Deselect; read whenever the keyboard shows something.

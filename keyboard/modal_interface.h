@@ -2,7 +2,7 @@
 // owns them, and the no-modal-interface flag that keeps the library loaded
 // while one is up. Keyboard window's thread only.
 #pragma once
-#include "window.h"
+#include "platform/window.h"
 
 // The input-panel window given to Select: owner of the keyboard's message
 // boxes and menu, anchor of the menu. Null outside Select/Deselect.

@@ -1,4 +1,4 @@
-#include "panel_fonts.h"
+#include "keyboard/panel_fonts.h"
 
 #include <algorithm>
 #include <iterator>

@@ -1,6 +1,6 @@
 // The keyboard's five fonts, all "Tahoma": they live from Select to Deselect.
 #pragma once
-#include "window.h"
+#include "platform/window.h"
 
 enum PanelFont { SmallFont, SmallBoldFont, LineFont, MediumBoldFont, TitleFont };
 constexpr int PanelFontCount = 5;

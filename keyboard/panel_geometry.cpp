@@ -1,6 +1,6 @@
-#include "panel_geometry.h"
+#include "keyboard/panel_geometry.h"
 
-#include "parameters.h"
+#include "settings/parameters.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // answer is recomputed from the current "Side bar position" and "Advisory
 // lines" settings on each call, so a settings reload takes effect at once.
 #pragma once
-#include "keyboard_grid.h"
+#include "keyboard/keyboard_grid.h"
 
 // An inclusive range of pixels.
 struct PixelSpan {

@@ -1,4 +1,4 @@
-#include "panel_icons.h"
+#include "keyboard/panel_icons.h"
 
 #include <cstddef>
 

@@ -1,18 +1,8 @@
 // The two icons the input-panel host shows on its panel button, as image lists
 // in the input-method information. The bitmaps are compiled into the library.
 #pragma once
-#include <QImage>
-#include <vector>
-
-#include "input_panel.h"
-
-// An image list: images of one size. The host reads images[index] of the
-// list the input-method information names.
-struct ImageList {
-    int width;
-    int height;
-    std::vector<QImage> images;
-};
+#include "platform/image_list.h"
+#include "platform/input_panel.h"
 
 // Bitmap resources 153 (16 x 16, 1 bit per pixel) and 154 (32 x 16, 16 colours).
 constexpr int NarrowIconId = 153;

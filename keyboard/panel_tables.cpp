@@ -1,4 +1,4 @@
-#include "panel_tables.h"
+#include "keyboard/panel_tables.h"
 
 #include <array>
 

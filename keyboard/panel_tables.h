@@ -1,7 +1,8 @@
 // The static model of the soft keyboard: panel and picture ids, key kinds,
 // slide codes and actions, and the constant tables behind every panel.
 #pragma once
-#include "keyboard_grid.h"
+#include "keyboard/keyboard_grid.h"
+#include "settings/parameters.h"
 
 // Panel ids 11 to 42 (each shown by one zone) and the slide-feedback picture
 // ids 43 to 63 that continue their numbering. The name of each is also the base
@@ -64,11 +65,12 @@ enum SlideCode : int {
 };
 constexpr int LongSlide = 8;
 
-// The meaning of a per-direction setting.
-enum SlideAction : DWORD {
-    SameLetter, GraveSlide, AcuteSlide, CircumflexSlide, UmlautSlide,
-    RingSlashSlide, CapitalSlide, LigatureSlide, TildeSlide, CustomTextSlide,
-};
+// A slide on a space key deletes forward when it goes east (east, north-east
+// or south-east, short or long); any other slide there is a backspace.
+constexpr bool SpaceSlideDeletes(int slideCode) {
+    const int direction = slideCode % LongSlide;
+    return slideCode >= 0 && (direction == East || direction == NorthEast || direction == SouthEast);
+}
 
 // Which span and inset tables a panel's family uses.
 enum SpanTable : BYTE { LetterSpans, NumberSpans, SingleCellSpans, BarRowSpans, BarSplitSpans };

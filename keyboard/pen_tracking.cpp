@@ -1,9 +1,11 @@
-#include "pen_tracking.h"
+#include "keyboard/pen_tracking.h"
 
-#include "key_actions.h"
-#include "panel_geometry.h"
-#include "parameters.h"
-#include "rendering.h"
+#include <cstdint>
+
+#include "keyboard/key_actions.h"
+#include "keyboard/panel_geometry.h"
+#include "settings/parameters.h"
+#include "keyboard/rendering.h"
 
 namespace {
 
@@ -27,6 +29,9 @@ void FillBands(BYTE* table, int count, PixelSpan (*span)(int)) {
     }
 }
 
+// The square of a distance, in 64 bits: a DWORD's or an int difference's square fits.
+std::uint64_t Squared(std::uint64_t length) { return length * length; }
+
 }  // namespace
 
 const PenState& CurrentPenState() { return Pen; }
@@ -47,14 +52,15 @@ int HalfFlag(int x, int y) {
 }
 
 int ClassifyStroke(int x0, int y0, int x1, int y1) {
-    // 64-bit products: positions after capture may lie far outside the window.
+    // 64-bit arithmetic: positions after capture may lie far outside the window.
     const long long dy = static_cast<long long>(y0) - y1;
     const long long dx = static_cast<long long>(x1) - x0;
-    const long long d2 = dx * dx + dy * dy;
-    const long long shortDistance = GetShortSlideDistance();
-    const long long longDistance = GetLongSlideDistance();
-    if (d2 < shortDistance * shortDistance) return TapCode;
-    const int base = d2 >= longDistance * longDistance ? LongSlide : 0;
+    // The sum of two squares can pass 64 bits; it saturates, still beyond any DWORD distance.
+    const std::uint64_t dx2 = Squared(static_cast<std::uint64_t>(dx < 0 ? -dx : dx));
+    const std::uint64_t dy2 = Squared(static_cast<std::uint64_t>(dy < 0 ? -dy : dy));
+    const std::uint64_t d2 = dx2 > UINT64_MAX - dy2 ? UINT64_MAX : dx2 + dy2;
+    if (d2 < Squared(GetShortSlideDistance())) return TapCode;
+    const int base = d2 >= Squared(GetLongSlideDistance()) ? LongSlide : 0;
     // 4142 and 24142 are ten thousand times tan 22.5 and tan 67.5 degrees:
     // eight sectors of 45 degrees centred on the compass directions.
     const long long p1 = 10000 * dy - 4142 * dx;
@@ -67,6 +73,11 @@ int ClassifyStroke(int x0, int y0, int x1, int y1) {
     else if (p2 > 0) direction = p4 > 0 ? East : SouthEast;
     else direction = p3 <= 0 ? South : SouthWest;
     return direction + base;
+}
+
+void StartKeyboardInput() {
+    BuildHitTables();
+    StartKeyboard();
 }
 
 void PenDown(int x, int y) {
@@ -87,7 +98,7 @@ void PenDown(int x, int y) {
     Pen.tapCharacter = tap.character;
     Pen.tapKind = tap.kind;
     Pen.slideCode = TapCode;
-    PenDownAction(Pen.tapKind);
+    PenDownAction(Pen);
     Pen.shownSlideCode = TapCode;
 }
 
@@ -102,7 +113,7 @@ void PenMove(int x, int y) {
 void PenUp(int x, int y) {
     if (!StrokeInProgress()) return;
     Pen.slideCode = ClassifyStroke(Pen.downX, Pen.downY, x, y);
-    PenUpAction(Pen.tapKind, Pen.slideCode);
+    PenUpAction(Pen);
     if (Pen.shownSlideCode != TapCode)
         ShowSlideFeedback(Pen.downCell.row, Pen.downCell.column, TapCode, Pen.halfFlag);
     Pen.downCell = {NoCell, NoCell};

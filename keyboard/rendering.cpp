@@ -1,11 +1,12 @@
-#include "rendering.h"
+#include "keyboard/rendering.h"
 
 #include <initializer_list>
 
-#include "key_output.h"
-#include "keyboard_zones.h"
-#include "panel_geometry.h"
-#include "parameters.h"
+#include "keyboard/key_output.h"
+#include "platform/device_paths.h"
+#include "keyboard/keyboard_zones.h"
+#include "keyboard/panel_geometry.h"
+#include "settings/parameters.h"
 
 const WCHAR* const PictureFolder = u"\\windows\\Tapora\\Image\\";
 
@@ -26,15 +27,11 @@ constexpr int LineTextUnits = 540;
 
 // The key-sized picture a slide shows instead of a panel's part, or NoPanel.
 PictureId FeedbackPicture(int slideCode, WCHAR tap, KeyKind kind) {
-    if (slideCode < 0 || slideCode >= SlideCodeCount) return NoPanel;
+    if (!IsSlideCode(slideCode)) return NoPanel;
     const DWORD action = GetSlideAction(slideCode);
     const bool left = GetSideBarPosition() == SideBarLeft;
     if (IsLetter(tap) && action == CustomTextSlide) return CustomSlide;
-    if (tap == u' ') {
-        const int direction = slideCode % LongSlide;
-        return direction == East || direction == NorthEast || direction == SouthEast ? Delete
-                                                                                     : Backspace;
-    }
+    if (tap == u' ') return SpaceSlideDeletes(slideCode) ? Delete : Backspace;
     const SpecialLetter special = SpecialLetterOf(tap, action);
     if (special.character != 0) return special.picture;
     if (kind == EscapeAltKey) return left ? AltLS : AltRS;
@@ -62,14 +59,7 @@ void SetInsidePaint(bool inside) { InsidePaint = inside; }
 void DrawImage(const WCHAR* baseName, int x, int y, int width, int height, int srcX, int srcY) {
     if (Surface == nullptr || baseName == nullptr) return;
     WCHAR path[MAX_PATH];
-    int length = 0;
-    for (const WCHAR* part : {PictureFolder, baseName}) {
-        for (; *part != 0; ++part) {
-            if (length == MAX_PATH - 1) return;  // a path that does not fit names no picture
-            path[length++] = *part;
-        }
-    }
-    path[length] = 0;
+    if (!BuildPath(path, {PictureFolder, baseName})) return;  // a path that does not fit names no picture
     Surface->DrawPicture(path, x, y, width, height, srcX, srcY);
 }
 
@@ -77,6 +67,11 @@ void ShowZoneImage(ZoneId zone, const WCHAR* baseName) {
     ZoneImages[zone] = baseName;
     const PixelRect rect = ZoneRect(zone);
     DrawImage(baseName, rect.x, rect.y, rect.width, rect.height, 0, 0);
+}
+
+void ShowPanel(int panelId, bool draw) {
+    SetPanel(panelId);
+    if (draw) ShowZoneImage(PanelOf(panelId).zone, PictureName(panelId));
 }
 
 const WCHAR* ZoneImageName(ZoneId zone) { return ZoneImages[zone]; }
@@ -104,7 +99,7 @@ void ShowSlideFeedback(BYTE row, BYTE column, int slideCode, int halfFlag) {
     } else {
         int panel = NoPanel;
         if (slideCode == TapCode) panel = zone.panel;
-        if (slideCode >= 0 && slideCode < SlideCodeCount) panel = zone.slidePanels[slideCode];
+        if (IsSlideCode(slideCode)) panel = zone.slidePanels[slideCode];
         if (panel == NoPanel) return;
         DrawImage(PictureName(panel), key.x, key.y, key.width, key.height, key.x - zone.xOrigin,
                   key.y - zone.yOrigin);

@@ -3,9 +3,9 @@
 // keyboard window's device context; without one ("no keyboard window")
 // every drawing request does nothing.
 #pragma once
-#include "drawing_surface.h"
-#include "keyboard_zones.h"
-#include "panel_geometry.h"
+#include "platform/drawing_surface.h"
+#include "keyboard/keyboard_zones.h"
+#include "keyboard/panel_geometry.h"
 
 // Device folder of the panel pictures, with its trailing backslash.
 extern const WCHAR* const PictureFolder;  // "\windows\Tapora\Image\"
@@ -18,6 +18,9 @@ void DrawImage(const WCHAR* baseName, int x, int y, int width, int height, int s
 
 // Records `baseName` as the zone's current picture and draws all of it over the zone.
 void ShowZoneImage(ZoneId zone, const WCHAR* baseName);
+// Sets `panelId` on its zone and, unless `draw` is false, shows its picture
+// there; with `draw` false the picture stays as it is.
+void ShowPanel(int panelId, bool draw = true);
 // The zone's current picture, or null before the first ShowZoneImage.
 const WCHAR* ZoneImageName(ZoneId zone);
 

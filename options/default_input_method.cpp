@@ -1,11 +1,11 @@
-#include "default_input_method.h"
+#include "options/default_input_method.h"
 
 #include <string>
 #include <string_view>
 
-#include "com.h"
-#include "registry.h"
-#include "shell.h"
+#include "platform/com.h"
+#include "platform/registry.h"
+#include "platform/shell.h"
 
 const WCHAR* const SipSettingsKeyPath = u"ControlPanel\\Sip";
 const WCHAR* const DefaultImValueName = u"DefaultIm";

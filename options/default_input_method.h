@@ -2,7 +2,7 @@
 // HKEY_CURRENT_USER "ControlPanel\Sip", chosen on the Other page's combo box
 // among the installed input methods. The key is opened, never created.
 #pragma once
-#include "options_sheet.h"
+#include "options/options_sheet.h"
 
 extern const WCHAR* const SipSettingsKeyPath;  // "ControlPanel\Sip"
 extern const WCHAR* const DefaultImValueName;  // "DefaultIm"

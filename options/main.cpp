@@ -1,11 +1,33 @@
 // TaporaOptions: the options sheet. It takes no command-line arguments.
 #include <QApplication>
 
-#include "options_program.h"
-#include "options_window.h"
+#include "platform/command_line.h"
+#include "options/options_program.h"
+#include "options/options_window.h"
+
+namespace {
+
+const CommandUsage OptionsUsage = {
+    "TaporaOptions",
+    "TaporaOptions\n"
+    "TaporaOptions --help | --version",
+    R"(The options sheet: the pages Sliding, Customize, Numbers and Other over
+every setting of the keyboard, and the device's default input method. When
+the sheet is accepted, a running keyboard is told to read its settings again.
+A second start brings the running sheet to the front and ends.
+
+Exit status: 0 done; 2 a bad command line.)"};
+
+}  // namespace
 
 int main(int argc, char** argv) {
+    // Answered before Qt looks for a display.
+    if (const int status = AnswerHelpOrVersion(argc, argv, OptionsUsage); status >= 0) return status;
     QApplication application(argc, argv);
+    const QStringList arguments = QApplication::arguments();
+    if (arguments.size() > 1) {
+        return UsageError(OptionsUsage, nullptr, "unexpected argument \"%s\"", arguments[1].toLocal8Bit().constData());
+    }
     StartWindowLayer();
     return RunOptionsProgram(RunOptionsSheet);
 }

@@ -1,8 +1,8 @@
-#include "options_program.h"
+#include "options/options_program.h"
 
-#include "options_sheet.h"
-#include "parameters.h"
-#include "shell.h"
+#include "options/options_sheet.h"
+#include "settings/parameters.h"
+#include "platform/shell.h"
 
 const WCHAR* const SheetWindowClass = u"Dialog";
 

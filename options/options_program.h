@@ -1,9 +1,9 @@
 // The options program from start to exit: one sheet per device, and the
 // keyboard told to reread its settings once an accepted sheet has closed.
 #pragma once
-#include "com.h"
-#include "parameters.h"
-#include "window.h"
+#include "platform/com.h"
+#include "settings/parameters.h"
+#include "platform/window.h"
 
 // A running sheet is found by this class and the title "Tapora Options".
 extern const WCHAR* const SheetWindowClass;  // "Dialog"

@@ -1,12 +1,12 @@
-#include "options_sheet.h"
+#include "options/options_sheet.h"
 
 #include <algorithm>
 #include <climits>
 #include <string>
 
-#include "default_input_method.h"
-#include "message_box.h"
-#include "process.h"
+#include "options/default_input_method.h"
+#include "platform/message_box.h"
+#include "platform/process.h"
 
 const SheetPageInfo SheetPages[SheetPageCount] = {
     {u"Sliding", 1000},
@@ -25,14 +25,14 @@ const WCHAR* const ShortDistanceText = u"Short sliding distance:";
 const WCHAR* const LongDistanceText = u"Long sliding distance:";
 
 const DirectionControls Directions[DirectionCount] = {
-    {1033, 1047, u"N", 4},   // UmlautSlide
-    {1035, 1051, u"S", 0},   // SameLetter
-    {1037, 1045, u"E", 3},   // CircumflexSlide
-    {1031, 1049, u"W", 5},   // RingSlashSlide
-    {1036, 1046, u"NE", 2},  // AcuteSlide
-    {1030, 1048, u"NW", 1},  // GraveSlide
-    {1038, 1044, u"SE", 0},
-    {1032, 1050, u"SW", 0},
+    {1033, 1047, UmlautSlide},     // North
+    {1035, 1051, SameLetter},      // South
+    {1037, 1045, CircumflexSlide}, // East
+    {1031, 1049, RingSlashSlide},  // West
+    {1036, 1046, AcuteSlide},      // NorthEast
+    {1030, 1048, GraveSlide},      // NorthWest
+    {1038, 1044, SameLetter},      // SouthEast
+    {1032, 1050, SameLetter},      // SouthWest
 };
 const WCHAR* const SampleLetterText = u"a";
 const WCHAR* const CustomizeNotes[CustomizeNoteCount] = {
@@ -142,7 +142,7 @@ void RefreshDirections(SheetPage& page) {
     if (CustomizedSlideCode(0) < 0) return;
     for (int d = 0; d < DirectionCount; ++d) {
         const DWORD action = Values.actions[CustomizedSlideCode(d)];
-        page.EnableControl(Directions[d].buttonId, action == CustomTextAction);
+        page.EnableControl(Directions[d].buttonId, action == CustomTextSlide);
         page.SetComboText(Directions[d].comboId, ActionCharacter(action));
     }
 }
@@ -157,14 +157,14 @@ void EnableDirectionCombos(SheetPage& page) {
 void ChooseSlideMode(DWORD mode) {
     DWORD* actions = Values.actions;
     if (mode == 0) {
-        std::fill_n(actions, SlideCodeCount, CapitalSlideAction);
+        std::fill_n(actions, SlideCodeCount, CapitalSlide);
     } else {
         const int edited = mode == 1 ? 0 : DirectionCount;  // first code of the customized length
         const int other = DirectionCount - edited;
         const bool carry = Values.slideMode == 3 - mode;  // switching between short and long
         for (int d = 0; d < DirectionCount; ++d)
             actions[edited + d] = carry ? actions[other + d] : Directions[d].defaultAction;
-        std::fill_n(actions + other, DirectionCount, CapitalSlideAction);
+        std::fill_n(actions + other, DirectionCount, CapitalSlide);
     }
     Values.slideMode = mode;
     if (SheetPage* sliding = Pages[SlidingPage]) UpdateDistanceLabels(*sliding);
@@ -266,7 +266,7 @@ const WCHAR* ActionCharacter(DWORD action) {
 
 DWORD ActionOfCharacter(WCHAR character) {
     for (DWORD action = 1; action < std::size(ActionCharacters); ++action) {
-        if (action != CapitalSlideAction && ActionCharacters[action][0] == character) return action;
+        if (action != CapitalSlide && ActionCharacters[action][0] == character) return action;
     }
     return 0;
 }
@@ -342,7 +342,7 @@ void ChooseComboItem(SheetPageIndex index, int id) {
     const std::optional<std::u16string> chosen = page.ChosenComboItem(id);
     if (!chosen || chosen->empty()) return;
     const DWORD action = ActionOfCharacter((*chosen)[0]);
-    page.EnableControl(Directions[direction].buttonId, action == CustomTextAction);
+    page.EnableControl(Directions[direction].buttonId, action == CustomTextSlide);
     Values.actions[code] = action;
 }
 

@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
-#include "parameters.h"
-#include "window.h"
+#include "settings/parameters.h"
+#include "platform/window.h"
 
 // The pages, in sheet order.
 enum SheetPageIndex { SlidingPage, CustomizePage, NumbersPage, OtherPage, SheetPageCount };
@@ -53,8 +53,7 @@ constexpr int DirectionCount = 8;
 // NorthEast, NorthWest, SouthEast, SouthWest).
 struct DirectionControls {
     int comboId;
-    int buttonId;
-    const WCHAR* buttonText;
+    int buttonId;  // its text is the direction's abbreviation
     DWORD defaultAction;  // what a direction starts with when customization is switched on
 };
 extern const DirectionControls Directions[DirectionCount];
@@ -70,8 +69,6 @@ extern const WCHAR* const ActionItems[ActionItemCount];
 const WCHAR* ActionCharacter(DWORD action);
 // The action a combo box item stands for: 0 for a first character that is none of the eight.
 DWORD ActionOfCharacter(WCHAR character);
-constexpr DWORD CapitalSlideAction = 6;
-constexpr DWORD CustomTextAction = 9;
 
 // The lists grow to this height when they open, so that more items show.
 constexpr int DroppedComboHeight = 200;

@@ -1,4 +1,4 @@
-#include "options_window.h"
+#include "options/options_window.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -22,11 +22,11 @@
 #include <map>
 #include <memory>
 
-#include "message_box.h"
-#include "options_program.h"
-#include "options_sheet.h"
-#include "qt_surface.h"
-#include "shell.h"
+#include "platform/message_box.h"
+#include "options/options_program.h"
+#include "options/options_sheet.h"
+#include "platform/qt_surface.h"
+#include "platform/shell.h"
 
 namespace {
 
@@ -192,6 +192,8 @@ struct SheetWidgets {
     QScrollArea* pageAreas[SheetPageCount] = {};
     std::unique_ptr<QtPage> pages[SheetPageCount];
 };
+// The property sheet's widgets: a process shows one sheet, and only the
+// user-interface thread touches it.
 SheetWidgets Sheet;
 
 QRadioButton* Radio(QtPage& page, SheetPageIndex index, int id, const WCHAR* text) {
@@ -245,7 +247,7 @@ void BuildCustomize(QtPage& page, QVBoxLayout* layout) {
     auto* compass = new QGridLayout(group);
     for (int d = 0; d < DirectionCount; ++d) {
         auto* cell = new QVBoxLayout;
-        auto* button = page.Add(Directions[d].buttonId, new QPushButton(Text(Directions[d].buttonText)));
+        auto* button = page.Add(Directions[d].buttonId, new QPushButton(Text(SlideDirections[d].abbreviation)));
         const int buttonId = Directions[d].buttonId;
         QObject::connect(button, &QPushButton::clicked, button,
                          [buttonId] { ClickControl(CustomizePage, buttonId); });

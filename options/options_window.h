@@ -3,7 +3,7 @@
 // when it is first shown, above a bar with OK and Cancel. Every control has
 // its id as its object name.
 #pragma once
-#include "window.h"
+#include "platform/window.h"
 
 // Starts a sheet (the options are read), creates it over the part of the
 // screen that the input panel leaves free with its first page open, and shows

@@ -1,4 +1,4 @@
-#include "com.h"
+#include "platform/com.h"
 
 #include <cstdio>
 #include <cstdlib>

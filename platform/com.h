@@ -3,7 +3,7 @@
 #pragma once
 #include <cstring>
 
-#include "win_types.h"
+#include "platform/win_types.h"
 
 struct GUID {
     DWORD Data1;

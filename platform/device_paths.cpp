@@ -1,4 +1,4 @@
-#include "device_paths.h"
+#include "platform/device_paths.h"
 
 #include <dirent.h>
 #include <strings.h>
@@ -9,7 +9,7 @@
 #include <fstream>
 #include <string>
 
-#include "text.h"
+#include "platform/text.h"
 
 namespace {
 
@@ -100,12 +100,6 @@ bool BuildPath(WCHAR (&path)[MAX_PATH], std::initializer_list<const WCHAR*> part
     }
     path[length] = 0;
     return true;
-}
-
-int WideLength(const WCHAR* text) {
-    int length = 0;
-    while (text[length]) ++length;
-    return length;
 }
 
 bool ResolveDevicePath(const WCHAR* devicePath, std::string& linuxPath) {

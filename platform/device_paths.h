@@ -3,7 +3,7 @@
 #include <initializer_list>
 #include <string>
 
-#include "win_types.h"
+#include "platform/win_types.h"
 
 // The device root: $TAPORA_DEVICE when set and not empty, else
 // $XDG_DATA_HOME/tapora-device, else ~/.local/share/tapora-device.
@@ -34,5 +34,3 @@ bool ResolveDevicePath(const WCHAR* devicePath, std::string& linuxPath);
 // a cut path could name another file, so it is never made.
 bool BuildPath(WCHAR (&path)[MAX_PATH], std::initializer_list<const WCHAR*> parts);
 
-// Number of UTF-16 units before the terminator.
-int WideLength(const WCHAR* text);

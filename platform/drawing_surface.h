@@ -2,7 +2,7 @@
 // decides which picture goes where; a surface only carries it out. The Qt
 // window supplies the real one, tests a recording one.
 #pragma once
-#include "win_types.h"
+#include "platform/win_types.h"
 
 // Extensions tried, in this order, for a picture named without one.
 extern const WCHAR* const PictureExtensions[4];

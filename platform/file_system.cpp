@@ -1,4 +1,4 @@
-#include "file_system.h"
+#include "platform/file_system.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <string>
 
-#include "device_paths.h"
+#include "platform/device_paths.h"
 
 namespace {
 
@@ -45,7 +45,95 @@ bool CopyThenRemove(const std::string& from, const std::string& to) {
     return unlink(from.c_str()) == 0;
 }
 
+// A name for the new file beside `target` that no other file has yet: hidden,
+// and naming this process, so that one left by a kill is recognisable.
+int CreateTemporaryBeside(const std::string& target, mode_t mode, std::string& temporary) {
+    static unsigned counter = 0;  // this process's names; only the calling thread uses it
+    const std::size_t slash = target.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+    const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        temporary = folder + "." + name + "." + std::to_string(getpid()) + "-" + std::to_string(++counter) + ".new";
+        const int descriptor = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        if (descriptor >= 0 || errno != EEXIST) return descriptor;
+    }
+    return -1;
+}
+
+// Makes a rename in the folder of `path` last across a power cut.
+void SyncFolderOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    const int descriptor = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor < 0) return;
+    fsync(descriptor);
+    close(descriptor);
+}
+
 }  // namespace
+
+bool BeginReplacingFile(const WCHAR* devicePath, ReplacementFile& file) {
+    file = ReplacementFile();
+    if (!ResolveDevicePath(devicePath, file.target)) {
+        errno = ENAMETOOLONG;
+        return false;
+    }
+    struct stat info {};
+    const bool exists = stat(file.target.c_str(), &info) == 0;
+    if (exists && S_ISDIR(info.st_mode)) {
+        errno = EISDIR;
+        return false;
+    }
+    if (exists && !S_ISREG(info.st_mode)) {
+        file.stream = std::fopen(file.target.c_str(), "w");
+        return file.stream != nullptr;
+    }
+    // A new file gets the permissions a plain create would give; a replaced
+    // one keeps its own.
+    const mode_t mode = exists ? (info.st_mode & 07777) : 0666;
+    const int descriptor = CreateTemporaryBeside(file.target, mode, file.temporary);
+    if (descriptor < 0) return false;
+    if (exists) fchmod(descriptor, mode);
+    file.stream = fdopen(descriptor, "w");
+    if (file.stream == nullptr) {
+        const int reason = errno;
+        close(descriptor);
+        unlink(file.temporary.c_str());
+        errno = reason;
+        return false;
+    }
+    return true;
+}
+
+bool FinishReplacingFile(ReplacementFile& file) {
+    if (file.stream == nullptr) return false;
+    bool written = std::fflush(file.stream) == 0 && !std::ferror(file.stream);
+    int reason = errno;
+    if (written && !file.temporary.empty() && fsync(fileno(file.stream)) != 0) {
+        written = false;
+        reason = errno;
+    }
+    if (std::fclose(file.stream) != 0 && written) {
+        written = false;
+        reason = errno;
+    }
+    file.stream = nullptr;
+    if (file.temporary.empty()) {
+        errno = reason;
+        return written;
+    }
+    if (written && rename(file.temporary.c_str(), file.target.c_str()) != 0) {
+        written = false;
+        reason = errno;
+    }
+    if (!written) {
+        unlink(file.temporary.c_str());
+        errno = reason;
+        return false;
+    }
+    SyncFolderOf(file.target);
+    return true;
+}
 
 BOOL CreateDirectoryW(const WCHAR* devicePath) {
     std::string path;
@@ -74,6 +162,13 @@ BOOL DeleteFileW(const WCHAR* devicePath) {
     struct stat info {};
     if (lstat(path.c_str(), &info) != 0 || S_ISDIR(info.st_mode)) return FALSE;
     return unlink(path.c_str()) == 0 ? TRUE : FALSE;
+}
+
+DWORD GetFileAttributesW(const WCHAR* devicePath) {
+    std::string path;
+    struct stat info {};
+    if (!ResolveDevicePath(devicePath, path) || lstat(path.c_str(), &info) != 0) return INVALID_FILE_ATTRIBUTES;
+    return S_ISDIR(info.st_mode) ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_NORMAL;
 }
 
 BOOL RemoveDirectoryW(const WCHAR* devicePath) {

@@ -1,6 +1,9 @@
 // File operations on device paths (resolved as ResolveDevicePath does).
 #pragma once
-#include "win_types.h"
+#include <cstdio>
+#include <string>
+
+#include "platform/win_types.h"
 
 // Makes one folder; FALSE when it exists already or cannot be made.
 BOOL CreateDirectoryW(const WCHAR* devicePath);
@@ -11,5 +14,34 @@ BOOL MoveFileW(const WCHAR* existingPath, const WCHAR* newPath);
 
 BOOL DeleteFileW(const WCHAR* devicePath);
 
+// What is at a path: FILE_ATTRIBUTE_DIRECTORY for a folder,
+// FILE_ATTRIBUTE_NORMAL for anything else, INVALID_FILE_ATTRIBUTES for nothing
+// (or a path that cannot be resolved).
+constexpr DWORD FILE_ATTRIBUTE_DIRECTORY = 0x10;
+constexpr DWORD FILE_ATTRIBUTE_NORMAL = 0x80;
+constexpr DWORD INVALID_FILE_ATTRIBUTES = 0xFFFFFFFF;
+DWORD GetFileAttributesW(const WCHAR* devicePath);
+
 // Removes an empty folder; FALSE when it still holds anything.
 BOOL RemoveDirectoryW(const WCHAR* devicePath);
+
+// A file written in place of another: the text goes to a new file in the
+// target's folder, which takes the target's name only once it is whole and on
+// the disk, so that a full disk, a kill or a crash never leaves the old file
+// cut short. A target that is no regular file (a terminal, a pipe, /dev/full)
+// has nothing to keep and is written directly.
+struct ReplacementFile {
+    std::FILE* stream = nullptr;  // where the caller writes, with the C library's calls
+    std::string target;           // the Linux path of the file to replace
+    std::string temporary;        // the new file beside it; empty when writing directly
+};
+
+// Opens `devicePath` (resolved as ResolveDevicePath does) for replacing.
+// False, with errno telling why, when the path cannot be resolved, names a
+// folder, or its folder cannot take a new file; nothing is changed then.
+bool BeginReplacingFile(const WCHAR* devicePath, ReplacementFile& file);
+
+// Flushes what was written to the disk and puts it in the target's place.
+// False, with errno telling why, when any write failed: the new file is then
+// removed and the target is as it was. Closes the stream either way.
+bool FinishReplacingFile(ReplacementFile& file);

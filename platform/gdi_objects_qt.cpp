@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "qt_surface.h"
+#include "platform/qt_surface.h"
 
 struct GdiObject {
     bool isFont;

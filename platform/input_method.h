@@ -1,9 +1,9 @@
 // The interface an input method offers the input-panel host, methods in the
 // host's slot order after IUnknown.
 #pragma once
-#include "com.h"
-#include "input_panel.h"
-#include "window.h"
+#include "platform/com.h"
+#include "platform/input_panel.h"
+#include "platform/window.h"
 
 struct IInputMethod : IUnknown {
     virtual HRESULT Select(HWND inputPanelWindow) = 0;

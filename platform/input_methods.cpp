@@ -1,12 +1,15 @@
-#include "input_methods.h"
+#include "platform/input_methods.h"
 
-#include "sqlite_database.h"
-#include "text.h"
+#include "platform/registry.h"
+#include "platform/sqlite_database.h"
+#include "platform/text.h"
 
 const CLSID CLSID_StandardKeyboard = {0x42429667, 0xAE04, 0x11D0, {0xA4, 0xF8, 0x00, 0xAA, 0x00, 0xA7, 0x49, 0xB9}};
 const WCHAR* const StandardKeyboardName = u"Keyboard";
 
 namespace {
+
+constexpr DWORD DefaultImBytes = 512;  // the room the shell reads "DefaultIm" with
 
 const char* const InputPanelSchema =
     "CREATE TABLE IF NOT EXISTS input_methods("
@@ -102,19 +105,34 @@ bool UnregisterInputMethod(const CLSID& clsid) {
 }
 
 CLSID CurrentInputMethod() {
-    sqlite3* db = InputPanelStore();
-    if (!db) return CLSID_StandardKeyboard;
     CLSID current = CLSID_StandardKeyboard;
+    return RecordedInputMethod(current) ? current : CLSID_StandardKeyboard;
+}
+
+bool RecordedInputMethod(CLSID& clsid) {
+    sqlite3* db = InputPanelStore();
+    if (!db) return false;
+    CLSID recorded = {};
     {
         sqlite3_stmt* s = CachedStatement(db, "SELECT clsid FROM current_input_method WHERE only = 0");
-        if (!s) return CLSID_StandardKeyboard;
+        if (!s) return false;
         StatementReset reset{s};
-        if (sqlite3_step(s) != SQLITE_ROW || !ParseClsid(sqlite3_column_text(s, 0), current)) {
-            return CLSID_StandardKeyboard;
-        }
+        if (sqlite3_step(s) != SQLITE_ROW || !ParseClsid(sqlite3_column_text(s, 0), recorded)) return false;
     }
     InputMethodEntry found;
-    return FindInputMethod(current, found) ? current : CLSID_StandardKeyboard;
+    if (!FindInputMethod(recorded, found)) return false;
+    clsid = recorded;
+    return true;
+}
+
+bool DefaultInputMethod(CLSID& clsid) {
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, u"ControlPanel\\Sip", &key) != ERROR_SUCCESS) return false;
+    WCHAR text[DefaultImBytes / sizeof(WCHAR) + 1] = {};  // one unit more keeps a full value terminated
+    DWORD size = DefaultImBytes;
+    const LONG read = RegQueryValueExW(key, u"DefaultIm", nullptr, reinterpret_cast<BYTE*>(text), &size);
+    RegCloseKey(key);
+    return read == ERROR_SUCCESS && CLSIDFromString(text, &clsid) == S_OK;
 }
 
 bool SetCurrentInputMethod(const CLSID& clsid) {

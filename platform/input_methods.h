@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "com.h"
+#include "platform/com.h"
 
 // The platform's standard keyboard, built into the host.
 extern const CLSID CLSID_StandardKeyboard;
@@ -40,6 +40,14 @@ bool UnregisterInputMethod(const CLSID& clsid);
 // The current input method; the standard keyboard when none was chosen or the
 // chosen one is no longer installed.
 CLSID CurrentInputMethod();
+// The input method recorded as current; false when none was chosen or the
+// chosen one is no longer installed.
+bool RecordedInputMethod(CLSID& clsid);
+
+// The shell's default input method: HKEY_CURRENT_USER "ControlPanel\Sip"
+// value "DefaultIm", a class identifier in either case; false when the key or
+// the value is missing or the value is no class identifier.
+bool DefaultInputMethod(CLSID& clsid);
 
 // Makes an installed input method current; false when it is not installed.
 bool SetCurrentInputMethod(const CLSID& clsid);

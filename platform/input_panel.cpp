@@ -1,4 +1,4 @@
-#include "input_panel.h"
+#include "platform/input_panel.h"
 
 namespace {
 // Set by the process that hosts the input panel; read on its panel thread.

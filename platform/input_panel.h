@@ -1,7 +1,8 @@
 // The input-panel host's records and the callback through which an input
 // method types.
 #pragma once
-#include "com.h"
+#include "platform/com.h"
+#include "platform/virtual_keys.h"
 
 struct ImageList;
 using HIMAGELIST = ImageList*;
@@ -38,24 +39,6 @@ constexpr UINT KeyShiftNoCharacterFlag = 0x00010000;
 constexpr UINT KeyShiftAnyShiftFlag = 0x20000000;
 constexpr UINT KeyShiftAnyCtrlFlag = 0x40000000;
 constexpr UINT KeyShiftAnyAltFlag = 0x10000000;
-
-// Virtual keys of the keys the input methods press.
-constexpr BYTE VK_BACK = 8;
-constexpr BYTE VK_TAB = 9;
-constexpr BYTE VK_RETURN = 13;
-constexpr BYTE VK_SHIFT = 16;
-constexpr BYTE VK_CONTROL = 17;
-constexpr BYTE VK_MENU = 18;
-constexpr BYTE VK_CAPITAL = 20;
-constexpr BYTE VK_ESCAPE = 27;
-constexpr BYTE VK_SPACE = 32;
-constexpr BYTE VK_END = 35;
-constexpr BYTE VK_HOME = 36;
-constexpr BYTE VK_LEFT = 37;
-constexpr BYTE VK_UP = 38;
-constexpr BYTE VK_RIGHT = 39;
-constexpr BYTE VK_DOWN = 40;
-constexpr BYTE VK_DELETE = 46;
 
 // Flags of virtual-key events.
 constexpr DWORD KEYEVENTF_KEYUP = 0x0002;

@@ -4,8 +4,8 @@
 #include <QKeyEvent>
 #include <QPointer>
 
-#include "input_panel.h"
-#include "qt_surface.h"
+#include "platform/input_panel.h"
+#include "platform/qt_surface.h"
 
 namespace {
 

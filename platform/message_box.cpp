@@ -1,9 +1,9 @@
-#include "message_box.h"
+#include "platform/message_box.h"
 
 #include <cstdio>
 #include <string>
 
-#include "text.h"
+#include "platform/text.h"
 
 namespace {
 // Installed by a process that shows windows; used from its interface thread.

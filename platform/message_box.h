@@ -1,7 +1,7 @@
 // Message boxes. The process that shows windows installs a presenter; without
 // one a box is written to standard error and takes its default answer.
 #pragma once
-#include "win_types.h"
+#include "platform/win_types.h"
 
 constexpr UINT MB_OK = 0x00000000;
 constexpr UINT MB_OKCANCEL = 0x00000001;

@@ -3,10 +3,10 @@
 #include <cstdio>
 #include <vector>
 
-#include "message_box.h"
-#include "qt_surface.h"
-#include "shell.h"
-#include "text.h"
+#include "platform/message_box.h"
+#include "platform/qt_surface.h"
+#include "platform/shell.h"
+#include "platform/text.h"
 
 namespace {
 

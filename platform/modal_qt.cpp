@@ -2,7 +2,7 @@
 // whether there is a user to show them to.
 #include <QApplication>
 
-#include "window.h"
+#include "platform/window.h"
 
 namespace {
 // Installed by a host that scripts modal things; user-interface thread only.

@@ -1,14 +1,13 @@
-#include "object_store.h"
+#include "platform/object_store.h"
 
 #include <cstdlib>
 #include <cstring>
 #include <new>
-#include <optional>
 #include <string>
 #include <vector>
 
-#include "sqlite_database.h"
-#include "text.h"
+#include "platform/sqlite_database.h"
+#include "platform/text.h"
 
 namespace {
 
@@ -25,10 +24,6 @@ struct DatabaseHandle {
 
 // The calling thread's last error, as the device keeps one per thread.
 thread_local DWORD LastError = 0;
-
-// Whether CeBeginWrites has opened a transaction that later writes join.
-// Process-wide like the connection it belongs to; one thread writes.
-bool WritesGrouped = false;
 
 // Records are ordered by (sort_key, oid): the key is the sort value as
 // big-endian UTF-16 (lower-cased for a case-insensitive order), so byte order
@@ -72,9 +67,7 @@ DWORD ErrorOfSqlite(int code) {
     }
 }
 
-DWORD ErrorOfDatabase(sqlite3* db) {
-    return db ? ErrorOfSqlite(sqlite3_errcode(db)) : ERROR_ACCESS_DENIED;
-}
+DWORD ErrorOfDatabase(sqlite3* db) { return ErrorOfSqlite(LastDatabaseError(db)); }
 
 int Length(const WCHAR* text) {
     int n = 0;
@@ -104,47 +97,6 @@ std::string ColumnBytes(sqlite3_stmt* s, int column) {
     return bytes ? std::string(static_cast<const char*>(bytes), size) : std::string();
 }
 
-bool RunCached(sqlite3* db, const char* sql) {
-    sqlite3_stmt* s = CachedStatement(db, sql);
-    if (!s) return false;
-    StatementReset reset{s};
-    return sqlite3_step(s) == SQLITE_DONE;
-}
-
-// One write operation, all or nothing: its own transaction, or a savepoint
-// inside the group that CeBeginWrites opened.
-class OperationWrite {
-public:
-    explicit OperationWrite(sqlite3* db) : db_(db) {
-        if (!db_) return;
-        if (WritesGrouped) {
-            started_ = RunCached(db_, "SAVEPOINT operation");
-        } else {
-            transaction_.emplace(db_);
-            started_ = transaction_->Started();
-        }
-    }
-    ~OperationWrite() {
-        if (started_ && !done_ && !transaction_) {
-            RunCached(db_, "ROLLBACK TO operation");
-            RunCached(db_, "RELEASE operation");
-        }
-    }
-    bool Started() const { return started_; }
-    bool Commit() {
-        done_ = started_ && (transaction_ ? transaction_->Commit() : RunCached(db_, "RELEASE operation"));
-        return done_;
-    }
-    OperationWrite(const OperationWrite&) = delete;
-    OperationWrite& operator=(const OperationWrite&) = delete;
-
-private:
-    sqlite3* db_;
-    std::optional<WriteTransaction> transaction_;
-    bool started_ = false;
-    bool done_ = false;
-};
-
 bool ValidSortOrder(const SORTORDERSPEC& order) {
     return TypeOfProperty(order.propid) == CEVT_LPWSTR && (order.dwFlags & ~CEDB_SORT_CASEINSENSITIVE) == 0;
 }
@@ -155,7 +107,7 @@ DatabaseHandle* HandleOf(HANDLE handle) {
 
 // Makes the record found by a seek statement (columns oid, sort_key) current.
 CEOID LandOn(DatabaseHandle& h, sqlite3_stmt* s) {
-    int step = sqlite3_step(s);
+    int step = StepStatement(s);
     if (step != SQLITE_ROW) {
         h.record = 0;
         return FailWith<CEOID>(step == SQLITE_DONE ? ERROR_FILE_NOT_FOUND : ErrorOfSqlite(step), 0);
@@ -222,7 +174,7 @@ bool IndexOfCurrent(sqlite3* db, const DatabaseHandle& h, DWORD& index) {
     sqlite3_bind_int64(s, 1, h.database);
     BindBytes(s, 2, h.sortKey.data(), h.sortKey.size());
     sqlite3_bind_int64(s, 3, h.record);
-    if (sqlite3_step(s) != SQLITE_ROW) return false;
+    if (StepStatement(s) != SQLITE_ROW) return false;
     index = static_cast<DWORD>(sqlite3_column_int64(s, 0));
     return true;
 }
@@ -241,7 +193,7 @@ bool ReadProperties(sqlite3* db, const DatabaseHandle& h, std::vector<StoredProp
     StatementReset reset{s};
     sqlite3_bind_int64(s, 1, h.record);
     int step;
-    while ((step = sqlite3_step(s)) == SQLITE_ROW) {
+    while ((step = StepStatement(s)) == SQLITE_ROW) {
         std::string bytes = ColumnBytes(s, 1);
         std::u16string value(bytes.size() / sizeof(WCHAR), u'\0');
         std::memcpy(value.data(), bytes.data(), value.size() * sizeof(WCHAR));
@@ -304,13 +256,17 @@ CEOID CopyToBlock(const std::vector<StoredProperty>& properties, CEOID record, D
     return record;
 }
 
-bool RecordExists(sqlite3* db, CEOID database, CEOID record) {
+// 0 when the record is in the database; else the error to fail with: a
+// missing record is an invalid parameter, a failed look-up its own reason.
+DWORD ErrorOfMissingRecord(sqlite3* db, CEOID database, CEOID record) {
     sqlite3_stmt* s = CachedStatement(db, "SELECT 1 FROM records WHERE oid = ?1 AND db = ?2");
-    if (!s) return false;
+    if (!s) return ErrorOfDatabase(db);
     StatementReset reset{s};
     sqlite3_bind_int64(s, 1, record);
     sqlite3_bind_int64(s, 2, database);
-    return sqlite3_step(s) == SQLITE_ROW;
+    int step = StepStatement(s);
+    if (step == SQLITE_ROW) return 0;
+    return step == SQLITE_DONE ? ERROR_INVALID_PARAMETER : ErrorOfSqlite(step);
 }
 
 bool InsertRecord(sqlite3* db, CEOID database, const std::string& sortKey, CEOID& record) {
@@ -319,7 +275,7 @@ bool InsertRecord(sqlite3* db, CEOID database, const std::string& sortKey, CEOID
     StatementReset reset{s};
     sqlite3_bind_int64(s, 1, database);
     BindBytes(s, 2, sortKey.data(), sortKey.size());
-    if (sqlite3_step(s) != SQLITE_DONE) return false;
+    if (StepStatement(s) != SQLITE_DONE) return false;
     record = static_cast<CEOID>(sqlite3_last_insert_rowid(db));
     return true;
 }
@@ -334,7 +290,7 @@ bool WriteProperty(sqlite3* db, CEOID record, const CEPROPVAL& value) {
     sqlite3_bind_int64(s, 1, record);
     sqlite3_bind_int64(s, 2, value.propid);
     BindBytes(s, 3, value.val.lpwstr, Length(value.val.lpwstr) * sizeof(WCHAR));
-    return sqlite3_step(s) == SQLITE_DONE;
+    return StepStatement(s) == SQLITE_DONE;
 }
 
 bool WriteSortKey(sqlite3* db, CEOID record, const std::string& key) {
@@ -343,7 +299,7 @@ bool WriteSortKey(sqlite3* db, CEOID record, const std::string& key) {
     StatementReset reset{s};
     sqlite3_bind_int64(s, 1, record);
     BindBytes(s, 2, key.data(), key.size());
-    return sqlite3_step(s) == SQLITE_DONE;
+    return StepStatement(s) == SQLITE_DONE;
 }
 
 bool RunForRecord(sqlite3* db, const char* sql, CEOID record) {
@@ -351,7 +307,7 @@ bool RunForRecord(sqlite3* db, const char* sql, CEOID record) {
     if (!s) return false;
     StatementReset reset{s};
     sqlite3_bind_int64(s, 1, record);
-    return sqlite3_step(s) == SQLITE_DONE;
+    return StepStatement(s) == SQLITE_DONE;
 }
 
 }  // namespace
@@ -366,7 +322,7 @@ CEOID CeCreateDatabase(LPCWSTR name, DWORD type, WORD sortOrderCount, const SORT
         return FailWith<CEOID>(ERROR_INVALID_PARAMETER, 0);
     }
     sqlite3* db = ObjectStore();
-    OperationWrite transaction(db);
+    WriteTransaction transaction(db);
     if (!transaction.Started()) return FailWith<CEOID>(ErrorOfDatabase(db), 0);
     sqlite3_stmt* s = CachedStatement(db,
         "INSERT INTO databases(name, folded, type, sort_property, sort_flags) VALUES(?1, ?2, ?3, ?4, ?5)"
@@ -380,7 +336,7 @@ CEOID CeCreateDatabase(LPCWSTR name, DWORD type, WORD sortOrderCount, const SORT
     sqlite3_bind_int64(s, 3, type);
     sqlite3_bind_int64(s, 4, sortOrders[0].propid);
     sqlite3_bind_int64(s, 5, sortOrders[0].dwFlags);
-    int step = sqlite3_step(s);
+    int step = StepStatement(s);
     if (step != SQLITE_DONE) return FailWith<CEOID>(ErrorOfSqlite(step), 0);
     if (sqlite3_changes(db) == 0) return FailWith<CEOID>(ERROR_DUP_NAME, 0);
     CEOID oid = static_cast<CEOID>(sqlite3_last_insert_rowid(db));
@@ -405,7 +361,7 @@ HANDLE CeOpenDatabase(CEOID* oid, LPCWSTR name, CEPROPID sortProperty, DWORD fla
         folded = Utf16ToUtf8(FoldCase(name));
         sqlite3_bind_text(s, 1, folded.c_str(), static_cast<int>(folded.size()), SQLITE_TRANSIENT);
     }
-    int step = sqlite3_step(s);
+    int step = StepStatement(s);
     if (step == SQLITE_DONE) return FailWith(ERROR_FILE_NOT_FOUND, INVALID_HANDLE_VALUE);
     if (step != SQLITE_ROW) return FailWith(ErrorOfSqlite(step), INVALID_HANDLE_VALUE);
     if (static_cast<CEPROPID>(sqlite3_column_int64(s, 1)) != sortProperty) {
@@ -470,12 +426,12 @@ CEOID CeWriteRecordProps(HANDLE database, CEOID record, WORD propCount, const CE
     std::string newKey = sortValue ? SortKey(sortValue->val.lpwstr, h->caseInsensitive) : std::string();
     bool replaceKey = sortValue && record != 0;
     sqlite3* db = ObjectStore();
-    OperationWrite transaction(db);
+    WriteTransaction transaction(db);
     if (!transaction.Started()) return FailWith<CEOID>(ErrorOfDatabase(db), 0);
     if (record == 0) {
         if (!InsertRecord(db, h->database, newKey, record)) return FailWith<CEOID>(ErrorOfDatabase(db), 0);
-    } else if (!RecordExists(db, h->database, record)) {
-        return FailWith<CEOID>(ERROR_INVALID_PARAMETER, 0);
+    } else if (DWORD missing = ErrorOfMissingRecord(db, h->database, record)) {
+        return FailWith<CEOID>(missing, 0);
     }
     for (WORD i = 0; i < propCount; ++i) {
         if (!WriteProperty(db, record, values[i])) return FailWith<CEOID>(ErrorOfDatabase(db), 0);
@@ -490,9 +446,9 @@ BOOL CeDeleteRecord(HANDLE database, CEOID record) {
     DatabaseHandle* h = HandleOf(database);
     if (!h) return FailWith<BOOL>(ERROR_INVALID_HANDLE, FALSE);
     sqlite3* db = ObjectStore();
-    OperationWrite transaction(db);
+    WriteTransaction transaction(db);
     if (!transaction.Started()) return FailWith<BOOL>(ErrorOfDatabase(db), FALSE);
-    if (!RecordExists(db, h->database, record)) return FailWith<BOOL>(ERROR_INVALID_PARAMETER, FALSE);
+    if (DWORD missing = ErrorOfMissingRecord(db, h->database, record)) return FailWith<BOOL>(missing, FALSE);
     if (!RunForRecord(db, "DELETE FROM properties WHERE record = ?1", record) ||
         !RunForRecord(db, "DELETE FROM records WHERE oid = ?1", record) || !transaction.Commit()) {
         return FailWith<BOOL>(ErrorOfDatabase(db), FALSE);
@@ -510,7 +466,7 @@ BOOL CeOidGetInfo(CEOID oid, CEOIDINFO* info) {
     if (!s) return FailWith<BOOL>(ErrorOfDatabase(db), FALSE);
     StatementReset reset{s};
     sqlite3_bind_int64(s, 1, oid);
-    int step = sqlite3_step(s);
+    int step = StepStatement(s);
     if (step != SQLITE_ROW) {
         return FailWith<BOOL>(step == SQLITE_DONE ? ERROR_INVALID_PARAMETER : ErrorOfSqlite(step), FALSE);
     }
@@ -528,7 +484,7 @@ BOOL CeOidGetInfo(CEOID oid, CEOIDINFO* info) {
 
 BOOL CeDeleteDatabase(CEOID oid) {
     sqlite3* db = ObjectStore();
-    OperationWrite transaction(db);
+    WriteTransaction transaction(db);
     if (!transaction.Started()) return FailWith<BOOL>(ErrorOfDatabase(db), FALSE);
     if (!RunForRecord(db, "DELETE FROM databases WHERE oid = ?1", oid)) return FailWith<BOOL>(ErrorOfDatabase(db), FALSE);
     if (sqlite3_changes(db) == 0) return FailWith<BOOL>(ERROR_INVALID_PARAMETER, FALSE);
@@ -541,20 +497,14 @@ BOOL CeDeleteDatabase(CEOID oid) {
 
 BOOL CeBeginWrites() {
     sqlite3* db = ObjectStore();
-    if (WritesGrouped || !db) return FailWith<BOOL>(ERROR_INVALID_PARAMETER, FALSE);
-    if (!ExecuteSql(db, "BEGIN IMMEDIATE")) return FailWith<BOOL>(ErrorOfDatabase(db), FALSE);
-    WritesGrouped = true;
+    if (!db || !BeginWrites(db)) return FailWith<BOOL>(ErrorOfDatabase(db), FALSE);
     return TRUE;
 }
 
 BOOL CeCommitWrites() {
     sqlite3* db = ObjectStore();
-    if (!WritesGrouped || !db) return FailWith<BOOL>(ERROR_INVALID_PARAMETER, FALSE);
-    WritesGrouped = false;
-    if (ExecuteSql(db, "COMMIT")) return TRUE;
-    DWORD error = ErrorOfDatabase(db);
-    ExecuteSql(db, "ROLLBACK");
-    return FailWith<BOOL>(error, FALSE);
+    if (!db || !CommitWrites(db)) return FailWith<BOOL>(ErrorOfDatabase(db), FALSE);
+    return TRUE;
 }
 
 BOOL CloseHandle(HANDLE handle) {

@@ -10,8 +10,8 @@
 #pragma once
 #include <cstdint>
 
-#include "registry.h"  // the error codes the registry shares with the object store
-#include "win_types.h"
+#include "platform/registry.h"  // the error codes the registry shares with the object store
+#include "platform/win_types.h"
 
 using CEOID = DWORD;     // identifier of a database or a record; 0 is none
 using CEPROPID = DWORD;  // property number << 16 | value type
@@ -127,11 +127,14 @@ BOOL CloseHandle(HANDLE handle);
 // Frees a block handed out by CeReadRecordProps; returns null.
 void* LocalFree(void* block);
 
-// Groups the writes and deletes that follow, until CeCommitWrites, into one
-// transaction: others see them together at the commit and wait to write
-// meanwhile. The device writes each record on its own; callers that change
-// many records at once use this to do it at the cost of one. Each write stays
-// all or nothing within the group. FALSE when a group is open already or the
-// store is busy.
+// Makes the writes and deletes that follow, until the matching CeCommitWrites,
+// one transaction: others see them together at the commit and wait to write
+// meanwhile; a failure or a kill midway leaves none of them. The device writes
+// each record on its own; callers that change many records at once, or must
+// change several together, use this. Pairs nest: only the outermost commit
+// stores, and a write that fails inside dooms the whole group. FALSE from
+// CeBeginWrites when the store cannot be written now (nothing was begun: do
+// not commit); FALSE from CeCommitWrites when the group is not stored (nested:
+// when a write of it has failed already), with the reason as the last error.
 BOOL CeBeginWrites();
 BOOL CeCommitWrites();

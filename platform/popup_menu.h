@@ -1,7 +1,7 @@
 // Pop-up menus: built item by item, shown at a point, freed by the caller.
 // A Qt session shows a QMenu; the modal answer source (window.h) is asked first.
 #pragma once
-#include "window.h"
+#include "platform/window.h"
 
 constexpr UINT MF_STRING = 0x0000;
 constexpr UINT MF_SEPARATOR = 0x0800;

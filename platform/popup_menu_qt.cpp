@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "popup_menu.h"
-#include "qt_surface.h"
+#include "platform/popup_menu.h"
+#include "platform/qt_surface.h"
 
 struct PopupMenu {
     struct Item {

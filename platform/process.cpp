@@ -1,6 +1,7 @@
-#include "process.h"
+#include "platform/process.h"
 
 #include <cerrno>
+#include <dlfcn.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -8,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "device_paths.h"
-#include "text.h"
+#include "platform/device_paths.h"
+#include "platform/text.h"
 
 extern char** environ;
 
@@ -59,6 +60,31 @@ bool FindProgram(const std::u16string& path, std::string& program) {
     return false;
 }
 
+// This process's environment for a program it starts, with the folder of the
+// device's system library first on the library path: a program of the device
+// (a companion placed in the device root) finds the layer where this process
+// found it, wherever the device root lies.
+std::vector<std::string> ChildEnvironment() {
+    std::vector<std::string> environment;
+    std::string libraryPath;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        const std::string variable = *entry;
+        if (variable.rfind("LD_LIBRARY_PATH=", 0) == 0)
+            libraryPath = variable.substr(16);
+        else
+            environment.push_back(variable);
+    }
+    Dl_info self{};
+    if (dladdr(reinterpret_cast<void*>(&CreateProcessW), &self) != 0 && self.dli_fname != nullptr) {
+        const std::string library = self.dli_fname;
+        const size_t slash = library.rfind('/');
+        if (slash != std::string::npos)
+            libraryPath = library.substr(0, slash) + (libraryPath.empty() ? "" : ":" + libraryPath);
+    }
+    if (!libraryPath.empty()) environment.push_back("LD_LIBRARY_PATH=" + libraryPath);
+    return environment;
+}
+
 }  // namespace
 
 void SetProcessStartObserver(ProcessStartObserver observer) { Observer = observer; }
@@ -73,6 +99,10 @@ BOOL CreateProcessW(const WCHAR* devicePath, const WCHAR* commandLine) {
     argv.push_back(program.data());
     for (std::string& a : arguments) argv.push_back(a.data());
     argv.push_back(nullptr);
+    std::vector<std::string> environment = ChildEnvironment();
+    std::vector<char*> envp;
+    for (std::string& variable : environment) envp.push_back(variable.data());
+    envp.push_back(nullptr);
 
     // Detached and never waited for: a short-lived child starts the program and
     // exits at once, so the program is adopted by init and leaves no zombie here.
@@ -81,7 +111,7 @@ BOOL CreateProcessW(const WCHAR* devicePath, const WCHAR* commandLine) {
     if (child == 0) {
         setsid();
         pid_t grandchild;
-        int status = posix_spawn(&grandchild, program.c_str(), nullptr, nullptr, argv.data(), environ);
+        int status = posix_spawn(&grandchild, program.c_str(), nullptr, nullptr, argv.data(), envp.data());
         _exit(status == 0 ? 0 : 1);
     }
     int status = 0;

@@ -1,6 +1,6 @@
 // Starting programs: by path, without a shell, detached, never waited for.
 #pragma once
-#include "win_types.h"
+#include "platform/win_types.h"
 
 // Starts the program at `devicePath` ("X.exe" runs the Linux executable "X";
 // a bare name is looked for in "\" and then "\windows") with `commandLine`

@@ -1,10 +1,10 @@
-#include "qt_surface.h"
+#include "platform/qt_surface.h"
 
 #include <QImageReader>
 #include <QPainter>
 #include <string>
 
-#include "device_paths.h"
+#include "platform/device_paths.h"
 
 bool QtSurface::DrawPicture(const WCHAR* basePath, int x, int y, int width, int height, int srcX, int srcY) {
     if (basePath == nullptr || width <= 0 || height <= 0) return false;

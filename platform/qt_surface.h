@@ -8,7 +8,7 @@
 #include <QRect>
 #include <QWidget>
 
-#include "window.h"
+#include "platform/window.h"
 
 // An image the size of the window's client area. Every change shows at once
 // in the window's widget; pictures are decoded at every call, never kept.

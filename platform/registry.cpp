@@ -1,11 +1,11 @@
-#include "registry.h"
+#include "platform/registry.h"
 
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "sqlite_database.h"
-#include "text.h"
+#include "platform/sqlite_database.h"
+#include "platform/text.h"
 
 struct RegistryKey {
     sqlite3_int64 id;  // row of the key; 0 is HKEY_CURRENT_USER itself
@@ -13,6 +13,8 @@ struct RegistryKey {
 
 namespace {
 
+// The predefined HKEY_CURRENT_USER handle: a constant record that every thread
+// may read; it is never closed.
 RegistryKey CurrentUserKey{0};
 
 const char* const RegistrySchema =
@@ -28,7 +30,20 @@ const char* const RegistrySchema =
     " folded TEXT NOT NULL,"
     " type INTEGER NOT NULL,"
     " data BLOB NOT NULL,"
-    " UNIQUE(key, folded));";
+    " UNIQUE(key, folded));"
+    // The device's shell keeps its input-panel settings (the default input
+    // method) under ControlPanel\Sip, which a device's registry holds from
+    // the start. Made once per registry, counted by user_version, so that a
+    // key deleted later stays deleted.
+    "INSERT INTO registry_keys(parent, name, folded)"
+    " SELECT 0, 'ControlPanel', 'controlpanel'"
+    " WHERE (SELECT user_version FROM pragma_user_version) = 0"
+    " AND NOT EXISTS (SELECT 1 FROM registry_keys WHERE parent = 0 AND folded = 'controlpanel');"
+    "INSERT INTO registry_keys(parent, name, folded)"
+    " SELECT id, 'Sip', 'sip' FROM registry_keys AS panel"
+    " WHERE parent = 0 AND folded = 'controlpanel' AND (SELECT user_version FROM pragma_user_version) = 0"
+    " AND NOT EXISTS (SELECT 1 FROM registry_keys WHERE parent = panel.id AND folded = 'sip');"
+    "PRAGMA user_version = 1;";
 
 sqlite3* Registry() { return DeviceDatabase("registry.sqlite3", RegistrySchema); }
 
@@ -70,7 +85,7 @@ bool KeyExists(sqlite3* db, sqlite3_int64 id) {
     if (!s) return false;
     StatementReset reset{s};
     sqlite3_bind_int64(s, 1, id);
-    return sqlite3_step(s) == SQLITE_ROW;
+    return StepStatement(s) == SQLITE_ROW;
 }
 
 // The child of `parent` named `name` ignoring case, or -1.
@@ -81,7 +96,7 @@ sqlite3_int64 FindChild(sqlite3* db, sqlite3_int64 parent, const std::u16string&
     sqlite3_bind_int64(s, 1, parent);
     std::string folded = FoldedUtf8(name);
     sqlite3_bind_text(s, 2, folded.c_str(), static_cast<int>(folded.size()), SQLITE_TRANSIENT);
-    return sqlite3_step(s) == SQLITE_ROW ? sqlite3_column_int64(s, 0) : -1;
+    return StepStatement(s) == SQLITE_ROW ? sqlite3_column_int64(s, 0) : -1;
 }
 
 sqlite3_int64 AddChild(sqlite3* db, sqlite3_int64 parent, const std::u16string& name) {
@@ -93,7 +108,7 @@ sqlite3_int64 AddChild(sqlite3* db, sqlite3_int64 parent, const std::u16string& 
     sqlite3_bind_int64(s, 1, parent);
     sqlite3_bind_text(s, 2, utf8.c_str(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT);
     sqlite3_bind_text(s, 3, folded.c_str(), static_cast<int>(folded.size()), SQLITE_TRANSIENT);
-    return sqlite3_step(s) == SQLITE_DONE ? sqlite3_last_insert_rowid(db) : -1;
+    return StepStatement(s) == SQLITE_DONE ? sqlite3_last_insert_rowid(db) : -1;
 }
 
 // Walks `components` below `start`; returns the last key found and how many
@@ -108,19 +123,6 @@ sqlite3_int64 WalkPath(sqlite3* db, sqlite3_int64 start, const std::vector<std::
     }
     return id;
 }
-
-// A read of several statements seen as one snapshot.
-class ReadTransaction {
-public:
-    explicit ReadTransaction(sqlite3* db) : db_(db) { started_ = ExecuteSql(db_, "BEGIN"); }
-    ~ReadTransaction() {
-        if (started_) ExecuteSql(db_, "COMMIT");
-    }
-
-private:
-    sqlite3* db_;
-    bool started_;
-};
 
 LONG NewHandle(sqlite3_int64 id, HKEY* result) {
     *result = new RegistryKey{id};
@@ -210,7 +212,7 @@ LONG RegQueryValueExW(HKEY key, LPCWSTR name, DWORD* type, BYTE* data, DWORD* si
     StatementReset reset{s};
     sqlite3_bind_int64(s, 1, key->id);
     BindName(s, 2, FoldedUtf8(NameOf(name)));
-    if (sqlite3_step(s) != SQLITE_ROW) return ERROR_FILE_NOT_FOUND;
+    if (StepStatement(s) != SQLITE_ROW) return ERROR_FILE_NOT_FOUND;
     return CopyValue(s, 0, 1, type, data, size);
 }
 
@@ -236,7 +238,7 @@ LONG RegSetValueExW(HKEY key, LPCWSTR name, DWORD type, const BYTE* data, DWORD 
         sqlite3_bind_int64(s, 4, type);
         sqlite3_bind_blob(s, 5, size ? data : reinterpret_cast<const BYTE*>(""), static_cast<int>(size),
                           SQLITE_TRANSIENT);
-        if (sqlite3_step(s) != SQLITE_DONE) return ERROR_ACCESS_DENIED;
+        if (StepStatement(s) != SQLITE_DONE) return ERROR_ACCESS_DENIED;
     }
     return write.Commit() ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
 }
@@ -255,7 +257,7 @@ LONG RegDeleteValueW(HKEY key, LPCWSTR name) {
         StatementReset reset{s};
         sqlite3_bind_int64(s, 1, key->id);
         BindName(s, 2, FoldedUtf8(NameOf(name)));
-        if (sqlite3_step(s) != SQLITE_DONE) return ERROR_ACCESS_DENIED;
+        if (StepStatement(s) != SQLITE_DONE) return ERROR_ACCESS_DENIED;
         if (sqlite3_changes(db) == 0) return ERROR_FILE_NOT_FOUND;
     }
     return write.Commit() ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
@@ -285,7 +287,7 @@ LONG RegDeleteKeyW(HKEY key, LPCWSTR subKey) {
     for (sqlite3_stmt* statement : {s, k}) {
         StatementReset reset{statement};
         sqlite3_bind_int64(statement, 1, id);
-        if (sqlite3_step(statement) != SQLITE_DONE) return ERROR_ACCESS_DENIED;
+        if (StepStatement(statement) != SQLITE_DONE) return ERROR_ACCESS_DENIED;
     }
     return write.Commit() ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
 }
@@ -303,7 +305,7 @@ LONG RegEnumValueW(HKEY key, DWORD index, LPWSTR name, DWORD* nameLength, DWORD*
     StatementReset reset{s};
     sqlite3_bind_int64(s, 1, key->id);
     sqlite3_bind_int64(s, 2, index);
-    if (sqlite3_step(s) != SQLITE_ROW) return ERROR_NO_MORE_ITEMS;
+    if (StepStatement(s) != SQLITE_ROW) return ERROR_NO_MORE_ITEMS;
     std::u16string stored = Utf8ToUtf16(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)));
     if (stored.size() + 1 > *nameLength) {
         *nameLength = static_cast<DWORD>(stored.size() + 1);
@@ -321,4 +323,14 @@ LONG RegCloseKey(HKEY key) {
     if (!key) return ERROR_INVALID_HANDLE;
     if (key != HKEY_CURRENT_USER) delete key;
     return ERROR_SUCCESS;
+}
+
+LONG RegBeginWrites() {
+    sqlite3* db = Registry();
+    return db && BeginWrites(db) ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
+}
+
+LONG RegCommitWrites() {
+    sqlite3* db = Registry();
+    return db && CommitWrites(db) ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
 }

@@ -2,11 +2,12 @@
 //
 // Calls follow the device's registry calls with their result codes. Key paths
 // and value names compare case-insensitively (Unicode case folding) and keep the
-// case they were first created with. Every call is one SQLite transaction and
-// caches nothing, so several processes may use the registry at once; writes wait
-// for each other (BEGIN IMMEDIATE, busy timeout) and none is lost.
+// case they were first created with. Every call is one SQLite transaction (or
+// part of the group RegBeginWrites opened) and caches nothing, so several
+// processes may use the registry at once; writes wait for each other (BEGIN
+// IMMEDIATE, a bounded wait) and none is lost.
 #pragma once
-#include "win_types.h"
+#include "platform/win_types.h"
 
 struct RegistryKey;                 // an open key: remembers its path, holds no data
 using HKEY = RegistryKey*;
@@ -61,3 +62,13 @@ LONG RegEnumValueW(HKEY key, DWORD index, LPWSTR name, DWORD* nameLength, DWORD*
                    BYTE* data, DWORD* size);
 
 LONG RegCloseKey(HKEY key);
+
+// Makes the calls that follow, until the matching RegCommitWrites, one
+// transaction: other processes see all their changes at the commit, and a
+// failure or a kill midway leaves none. Pairs nest; only the outermost commit
+// stores. ERROR_ACCESS_DENIED when the registry cannot be written now: then
+// nothing was begun and RegCommitWrites is not called.
+LONG RegBeginWrites();
+// ERROR_SUCCESS when the group's changes are stored (for a nested pair: none
+// has failed so far); else ERROR_ACCESS_DENIED and none of them is.
+LONG RegCommitWrites();

@@ -1,11 +1,11 @@
-#include "shell.h"
+#include "platform/shell.h"
 
 #include <QGuiApplication>
 #include <QScreen>
 
 #include <cstring>
 
-#include "input_methods.h"
+#include "platform/input_methods.h"
 
 const WCHAR* const SipWindowClass = u"SipWndClass";
 

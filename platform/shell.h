@@ -4,8 +4,8 @@
 // changed while no host runs; a running host answers the rest through private
 // messages to its "SipWndClass" window.
 #pragma once
-#include "input_panel.h"
-#include "window.h"
+#include "platform/input_panel.h"
+#include "platform/window.h"
 
 constexpr UINT SPI_SETSIPINFO = 224;
 constexpr UINT SPI_GETSIPINFO = 225;

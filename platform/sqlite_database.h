@@ -1,17 +1,34 @@
 // The SQLite databases of the device root, shared by the registry and the
 // object store. One connection per database file and process, opened on first
-// use in WAL mode with a busy timeout, and reopened when the device root
-// changes. Prepared statements are kept per connection; transactions never are.
+// use in WAL mode, and reopened when the device root changes. Prepared
+// statements are kept per connection; transactions never are.
+//
+// Waiting for another process's lock is bounded: each wait ends after at most
+// BusyTimeoutMilliseconds of wall-clock time with SQLITE_BUSY. Readers never
+// wait for a writer (WAL readers see the last commit); writers wait their turn.
 #pragma once
 #include <sqlite3.h>
 
+constexpr int BusyTimeoutMilliseconds = 10000;
+
 // The connection to <device root>/<fileName>, or null when it cannot be opened.
-// `schema` is run once after opening (CREATE ... IF NOT EXISTS statements).
+// `schema` (CREATE ... IF NOT EXISTS statements) is run once after opening;
+// where it changes nothing it takes no write lock, so opening never waits
+// behind another process's long write.
 sqlite3* DeviceDatabase(const char* fileName, const char* schema);
+
+// The result code of the last failed statement on `db`, or, for null, of the
+// last connection that could not be opened.
+int LastDatabaseError(sqlite3* db);
 
 // A prepared statement for `sql` on `db`, reset and with its bindings cleared,
 // kept for the life of the connection. Null on a preparation error.
 sqlite3_stmt* CachedStatement(sqlite3* db, const char* sql);
+
+// sqlite3_step, and the one place where the stores step statements: a failure
+// is remembered for LastDatabaseError and dooms the write transaction open on
+// the connection.
+int StepStatement(sqlite3_stmt* statement);
 
 // Resets a cached statement when it goes out of scope, so no read is left
 // open to hold an old snapshot.
@@ -22,10 +39,23 @@ struct StatementReset {
     }
 };
 
-// Runs `sql` (no results expected); true on success.
+// Runs `sql`, one or more statements without results; true on success.
 bool ExecuteSql(sqlite3* db, const char* sql);
 
-// A write transaction (BEGIN IMMEDIATE) that rolls back unless committed.
+// Write transactions nest. The outermost BeginWrites on a connection begins
+// one (BEGIN IMMEDIATE, waiting behind other writers); later ones, until the
+// matching CommitWrites, join it, so that operations calling each other write
+// all or nothing together. Any statement that fails inside dooms the whole:
+// later BeginWrites fail, and the outermost CommitWrites rolls everything back.
+// BeginWrites is false when nothing was begun; each true one is ended by one
+// CommitWrites (or a WriteTransaction's end).
+bool BeginWrites(sqlite3* db);
+// True when the writes stand: for the outermost, committed; for a joined one,
+// nothing has failed so far. False: the transaction is, or will be, rolled back.
+bool CommitWrites(sqlite3* db);
+
+// One operation's writes, rolled back unless committed. Joining an open
+// transaction, an uncommitted end that has changed something dooms it.
 class WriteTransaction {
 public:
     explicit WriteTransaction(sqlite3* db);
@@ -39,4 +69,26 @@ private:
     sqlite3* db_;
     bool started_ = false;
     bool done_ = false;
+    int changesAtStart_ = 0;
 };
+
+// Several reads seen as one snapshot; inside a write transaction they see it.
+class ReadTransaction {
+public:
+    explicit ReadTransaction(sqlite3* db);
+    ~ReadTransaction();
+    ReadTransaction(const ReadTransaction&) = delete;
+    ReadTransaction& operator=(const ReadTransaction&) = delete;
+
+private:
+    sqlite3* db_;
+    bool started_ = false;
+};
+
+// Fault injection for tests: the `step`-th StepStatement from now (1 is the
+// next) fails with `code` (SQLITE_IOERR, SQLITE_FULL, SQLITE_NOMEM) instead of
+// running; 0 turns it off. IOERR and NOMEM also roll back the transaction open
+// on the connection, as SQLite may do after them; FULL leaves it open.
+void InjectStepFault(int step, int code);
+// True while the injected failure is still to come.
+bool StepFaultPending();

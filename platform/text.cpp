@@ -1,8 +1,9 @@
-#include "text.h"
+#include "platform/text.h"
 
 #include <unicode/calendar.h>
 #include <unicode/datefmt.h>
 #include <unicode/locid.h>
+#include <unicode/smpdtfmt.h>
 #include <unicode/uchar.h>
 #include <unicode/ucnv.h>
 #include <unicode/unistr.h>
@@ -19,6 +20,26 @@ icu::UnicodeString FormatNow(icu::DateFormat::EStyle dateStyle, icu::DateFormat:
     icu::UnicodeString text;
     if (format) format->format(icu::Calendar::getNow(), text);
     return text;
+}
+
+// The pattern of a locale format, empty when ICU made no pattern-based one.
+std::u16string PatternOf(icu::DateFormat::EStyle dateStyle, icu::DateFormat::EStyle timeStyle) {
+    std::unique_ptr<icu::DateFormat> format(
+        icu::DateFormat::createDateTimeInstance(dateStyle, timeStyle, icu::Locale::getDefault()));
+    auto* simple = dynamic_cast<icu::SimpleDateFormat*>(format.get());
+    if (!simple) return std::u16string();
+    icu::UnicodeString pattern;
+    simple->toPattern(pattern);
+    return std::u16string(pattern.getBuffer(), pattern.length());
+}
+
+icu::DateFormat::EStyle TimeStyle(DWORD flags) {
+    // The locale's own short style has no seconds, its medium style has them.
+    return (flags & TIME_NOSECONDS) ? icu::DateFormat::kShort : icu::DateFormat::kMedium;
+}
+
+icu::DateFormat::EStyle DateStyle(DWORD flags) {
+    return (flags & DATE_LONGDATE) ? icu::DateFormat::kFull : icu::DateFormat::kShort;
 }
 
 int CopyFormatted(const icu::UnicodeString& text, WCHAR* buffer, int size) {
@@ -52,15 +73,16 @@ Converter OpenCodePage() {
 }  // namespace
 
 int GetTimeFormatW(DWORD flags, WCHAR* buffer, int size) {
-    // The locale's own short style has no seconds, its medium style has them.
-    auto style = (flags & TIME_NOSECONDS) ? icu::DateFormat::kShort : icu::DateFormat::kMedium;
-    return CopyFormatted(FormatNow(icu::DateFormat::kNone, style), buffer, size);
+    return CopyFormatted(FormatNow(icu::DateFormat::kNone, TimeStyle(flags)), buffer, size);
 }
 
 int GetDateFormatW(DWORD flags, WCHAR* buffer, int size) {
-    auto style = (flags & DATE_LONGDATE) ? icu::DateFormat::kFull : icu::DateFormat::kShort;
-    return CopyFormatted(FormatNow(style, icu::DateFormat::kNone), buffer, size);
+    return CopyFormatted(FormatNow(DateStyle(flags), icu::DateFormat::kNone), buffer, size);
 }
+
+std::u16string TimeFormatPattern(DWORD flags) { return PatternOf(icu::DateFormat::kNone, TimeStyle(flags)); }
+
+std::u16string DateFormatPattern(DWORD flags) { return PatternOf(DateStyle(flags), icu::DateFormat::kNone); }
 
 WCHAR ToUpperUnit(WCHAR unit) {
     if (U16_IS_SURROGATE(unit)) return unit;
@@ -75,6 +97,8 @@ WCHAR ToLowerUnit(WCHAR unit) {
 }
 
 bool IsUpperUnit(WCHAR unit) { return !U16_IS_SURROGATE(unit) && u_isupper(unit); }
+
+bool IsLowerUnit(WCHAR unit) { return !U16_IS_SURROGATE(unit) && u_islower(unit); }
 
 bool IsLetterUnit(WCHAR unit) { return !U16_IS_SURROGATE(unit) && u_isalpha(unit); }
 
@@ -119,4 +143,43 @@ std::u16string AnsiToWide(const std::string& bytes) {
     return out;
 }
 
+std::string WideToAnsiWithReferences(const std::u16string& text) {
+    Converter converter = OpenCodePage();
+    if (!converter) return std::string();
+    UErrorCode status = U_ZERO_ERROR;
+    ucnv_setFromUCallBack(converter.get(), UCNV_FROM_U_CALLBACK_ESCAPE, UCNV_ESCAPE_XML_DEC, nullptr, nullptr,
+                          &status);
+    if (U_FAILURE(status)) return std::string();
+    std::string out;
+    // Runs without surrogates go through the converter, whose escape is then
+    // the unit's own value; a surrogate half gets its reference here, as the
+    // reader resolves one unit per reference.
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = start;
+        while (end < text.size() && !U16_IS_SURROGATE(text[end])) ++end;
+        if (end > start) {
+            const int32_t units = static_cast<int32_t>(end - start);
+            // The first call measures, the second converts.
+            int32_t needed = ucnv_fromUChars(converter.get(), nullptr, 0, text.data() + start, units, &status);
+            if (status != U_BUFFER_OVERFLOW_ERROR && U_FAILURE(status)) return std::string();
+            status = U_ZERO_ERROR;
+            const size_t at = out.size();
+            out.resize(at + static_cast<size_t>(needed));
+            ucnv_fromUChars(converter.get(), out.data() + at, needed, text.data() + start, units, &status);
+            if (U_FAILURE(status)) return std::string();
+            status = U_ZERO_ERROR;
+        }
+        if (end < text.size()) out += "&#" + std::to_string(static_cast<int>(text[end])) + ";";
+        start = end + 1;
+    }
+    return out;
+}
+
 bool AnsiCodePageAvailable() { return OpenCodePage() != nullptr; }
+
+std::u16string CodePageProblem() {
+    if (AnsiCodePageAvailable()) return std::u16string();
+    return u"TAPORA_CODEPAGE names \"" + Utf8ToUtf16(CodePageName()) +
+           u"\", which is no code page known here; name one such as windows-1252, or unset it";
+}

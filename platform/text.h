@@ -2,7 +2,7 @@
 #pragma once
 #include <string>
 
-#include "win_types.h"
+#include "platform/win_types.h"
 
 constexpr DWORD LOCALE_NOUSEROVERRIDE = 0x80000000;
 constexpr DWORD TIME_NOSECONDS = 0x00000002;
@@ -17,11 +17,18 @@ constexpr DWORD DATE_LONGDATE = 0x00000002;
 int GetTimeFormatW(DWORD flags, WCHAR* buffer, int size);
 int GetDateFormatW(DWORD flags, WCHAR* buffer, int size);
 
+// The pattern, in ICU's pattern letters ("M/d/yy", "h:mm a"), behind what
+// GetTimeFormatW and GetDateFormatW give for the same flags; empty when the
+// locale has none.
+std::u16string TimeFormatPattern(DWORD flags);
+std::u16string DateFormatPattern(DWORD flags);
+
 // Full Unicode simple case mapping and classification of one UTF-16 unit
 // (surrogate halves map to themselves and are not letters).
 WCHAR ToUpperUnit(WCHAR unit);
 WCHAR ToLowerUnit(WCHAR unit);
 bool IsUpperUnit(WCHAR unit);
+bool IsLowerUnit(WCHAR unit);
 bool IsLetterUnit(WCHAR unit);
 
 // Unicode case folding of a whole text, for comparing names ignoring case.
@@ -39,5 +46,15 @@ std::u16string Utf8ToUtf16(const std::string& text);
 std::string WideToAnsi(const std::u16string& text);
 std::u16string AnsiToWide(const std::string& bytes);
 
+// As WideToAnsi, except that a unit the code page cannot hold becomes "&#",
+// its decimal value and ";" (one reference per UTF-16 unit, a lone surrogate
+// half included), which ResolveCharacterReferences turns back into the unit.
+std::string WideToAnsiWithReferences(const std::u16string& text);
+
 // False when $TAPORA_CODEPAGE names no converter ICU knows.
 bool AnsiCodePageAvailable();
+// What to tell the user when AnsiCodePageAvailable is false (the name given
+// and how to mend it); empty while the code page is available. Programs that
+// read or write the exchange files refuse to start with it, as every
+// conversion would give empty text.
+std::u16string CodePageProblem();

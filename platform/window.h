@@ -11,8 +11,8 @@
 // proxy for it there, on which PostMessageW, SendMessageW, ShowWindow,
 // SetForegroundWindow, GetWindow(GW_CHILD) and IsWindow work (window_messages.h).
 #pragma once
-#include "drawing_surface.h"
-#include "win_types.h"
+#include "platform/drawing_surface.h"
+#include "platform/win_types.h"
 
 struct Window;
 using HWND = Window*;
@@ -217,6 +217,9 @@ LRESULT DefWindowProcW(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 BOOL SetWindowTextW(HWND window, const WCHAR* text);
 // Copies at most size - 1 units and a terminator; returns the units copied.
 int GetWindowTextW(HWND window, WCHAR* buffer, int size);
+// The name of the window's class, as registered, copied like GetWindowTextW's
+// text; 0 for a proxy or no window.
+int GetClassNameW(HWND window, WCHAR* buffer, int size);
 
 // The first child with that id, in creation order.
 HWND GetDlgItem(HWND parent, int id);

@@ -1,4 +1,4 @@
-#include "window_messages.h"
+#include "platform/window_messages.h"
 
 #include <QElapsedTimer>
 #include <QLocalServer>
@@ -16,8 +16,8 @@
 #include <cstring>
 #include <filesystem>
 
-#include "device_paths.h"
-#include "text.h"
+#include "platform/device_paths.h"
+#include "platform/text.h"
 
 static_assert(sizeof(WindowMessageRecord) == WindowMessageRecordSize, "records have no padding");
 
@@ -80,7 +80,14 @@ bool WriteRecord(QLocalSocket& socket, const WindowMessageRecord& record) {
     return true;
 }
 
-void Reply(QLocalSocket* socket, LRESULT result) {
+// Answers are queued on their connection and leave as the caller reads them,
+// so the owner's user-interface thread never waits for a caller. Beyond what
+// the system's socket buffer holds, a connection may queue this much; a caller
+// that lets more pile up does not read its answers and is hung up on.
+constexpr qint64 QueuedReplyLimit = 64 * static_cast<qint64>(WindowMessageRecordSize);
+
+// False when the caller was hung up on.
+bool Reply(QLocalSocket* socket, LRESULT result) {
     const WindowMessageRecord reply = {WindowMessageMagic,
                                        WindowMessageVersion,
                                        ReplyRecord,
@@ -89,38 +96,43 @@ void Reply(QLocalSocket* socket, LRESULT result) {
                                        0,
                                        0,
                                        static_cast<std::int64_t>(result)};
-    WriteRecord(*socket, reply);
+    char bytes[WindowMessageRecordSize];
+    EncodeWindowMessage(reply, bytes);
+    if (socket->bytesToWrite() + static_cast<qint64>(sizeof bytes) > QueuedReplyLimit ||
+        socket->write(bytes, sizeof bytes) != static_cast<qint64>(sizeof bytes)) {
+        socket->abort();
+        return false;
+    }
+    socket->flush();  // as much as the socket takes now, without waiting
+    return true;
 }
 
-// Runs one checked record for `window`.
-void Dispatch(QLocalSocket* socket, HWND window, const WindowMessageRecord& record) {
+// Runs one checked record for `window`; false when the connection ended.
+bool Dispatch(QLocalSocket* socket, HWND window, const WindowMessageRecord& record) {
     const HWND target = record.target == TargetFirstChild ? GetWindow(window, GW_CHILD) : window;
     switch (record.kind) {
         case PostRecord:
-            if (target == nullptr) return;
+            if (target == nullptr) return true;
             if (Observer) Observer(target, record.message, record.wParam, record.lParam, false);
             PostMessageW(target, record.message, record.wParam, record.lParam);
-            return;
+            return true;
         case SendRecord: {
             LRESULT result = 0;
             if (target != nullptr) {
                 if (Observer) Observer(target, record.message, record.wParam, record.lParam, true);
                 result = SendMessageW(target, record.message, record.wParam, record.lParam);
             }
-            Reply(socket, result);
-            return;
+            return Reply(socket, result);
         }
         case ShowRecord:
             if (target != nullptr) ShowWindow(target, static_cast<int>(record.wParam));
-            return;
+            return true;
         case ForegroundRecord:
             if (target != nullptr) SetForegroundWindow(target);
-            return;
-        case ChildQueryRecord:
-            Reply(socket, target != nullptr && GetWindow(target, GW_CHILD) != nullptr);
-            return;
-        case ActiveQueryRecord: Reply(socket, target != nullptr && GetActiveWindow() == target); return;
-        default: return;
+            return true;
+        case ChildQueryRecord: return Reply(socket, target != nullptr && GetWindow(target, GW_CHILD) != nullptr);
+        case ActiveQueryRecord: return Reply(socket, target != nullptr && GetActiveWindow() == target);
+        default: return true;
     }
 }
 
@@ -136,7 +148,7 @@ void ReadRecords(QLocalSocket* socket, HWND window) {
             socket->abort();
             return;
         }
-        Dispatch(socket, window, record);
+        if (!Dispatch(socket, window, record)) return;
     }
 }
 
@@ -175,7 +187,11 @@ bool DecodeWindowMessage(const char* bytes, std::size_t size, WindowMessageRecor
     if (record.target != TargetWindow && record.target != TargetFirstChild) return false;
     switch (record.kind) {
         case PostRecord:
-        case SendRecord: return CanCrossProcesses(record.message, static_cast<LPARAM>(record.lParam));
+        case SendRecord:
+            // Closing is for top-level windows: a child (the keyboard in the input
+            // panel) is its parent's to end, never another process's.
+            if (record.message == WM_CLOSE && record.target != TargetWindow) return false;
+            return CanCrossProcesses(record.message, static_cast<LPARAM>(record.lParam));
         case ShowRecord: return record.wParam <= LastShowCommand;
         case ReplyRecord:
         case ForegroundRecord:

@@ -3,13 +3,15 @@
 // that only its user can enter; FindWindowW in another process of the same
 // user and device root reaches that socket and gives a proxy (window.h). Each
 // connection carries fixed-size records; the owner checks every record and the
-// peer's user, and runs what it asks on its user-interface thread.
+// peer's user, and runs what it asks on its user-interface thread. Answers are
+// queued per connection, never waited for there; a connection whose answers
+// pile up unread is closed.
 #pragma once
 #include <cstddef>
 #include <string>
 #include <vector>
 
-#include "window.h"
+#include "platform/window.h"
 
 // One record, in the machine's byte order (both ends are on one machine).
 struct WindowMessageRecord {
@@ -50,7 +52,7 @@ bool CanCrossProcesses(UINT message, LPARAM lParam);
 void EncodeWindowMessage(const WindowMessageRecord& record, char (&bytes)[WindowMessageRecordSize]);
 // False (`record` then holds nothing of use) unless `bytes` is exactly one record
 // with the magic, the version, a known kind and target, and (for posts and
-// sends) a message that can cross.
+// sends) a message that can cross; WM_CLOSE only to the listening window itself.
 bool DecodeWindowMessage(const char* bytes, std::size_t size, WindowMessageRecord& record);
 
 // The folder of the sockets: $XDG_RUNTIME_DIR/tapora, else /tmp/tapora-<uid>,

@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "qt_surface.h"
-#include "shell.h"
-#include "text.h"
-#include "window_messages.h"
+#include "platform/qt_surface.h"
+#include "platform/shell.h"
+#include "platform/text.h"
+#include "platform/window_messages.h"
 
 namespace {
 
@@ -667,6 +667,17 @@ int GetWindowTextW(HWND window, WCHAR* buffer, int size) {
     buffer[0] = 0;
     return static_cast<int>(
         SendMessageW(window, WM_GETTEXT, static_cast<WPARAM>(size), reinterpret_cast<LPARAM>(buffer)));
+}
+
+int GetClassNameW(HWND window, WCHAR* buffer, int size) {
+    const Window* live = LiveWindow(window);
+    if (buffer == nullptr || size <= 0) return 0;
+    buffer[0] = 0;
+    if (live == nullptr) return 0;
+    const int copied = std::min(size - 1, static_cast<int>(live->windowClass->name.size()));
+    std::copy_n(live->windowClass->name.begin(), copied, buffer);
+    buffer[copied] = 0;
+    return copied;
 }
 
 HWND GetDlgItem(HWND parent, int id) { return FirstChild(parent, id); }

@@ -1,4 +1,4 @@
-#include "help_pictures.h"
+#include "resources/help_pictures.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -6,7 +6,8 @@
 #include <cmath>
 #include <cstdint>
 
-#include "icon_bitmaps.h"
+#include "keyboard/keyboard_menu.h"
+#include "resources/icon_bitmaps.h"
 
 namespace {
 
@@ -292,14 +293,10 @@ QImage PaintKeyboardMenu(const PictureSet& pictures) {
     const QImage keyboard = Keyboard(pictures, SideBarRight, 1);
     const QImage corner = keyboard.copy(QRect(keyboard.width() - HelpPictureMaxWidth, RowSpan(3).first,
                                               HelpPictureMaxWidth, KeyAreaHeight - RowSpan(3).first));
-    const struct {
-        const char* text;  // null for a separator
-    } items[] = {{"Help..."}, {"About Tapora..."}, {nullptr}, {"Options..."}, {nullptr},
-                 {"2 advisory lines"}, {"1 advisory line"}, {"0 advisory lines"}};
     const int itemHeight = 16;
     const int separatorHeight = 7;
     int menuHeight = 4;
-    for (const auto& item : items) menuHeight += item.text ? itemHeight : separatorHeight;
+    for (const MenuRow& row : MenuRows) menuHeight += row.id != 0 ? itemHeight : separatorHeight;
     const int menuWidth = 118;
     QImage canvas = Canvas(HelpPictureMaxWidth, menuHeight + corner.height() - 8);
     QPainter painter(&canvas);
@@ -312,15 +309,15 @@ QImage PaintKeyboardMenu(const PictureSet& pictures) {
     painter.setBrush(Qt::NoBrush);
     painter.drawRect(menu.adjusted(0, 0, -1, -1));
     int y = menu.top() + 2;
-    for (const auto& item : items) {
-        if (item.text == nullptr) {
+    for (const MenuRow& row : MenuRows) {
+        if (row.id == 0) {
             painter.fillRect(QRect(menu.left() + 4, y + separatorHeight / 2, menu.width() - 8, 1),
                              QColor::fromRgb(Dark));
             y += separatorHeight;
             continue;
         }
         DrawText(painter, QRect(menu.left() + 8, y, menu.width() - 12, itemHeight), Qt::AlignLeft | Qt::AlignVCenter,
-                 QString::fromLatin1(item.text), Black);
+                 QString::fromUtf16(row.text), Black);
         y += itemHeight;
     }
     return canvas;

@@ -6,8 +6,8 @@
 #include <QString>
 #include <vector>
 
-#include "indexed_bitmap.h"
-#include "panel_painting.h"
+#include "resources/indexed_bitmap.h"
+#include "resources/panel_painting.h"
 
 // Widest a help picture may be: a 240-pixel page less its margins and scroll bar.
 constexpr int HelpPictureMaxWidth = 220;

@@ -1,4 +1,4 @@
-#include "icon_bitmaps.h"
+#include "resources/icon_bitmaps.h"
 
 #include <initializer_list>
 #include <iterator>

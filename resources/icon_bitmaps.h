@@ -2,7 +2,7 @@
 // keyboard: bitmap 153, 16 x 16 at 1 bit per pixel, and bitmap 154, 32 x 16 in
 // the 16 standard colours.
 #pragma once
-#include "indexed_bitmap.h"
+#include "resources/indexed_bitmap.h"
 
 IndexedBitmap NarrowIcon();  // bitmap 153
 IndexedBitmap WideIcon();    // bitmap 154

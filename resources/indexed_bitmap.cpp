@@ -1,4 +1,4 @@
-#include "indexed_bitmap.h"
+#include "resources/indexed_bitmap.h"
 
 #include <fstream>
 #include <iterator>

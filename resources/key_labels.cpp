@@ -1,4 +1,4 @@
-#include "key_labels.h"
+#include "resources/key_labels.h"
 
 #include <QFontDatabase>
 #include <QFontMetricsF>
@@ -13,8 +13,17 @@ namespace {
 QString SansFamily;
 QString CondensedFamily;
 
-constexpr const char* FontFiles[] = {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf", "DejaVuSansCondensed.ttf",
-                                     "DejaVuSansCondensed-Bold.ttf"};
+// The faces, each with the Debian package that ships it.
+struct FontFile {
+    const char* name;
+    const char* package;
+};
+constexpr FontFile FontFiles[] = {
+    {"DejaVuSans.ttf", "fonts-dejavu-core"},
+    {"DejaVuSans-Bold.ttf", "fonts-dejavu-core"},
+    {"DejaVuSansCondensed.ttf", "fonts-dejavu-extra"},
+    {"DejaVuSansCondensed-Bold.ttf", "fonts-dejavu-extra"},
+};
 
 // Label sizes in pixels; 12 pixels is 9 points at 96 dots per inch, the least
 // for anything a key types.
@@ -253,11 +262,11 @@ QFont PictureFont(int pixels, bool bold, bool condensed) {
 
 bool LoadPictureFonts(QString& error) {
     QStringList families;
-    for (const char* file : FontFiles) {
-        const QString path = QStringLiteral(TAPORA_FONT_DIR "/") + QString::fromLatin1(file);
+    for (const FontFile& file : FontFiles) {
+        const QString path = QStringLiteral(TAPORA_FONT_DIR "/") + QString::fromLatin1(file.name);
         const int id = QFontDatabase::addApplicationFont(path);
         if (id < 0 || QFontDatabase::applicationFontFamilies(id).isEmpty()) {
-            error = QStringLiteral("cannot load the font %1 (package fonts-dejavu-core)").arg(path);
+            error = QStringLiteral("cannot load the font %1 (install the package %2)").arg(path, QString::fromLatin1(file.package));
             return false;
         }
         families << QFontDatabase::applicationFontFamilies(id).front();

@@ -6,7 +6,7 @@
 #include <QPainter>
 #include <QString>
 
-#include "panel_tables.h"
+#include "keyboard/panel_tables.h"
 
 // Light keys on a slightly darker ground; one accent colour, for what a key
 // also does (on a slide or on a repeated tap).

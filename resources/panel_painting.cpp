@@ -1,4 +1,4 @@
-#include "panel_painting.h"
+#include "resources/panel_painting.h"
 
 #include <QPainter>
 #include <algorithm>
@@ -6,11 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "drawing_surface.h"
-#include "key_actions.h"
-#include "keyboard_zones.h"
-#include "parameters.h"
-#include "rendering.h"
+#include "platform/drawing_surface.h"
+#include "keyboard/key_actions.h"
+#include "keyboard/pen_tracking.h"
+#include "keyboard/keyboard_zones.h"
+#include "settings/parameters.h"
+#include "keyboard/rendering.h"
 
 namespace {
 
@@ -104,7 +105,7 @@ std::vector<Placement> FindPlacements() {
         SetSideBarPosition(static_cast<LONG>(position));
         CreateZones();
         for (int panel = FirstPictureId; panel <= LastPanelId; ++panel) {
-            SetPanel(panel);
+            ShowPanel(panel);
             const ZoneId zone = PanelOf(panel).zone;
             const GridCell first = ZoneFirstCell(zone);
             for (int row = 0; row < GridRows; ++row) {
@@ -281,10 +282,13 @@ std::array<int, ZoneCount> PanelsShown(DWORD sideBarPosition, DWORD arrows, KeyK
     SetDrawingSurface(nullptr);
     SetSideBarPosition(static_cast<LONG>(sideBarPosition));
     SetArrows(static_cast<LONG>(arrows));
-    StartKeyboard();
+    StartKeyboardInput();
     if (tapped != CharacterKey) {
-        PenDownAction(tapped);
-        PenUpAction(tapped, TapCode);
+        PenState pen = CurrentPenState();
+        pen.tapKind = tapped;
+        pen.slideCode = TapCode;
+        PenDownAction(pen);
+        PenUpAction(pen);
     }
     std::array<int, ZoneCount> panels{};
     for (int zone = 0; zone < ZoneCount; ++zone) panels[zone] = ZoneRecord(static_cast<ZoneId>(zone)).panel;

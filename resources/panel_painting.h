@@ -11,9 +11,9 @@
 #include <QString>
 #include <array>
 
-#include "key_labels.h"
-#include "panel_geometry.h"
-#include "panel_tables.h"
+#include "resources/key_labels.h"
+#include "keyboard/panel_geometry.h"
+#include "keyboard/panel_tables.h"
 
 // Where each zone lies for one side-bar position, as the engine places it.
 struct ZonePlacement {

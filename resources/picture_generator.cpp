@@ -7,10 +7,10 @@
 #include <QTemporaryDir>
 #include <cstdio>
 
-#include "help_pictures.h"
-#include "icon_bitmaps.h"
-#include "indexed_bitmap.h"
-#include "panel_painting.h"
+#include "resources/help_pictures.h"
+#include "resources/icon_bitmaps.h"
+#include "resources/indexed_bitmap.h"
+#include "resources/panel_painting.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
-#include "parameters.h"
+#include "settings/parameters.h"
 
 #include <cstring>
 
-#include "device_paths.h"
-#include "registry.h"
+#include "platform/device_paths.h"
+#include "platform/registry.h"
 
 const CLSID CLSID_TaporaKeyboard = {0x7C4E2A91, 0x3B6D, 0x4E58, {0xA1, 0xF2, 0x9D, 0x0B, 0x46, 0xC3, 0xE7, 0x18}};
 const WCHAR* const TaporaKeyboardName = u"Tapora";
@@ -11,56 +11,37 @@ const WCHAR* const TaporaKeyboardName = u"Tapora";
 const WCHAR* const GeneralKeyPath = u"Software\\Norvane\\Tapora";
 const WCHAR* const OptionsKeyPath = u"Software\\Norvane\\Tapora\\Options";
 
-const WCHAR* const OptionValueNames[OptionCount] = {
-    u"Produce key at down or up", u"Space after expansion", u"Side bar position",
-    u"Numbers layout",            u"Shifting",              u"Advisory lines",
-    u"Arrows",                    u"Symbols",               u"Accents",
-    u"Short slide distance",      u"Long slide distance",
+const SlideDirection SlideDirections[SlideCodeCount] = {
+    {u"North", u"N", u"NorthShort"},         {u"South", u"S", u"SouthShort"},
+    {u"East", u"E", u"EastShort"},           {u"West", u"W", u"WestShort"},
+    {u"NorthEast", u"NE", u"NorthEastShort"}, {u"NorthWest", u"NW", u"NorthWestShort"},
+    {u"SouthEast", u"SE", u"SouthEastShort"}, {u"SouthWest", u"SW", u"SouthWestShort"},
+    {u"North", u"N", u"NorthLong"},          {u"South", u"S", u"SouthLong"},
+    {u"East", u"E", u"EastLong"},            {u"West", u"W", u"WestLong"},
+    {u"NorthEast", u"NE", u"NorthEastLong"}, {u"NorthWest", u"NW", u"NorthWestLong"},
+    {u"SouthEast", u"SE", u"SouthEastLong"}, {u"SouthWest", u"SW", u"SouthWestLong"},
 };
 
-const WCHAR* const SlideValueNames[SlideCodeCount] = {
-    u"NorthShort",     u"SouthShort",     u"EastShort",      u"WestShort",
-    u"NorthEastShort", u"NorthWestShort", u"SouthEastShort", u"SouthWestShort",
-    u"NorthLong",      u"SouthLong",      u"EastLong",       u"WestLong",
-    u"NorthEastLong",  u"NorthWestLong",  u"SouthEastLong",  u"SouthWestLong",
+// The options in table order.
+const OptionRow OptionRows[OptionCount] = {
+    {u"Produce key at down or up", &Settings::produceKeyAt, 1, ReadingCheck::OneOrTwo, 1},
+    {u"Space after expansion", &Settings::spaceAfterExpansion, 1, ReadingCheck::OneOrTwo, 1},
+    {u"Side bar position", &Settings::sideBarPosition, 2, ReadingCheck::OneOrTwo, 2},
+    {u"Numbers layout", &Settings::numbersLayout, 2, ReadingCheck::OneOrTwo, 2},
+    {u"Shifting", &Settings::shifting, 1, ReadingCheck::OneOrTwo, 1},
+    {u"Advisory lines", &Settings::advisoryLines, 0, ReadingCheck::UpToTwo, 0},
+    {u"Arrows", &Settings::arrows, 1, ReadingCheck::UpToOne, 1},
+    {u"Symbols", &Settings::symbols, 0, ReadingCheck::UpToTwo, 0},
+    {u"Accents", &Settings::accents, 0, ReadingCheck::UpToTwo, 0},
+    {u"Short slide distance", &Settings::shortSlideDistance, 15, ReadingCheck::ShortDistance, 0},
+    {u"Long slide distance", &Settings::longSlideDistance, 40, ReadingCheck::LongDistance, 0},
 };
 
 namespace {
 
-constexpr DWORD DefaultSlideAction = 6;  // CapitalSlide
+constexpr DWORD DefaultSlideAction = CapitalSlide;
 constexpr DWORD MinimumShortDistance = 10;
 constexpr DWORD LongOverShort = 10;
-
-// How a stored option is checked when read.
-enum class ReadingCheck {
-    OneOrTwo,      // 0 or above 2 becomes the fallback
-    UpToTwo,       // above 2 becomes 0
-    UpToOne,       // above 1 becomes 1
-    ShortDistance, // below 10 becomes 10
-    LongDistance,  // below short + 10 becomes short + 10
-};
-
-struct OptionRow {
-    DWORD Settings::*field;
-    DWORD defaultValue;
-    ReadingCheck check;
-    DWORD fallback;  // for OneOrTwo
-};
-
-// The options in table order: field, default, reading check.
-const OptionRow OptionRows[OptionCount] = {
-    {&Settings::produceKeyAt, 1, ReadingCheck::OneOrTwo, 1},
-    {&Settings::spaceAfterExpansion, 1, ReadingCheck::OneOrTwo, 1},
-    {&Settings::sideBarPosition, 2, ReadingCheck::OneOrTwo, 2},
-    {&Settings::numbersLayout, 2, ReadingCheck::OneOrTwo, 2},
-    {&Settings::shifting, 1, ReadingCheck::OneOrTwo, 1},
-    {&Settings::advisoryLines, 0, ReadingCheck::UpToTwo, 0},
-    {&Settings::arrows, 1, ReadingCheck::UpToOne, 1},
-    {&Settings::symbols, 0, ReadingCheck::UpToTwo, 0},
-    {&Settings::accents, 0, ReadingCheck::UpToTwo, 0},
-    {&Settings::shortSlideDistance, 15, ReadingCheck::ShortDistance, 0},
-    {&Settings::longSlideDistance, 40, ReadingCheck::LongDistance, 0},
-};
 
 // This process's settings record: filled by ReadAllOptions, touched only by
 // the user-interface thread. Starts at the defaults so a getter called before
@@ -107,12 +88,6 @@ void WriteDword(const WCHAR* keyPath, const WCHAR* name, DWORD value) {
     RegCloseKey(key);
 }
 
-void SetOption(int index, LONG value) {
-    if (value == -1) return;
-    Record.*OptionRows[index].field = static_cast<DWORD>(value);
-    WriteDword(OptionsKeyPath, OptionValueNames[index], static_cast<DWORD>(value));
-}
-
 WCHAR* ReadGeneralText(const WCHAR* name) {
     HKEY key = nullptr;
     if (RegCreateKeyExW(HKEY_CURRENT_USER, GeneralKeyPath, &key) != ERROR_SUCCESS) return nullptr;
@@ -154,47 +129,32 @@ void ReadAllOptions() {
     for (int i = 0; i < OptionCount; ++i) {
         const OptionRow& row = OptionRows[i];
         DWORD& field = Record.*row.field;
-        ReadDword(key, OptionValueNames[i], field);
+        ReadDword(key, row.valueName, field);
         field = CheckedValue(row, field);
     }
     for (int code = 0; code < SlideCodeCount; ++code) {
         DWORD& action = Record.slideActions[code];
-        ReadDword(key, SlideValueNames[code], action);
-        if (action > 9) action = DefaultSlideAction;
+        ReadDword(key, SlideDirections[code].valueName, action);
+        if (action > CustomTextSlide) action = DefaultSlideAction;
     }
     RegCloseKey(key);
 }
 
+
 const Settings& CurrentSettings() { return Record; }
 
-DWORD GetProduceKeyAt() { return Record.produceKeyAt; }
-DWORD GetSpaceAfterExpansion() { return Record.spaceAfterExpansion; }
-DWORD GetSideBarPosition() { return Record.sideBarPosition; }
-DWORD GetNumbersLayout() { return Record.numbersLayout; }
-DWORD GetShifting() { return Record.shifting; }
-DWORD GetAdvisoryLines() { return Record.advisoryLines; }
-DWORD GetArrows() { return Record.arrows; }
-DWORD GetSymbols() { return Record.symbols; }
-DWORD GetAccents() { return Record.accents; }
-DWORD GetShortSlideDistance() { return Record.shortSlideDistance; }
-DWORD GetLongSlideDistance() { return Record.longSlideDistance; }
+DWORD GetOption(int index) { return Record.*OptionRows[index].field; }
 
-DWORD GetSlideAction(int slideCode) {
-    if (slideCode < 0 || slideCode >= SlideCodeCount) return DefaultSlideAction;
-    return Record.slideActions[slideCode];
+void SetOption(int index, LONG value) {
+    if (value == -1) return;
+    Record.*OptionRows[index].field = static_cast<DWORD>(value);
+    WriteDword(OptionsKeyPath, OptionRows[index].valueName, static_cast<DWORD>(value));
 }
 
-void SetProduceKeyAt(LONG value) { SetOption(0, value); }
-void SetSpaceAfterExpansion(LONG value) { SetOption(1, value); }
-void SetSideBarPosition(LONG value) { SetOption(2, value); }
-void SetNumbersLayout(LONG value) { SetOption(3, value); }
-void SetShifting(LONG value) { SetOption(4, value); }
-void SetAdvisoryLines(LONG value) { SetOption(5, value); }
-void SetArrows(LONG value) { SetOption(6, value); }
-void SetSymbols(LONG value) { SetOption(7, value); }
-void SetAccents(LONG value) { SetOption(8, value); }
-void SetShortSlideDistance(LONG value) { SetOption(9, value); }
-void SetLongSlideDistance(LONG value) { SetOption(10, value); }
+DWORD GetSlideAction(int slideCode) {
+    if (!IsSlideCode(slideCode)) return DefaultSlideAction;
+    return Record.slideActions[slideCode];
+}
 
 void SetAllSlideActions(const DWORD* actions) {
     if (!actions) return;
@@ -202,7 +162,7 @@ void SetAllSlideActions(const DWORD* actions) {
     HKEY key = nullptr;
     if (RegCreateKeyExW(HKEY_CURRENT_USER, OptionsKeyPath, &key) != ERROR_SUCCESS) return;
     for (int code = 0; code < SlideCodeCount; ++code) {
-        RegSetValueExW(key, SlideValueNames[code], REG_DWORD, reinterpret_cast<const BYTE*>(&actions[code]),
+        RegSetValueExW(key, SlideDirections[code].valueName, REG_DWORD, reinterpret_cast<const BYTE*>(&actions[code]),
                        sizeof(DWORD));
     }
     RegCloseKey(key);

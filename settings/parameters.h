@@ -3,8 +3,8 @@
 // record per process. Every operation opens its key (create-or-open) and closes
 // it before returning; registry failures are silent.
 #pragma once
-#include "com.h"
-#include "win_types.h"
+#include "platform/com.h"
+#include "platform/win_types.h"
 
 // The keyboard's class identifier {7C4E2A91-3B6D-4E58-A1F2-9D0B46C3E718} and the
 // name it is installed under ("Tapora").
@@ -36,9 +36,48 @@ struct Settings {
     DWORD slideActions[SlideCodeCount];
 };
 
-// Value names, in table order, of the 11 options and of the 16 directions.
-extern const WCHAR* const OptionValueNames[OptionCount];
-extern const WCHAR* const SlideValueNames[SlideCodeCount];
+// How a stored option is checked when read.
+enum class ReadingCheck {
+    OneOrTwo,      // 0 or above 2 becomes the fallback
+    UpToTwo,       // above 2 becomes 0
+    UpToOne,       // above 1 becomes 1
+    ShortDistance, // below 10 becomes 10
+    LongDistance,  // below short + 10 becomes short + 10
+};
+
+// The master table of the 11 options: everything the store, the getters and
+// setters and the listings know of an option comes from its row.
+struct OptionRow {
+    const WCHAR* valueName;  // under OptionsKeyPath
+    DWORD Settings::*field;
+    DWORD defaultValue;
+    ReadingCheck check;
+    DWORD fallback;          // for OneOrTwo
+};
+enum OptionIndex : int {
+    ProduceKeyAtOption, SpaceAfterExpansionOption, SideBarPositionOption, NumbersLayoutOption,
+    ShiftingOption, AdvisoryLinesOption, ArrowsOption, SymbolsOption, AccentsOption,
+    ShortSlideDistanceOption, LongSlideDistanceOption,
+};
+extern const OptionRow OptionRows[OptionCount];
+
+// The sixteen slide directions, indexed by slide code: the eight short slides
+// North, South, East, West, NorthEast, NorthWest, SouthEast, SouthWest, then
+// the same eight long.
+struct SlideDirection {
+    const WCHAR* compass;       // "North": the direction's customization key
+    const WCHAR* abbreviation;  // "N": the customizer's title, the options sheet
+    const WCHAR* valueName;     // "NorthShort": the direction's option value
+};
+extern const SlideDirection SlideDirections[SlideCodeCount];
+
+constexpr bool IsSlideCode(long long code) { return code >= 0 && code < SlideCodeCount; }
+
+// The meaning of a per-direction setting.
+enum SlideAction : DWORD {
+    SameLetter, GraveSlide, AcuteSlide, CircumflexSlide, UmlautSlide,
+    RingSlashSlide, CapitalSlide, LigatureSlide, TildeSlide, CustomTextSlide,
+};
 
 extern const WCHAR* const GeneralKeyPath;  // "Software\Norvane\Tapora"
 extern const WCHAR* const OptionsKeyPath;  // "Software\Norvane\Tapora\Options"
@@ -50,34 +89,36 @@ void ReadAllOptions();
 // The whole record, read-only, for callers that list it.
 const Settings& CurrentSettings();
 
-// Getters return the in-memory field.
-DWORD GetProduceKeyAt();
-DWORD GetSpaceAfterExpansion();
-DWORD GetSideBarPosition();
-DWORD GetNumbersLayout();
-DWORD GetShifting();
-DWORD GetAdvisoryLines();
-DWORD GetArrows();
-DWORD GetSymbols();
-DWORD GetAccents();
-DWORD GetShortSlideDistance();
-DWORD GetLongSlideDistance();
+// Getters return the in-memory field of option `index` (OptionIndex).
+DWORD GetOption(int index);
+inline DWORD GetProduceKeyAt() { return GetOption(ProduceKeyAtOption); }
+inline DWORD GetSpaceAfterExpansion() { return GetOption(SpaceAfterExpansionOption); }
+inline DWORD GetSideBarPosition() { return GetOption(SideBarPositionOption); }
+inline DWORD GetNumbersLayout() { return GetOption(NumbersLayoutOption); }
+inline DWORD GetShifting() { return GetOption(ShiftingOption); }
+inline DWORD GetAdvisoryLines() { return GetOption(AdvisoryLinesOption); }
+inline DWORD GetArrows() { return GetOption(ArrowsOption); }
+inline DWORD GetSymbols() { return GetOption(SymbolsOption); }
+inline DWORD GetAccents() { return GetOption(AccentsOption); }
+inline DWORD GetShortSlideDistance() { return GetOption(ShortSlideDistanceOption); }
+inline DWORD GetLongSlideDistance() { return GetOption(LongSlideDistanceOption); }
 // slideCode 0 to 15; any other code gives the default action.
 DWORD GetSlideAction(int slideCode);
 
 // Setters: -1 does nothing; any other value goes into the record and is written
 // as REG_DWORD, unchecked.
-void SetProduceKeyAt(LONG value);
-void SetSpaceAfterExpansion(LONG value);
-void SetSideBarPosition(LONG value);
-void SetNumbersLayout(LONG value);
-void SetShifting(LONG value);
-void SetAdvisoryLines(LONG value);
-void SetArrows(LONG value);
-void SetSymbols(LONG value);
-void SetAccents(LONG value);
-void SetShortSlideDistance(LONG value);
-void SetLongSlideDistance(LONG value);
+void SetOption(int index, LONG value);
+inline void SetProduceKeyAt(LONG value) { SetOption(ProduceKeyAtOption, value); }
+inline void SetSpaceAfterExpansion(LONG value) { SetOption(SpaceAfterExpansionOption, value); }
+inline void SetSideBarPosition(LONG value) { SetOption(SideBarPositionOption, value); }
+inline void SetNumbersLayout(LONG value) { SetOption(NumbersLayoutOption, value); }
+inline void SetShifting(LONG value) { SetOption(ShiftingOption, value); }
+inline void SetAdvisoryLines(LONG value) { SetOption(AdvisoryLinesOption, value); }
+inline void SetArrows(LONG value) { SetOption(ArrowsOption, value); }
+inline void SetSymbols(LONG value) { SetOption(SymbolsOption, value); }
+inline void SetAccents(LONG value) { SetOption(AccentsOption, value); }
+inline void SetShortSlideDistance(LONG value) { SetOption(ShortSlideDistanceOption, value); }
+inline void SetLongSlideDistance(LONG value) { SetOption(LongSlideDistanceOption, value); }
 
 // Stores and writes all 16 per-direction actions; null does nothing.
 void SetAllSlideActions(const DWORD* actions);

@@ -1,17 +1,17 @@
-#include "install_hooks.h"
+#include "setup/install_hooks.h"
 
 #include <string>
 #include <string_view>
 
-#include "file_system.h"
-#include "glossary_store.h"
-#include "input_methods.h"
-#include "installed_files.h"
-#include "message_box.h"
-#include "object_store.h"
-#include "parameters.h"
-#include "registry.h"
-#include "shell.h"
+#include "platform/file_system.h"
+#include "glossary/glossary_store.h"
+#include "platform/input_methods.h"
+#include "setup/installed_files.h"
+#include "platform/message_box.h"
+#include "platform/object_store.h"
+#include "settings/parameters.h"
+#include "platform/registry.h"
+#include "platform/shell.h"
 
 namespace {
 
@@ -71,21 +71,64 @@ void ResetDefaultInputMethod() {
     RegCloseKey(key);
 }
 
-// Asks only when there is a glossary; the database is deleted by the
-// identifier its open gave.
+// Asks only when there is a glossary.
 void OfferToDeleteGlossary(HWND parent) {
-    CEOID glossaryId = 0;
-    HANDLE glossary = CeOpenDatabase(&glossaryId, u"Glossary", ShortFormProperty, 0, nullptr);
-    if (glossary == INVALID_HANDLE_VALUE) return;
-    CloseHandle(glossary);
+    if (!OpenExistingGlossary()) return;
+    CloseGlossary();
     if (MessageBoxW(parent, u"Do you want to delete your glossary?", u"Tapora Uninstall", MB_YESNO) == IDYES) {
-        CeDeleteDatabase(glossaryId);
+        DeleteGlossary();
     }
 }
 
+// The placed files that are the package's own, one value each, named by the
+// file's path. A file is recorded before it is moved into a place that was
+// free, so a file that was there first (the user's) is never recorded, and so
+// never replaced or deleted; and a move cut short is still known.
+const WCHAR PlacedFilesKey[] = u"Software\\Norvane\\Tapora\\Placed files";
+
+bool IsPackagesOwn(const WCHAR* path) {
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, PlacedFilesKey, &key) != ERROR_SUCCESS) return false;
+    DWORD size = 0;
+    const bool recorded = RegQueryValueExW(key, path, nullptr, nullptr, &size) == ERROR_SUCCESS;
+    RegCloseKey(key);
+    return recorded;
+}
+
+bool RecordAsPackagesOwn(const WCHAR* path) {
+    HKEY key = nullptr;
+    if (RegCreateKeyExW(HKEY_CURRENT_USER, PlacedFilesKey, &key) != ERROR_SUCCESS) return false;
+    const DWORD placed = 1;
+    const bool written =
+        RegSetValueExW(key, path, REG_DWORD, reinterpret_cast<const BYTE*>(&placed), sizeof placed) == ERROR_SUCCESS;
+    RegCloseKey(key);
+    return written;
+}
+
+void ForgetPackagesOwn(const WCHAR* path) {
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, PlacedFilesKey, &key) != ERROR_SUCCESS) return;
+    RegDeleteValueW(key, path);
+    RegCloseKey(key);
+}
+
+// The record goes once it holds nothing.
+void DropEmptyRecord() {
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, PlacedFilesKey, &key) != ERROR_SUCCESS) return;
+    WCHAR name[RegistryMaxNameLength + 1];
+    DWORD length = RegistryMaxNameLength + 1;
+    DWORD size = 0;
+    const bool empty = RegEnumValueW(key, 0, name, &length, nullptr, nullptr, &size) == ERROR_NO_MORE_ITEMS;
+    RegCloseKey(key);
+    if (empty) RegDeleteKeyW(HKEY_CURRENT_USER, PlacedFilesKey);
+}
+
+bool IsThere(const WCHAR* path) { return GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES; }
+
 // Moves one file from the installation directory, read afresh, into its
-// folder. A path that would not fit is skipped; a file that cannot be moved
-// stays where it is.
+// folder. A path that would not fit is skipped. An earlier installation's
+// copy in the way makes room; anything else there stays, and so does the file.
 void PlaceFile(const PlacedFileGroup& group, const WCHAR* name) {
     WCHAR* directory = ReadInstallationDirectory();
     if (!directory) return;
@@ -94,9 +137,25 @@ void PlaceFile(const PlacedFileGroup& group, const WCHAR* name) {
     const bool fits = BuildPlacedPath(source, directory, name, group.extension) &&
                       BuildPlacedPath(destination, group.folder, name, group.extension);
     delete[] directory;
-    if (fits) MoveFileW(source, destination);
+    if (!fits || GetFileAttributesW(source) != FILE_ATTRIBUTE_NORMAL) return;
+    if (IsThere(destination)) {
+        if (!IsPackagesOwn(destination) || !DeleteFileW(destination)) return;
+    } else if (!RecordAsPackagesOwn(destination)) {
+        return;  // unrecorded, it would never be removed
+    }
+    if (!MoveFileW(source, destination) && !IsThere(destination)) ForgetPackagesOwn(destination);
 }
 
+// Deletes the placed files of a group that are the package's own.
+void DeleteOwnFiles(const PlacedFileGroup& group) {
+    WCHAR path[MAX_PATH];
+    for (int i = 0; i < group.count; ++i) {
+        if (!BuildPlacedPath(path, group.folder, group.names[i], group.extension) || !IsPackagesOwn(path)) continue;
+        if (DeleteFileW(path) || !IsThere(path)) ForgetPackagesOwn(path);
+    }
+}
+
+// The older help folder holds nothing but an earlier version's files.
 void DeleteGroupIn(const PlacedFileGroup& group, const WCHAR* folder) {
     WCHAR path[MAX_PATH];
     for (int i = 0; i < group.count; ++i) {
@@ -139,7 +198,8 @@ codUNINSTALL_INIT Uninstall_Init(HWND parent, const WCHAR*) {
 }
 
 codUNINSTALL_EXIT Uninstall_Exit(HWND) {
-    for (const PlacedFileGroup& group : PlacedFileGroups) DeleteGroupIn(group, group.folder);
+    for (const PlacedFileGroup& group : PlacedFileGroups) DeleteOwnFiles(group);
+    DropEmptyRecord();
     DeleteGroupIn(PlacedFileGroups[HelpPagesGroup], SpacedHelpFolder);
     DeleteGroupIn(PlacedFileGroups[HelpPicturesGroup], SpacedHelpFolder);
     RemoveDirectoryW(PictureFolder);

@@ -3,9 +3,9 @@
 // result codes. libTaporaSetup.so exports exactly these; the installer finds
 // them with dlsym.
 #pragma once
-#include "com.h"
-#include "parameters.h"
-#include "window.h"
+#include "platform/com.h"
+#include "settings/parameters.h"
+#include "platform/window.h"
 
 enum codINSTALL_INIT : int { codINSTALL_INIT_CONTINUE = 0, codINSTALL_INIT_CANCEL = 1 };
 enum codINSTALL_EXIT : int { codINSTALL_EXIT_DONE = 0, codINSTALL_EXIT_UNINSTALL = 1 };
@@ -19,8 +19,9 @@ extern "C" {
 codINSTALL_INIT Install_Init(HWND parent, BOOL firstCall, BOOL previouslyInstalled,
                              const WCHAR* installationDirectory);
 
-// After the files are copied: places the pictures and help files, makes this
-// keyboard current and shows its panel. The arguments are not used.
+// After the files are copied: places the pictures and help files (replacing
+// those an earlier installation placed, never a file that was there before),
+// makes this keyboard current and shows its panel. The arguments are not used.
 codINSTALL_EXIT Install_Exit(HWND parent, const WCHAR* installationDirectory, WORD failedFolders,
                              WORD failedFiles, WORD failedRegistryKeys, WORD failedRegistryValues,
                              WORD failedShortcuts);
@@ -30,7 +31,8 @@ codINSTALL_EXIT Install_Exit(HWND parent, const WCHAR* installationDirectory, WO
 // offers to delete the glossary.
 codUNINSTALL_INIT Uninstall_Init(HWND parent, const WCHAR* installationDirectory);
 
-// After the files are removed: deletes the placed files and their folders.
+// After the files are removed: deletes the files installing placed and
+// their folders, when empty.
 codUNINSTALL_EXIT Uninstall_Exit(HWND parent);
 }
 

@@ -1,9 +1,9 @@
-#include "installed_files.h"
+#include "setup/installed_files.h"
 
 #include <iterator>
 
-#include "device_paths.h"
-#include "text.h"
+#include "platform/device_paths.h"
+#include "platform/text.h"
 
 const WCHAR* const TaporaFolder = u"\\windows\\Tapora";
 const WCHAR* const PictureFolder = u"\\windows\\Tapora\\image";
@@ -58,14 +58,4 @@ const PlacedFileGroup PlacedFileGroups[PlacedFileGroupCount] = {
 
 bool BuildPlacedPath(WCHAR (&path)[MAX_PATH], const WCHAR* folder, const WCHAR* name, const WCHAR* extension) {
     return BuildPath(path, {folder, u"\\", name, extension});
-}
-
-const WCHAR* PlacedFolderOf(const std::u16string& fileName) {
-    const std::u16string folded = FoldCase(fileName);
-    for (const PlacedFileGroup& group : PlacedFileGroups) {
-        for (int i = 0; i < group.count; ++i) {
-            if (FoldCase(std::u16string(group.names[i]) + group.extension) == folded) return group.folder;
-        }
-    }
-    return nullptr;
 }

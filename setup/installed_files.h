@@ -1,11 +1,11 @@
 // The files the installer hooks place outside the installation directory, and
 // the folders that hold them. The hooks move them there after copying and
-// delete them there on removal; the package installer looks for them there to
-// record where each file ended up.
+// delete them there on removal; the package installer checks that a package
+// holds the pictures.
 #pragma once
+#include "platform/win_types.h"
 #include <string>
 
-#include "win_types.h"
 
 extern const WCHAR* const TaporaFolder;      // "\windows\Tapora"
 extern const WCHAR* const PictureFolder;     // "\windows\Tapora\image"
@@ -23,6 +23,7 @@ struct PlacedFileGroup {
 // in which they are moved and deleted.
 constexpr int PlacedFileGroupCount = 5;
 extern const PlacedFileGroup PlacedFileGroups[PlacedFileGroupCount];
+constexpr int PicturesGroup = 0;
 constexpr int HelpPagesGroup = 3;
 constexpr int HelpPicturesGroup = 4;
 
@@ -31,6 +32,3 @@ constexpr int HelpPicturesGroup = 4;
 // name another file.
 bool BuildPlacedPath(WCHAR (&path)[MAX_PATH], const WCHAR* folder, const WCHAR* name, const WCHAR* extension);
 
-// The folder a file of the package is placed in (its name compared ignoring
-// case, as the device does), or null when it stays in the installation directory.
-const WCHAR* PlacedFolderOf(const std::u16string& fileName);

@@ -1,9 +1,10 @@
-// The host as an on-screen keyboard for the X desktop (--inject): only the
-// input panel, docked at the bottom of the X screen, always on top and never
-// focused, typing through XTest into whichever application has the focus.
-// The mouse is the stylus.
+// The host as an on-screen keyboard for the desktop (--inject): only the
+// input panel, docked at the bottom of the screen with its band reserved (an
+// X11 strut, a Wayland layer surface's exclusive zone), always on top and
+// never focused, typing into whichever application has the focus (XTest, a
+// Wayland virtual keyboard). The mouse or the touch screen is the stylus.
 #pragma once
-#include "host_options.h"
+#include "device/input-panel-host/host_options.h"
 
 // Runs until SIGINT or SIGTERM; returns the exit status (1 when the display
 // or the input method cannot be started).

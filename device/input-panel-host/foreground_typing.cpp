@@ -1,4 +1,4 @@
-#include "foreground_typing.h"
+#include "device/input-panel-host/foreground_typing.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 // panel types into the foreground window; the host's own screen takes the
 // keys otherwise. User-interface thread only.
 #pragma once
-#include "input_panel.h"
-#include "window.h"
+#include "platform/input_panel.h"
+#include "platform/window.h"
 
 // The window of another process that is active now; null when the host's
 // own screen, or no window of the device, is.

@@ -1,4 +1,4 @@
-#include "headless_host.h"
+#include "device/input-panel-host/headless_host.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -16,16 +16,18 @@
 #include <deque>
 #include <string>
 
-#include "host_script.h"
-#include "host_session.h"
-#include "message_box.h"
-#include "parameters.h"
-#include "popup_menu.h"
-#include "process.h"
-#include "qt_surface.h"
-#include "text_pad_model.h"
-#include "trace_text.h"
-#include "x11_injection.h"
+#include "device/input-panel-host/host_script.h"
+#include "device/input-panel-host/host_session.h"
+#include "platform/message_box.h"
+#include "settings/parameters.h"
+#include "platform/popup_menu.h"
+#include "platform/process.h"
+#include "platform/qt_surface.h"
+#include "device/input-panel-host/text_pad_model.h"
+#include "device/input-panel-host/trace_text.h"
+#include "device/input-panel-host/key_injection.h"
+#include "platform/command_line.h"
+#include "device/input-panel-host/x11_injection.h"
 
 namespace {
 
@@ -46,6 +48,7 @@ struct HeadlessRun {
     int inputFd = -1;
     QSocketNotifier* notifier = nullptr;
 };
+// The one script run of this process, read and driven on the user-interface thread.
 HeadlessRun Run;
 
 void Trace(const char* format, ...) __attribute__((format(printf, 1, 2)));
@@ -115,6 +118,7 @@ struct TraceFront final : HostFront {
     }
     void PanelChanged() override {}
 };
+// The host front the session reports to while headless; user-interface thread only.
 TraceFront Front;
 
 // Nobody is there to choose: each menu, box or dialog takes the next queued
@@ -155,7 +159,10 @@ void SendPen(UINT message, int x, int y) {
                  MAKELPARAM(static_cast<WORD>(x), static_cast<WORD>(y)));
 }
 
-bool SaveScreenshot(const std::string& path) {
+// FILE as a command line's FILE argument: a device path only after '\'.
+bool SaveScreenshot(const std::string& file) {
+    std::string path;
+    if (!LinuxFileArgument(file, path)) return false;
     UpdateWindow(InputPanelWindow());
     UpdateWindow(KeyboardWindow());
     QWidget* panel = WindowWidget(InputPanelWindow());
@@ -331,7 +338,7 @@ int RunHeadlessHost(const HostOptions& options) {
     int status = 1;
     if (options.inject && !StartInjection(error)) {
         std::fprintf(stderr, "input-panel-host: %s\n", error.c_str());
-    } else if (StartHost(options, Front, error)) {
+    } else if (StartHost(options, Front, CLSID_TaporaKeyboard, error)) {
         StartReading(fd);
         status = QCoreApplication::exec();
         StopHost();

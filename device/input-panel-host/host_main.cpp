@@ -2,18 +2,24 @@
 // library, selects its input method in the panel window of class
 // "SipWndClass", and either shows the simulated device screen (the mouse is
 // the stylus) or, with --headless, runs a script and prints its trace. With
-// --inject the panel types into the X desktop's applications instead.
+// --inject the panel docks on the desktop (X11 or Wayland) and types into
+// its applications instead.
 #include <QApplication>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
-#include "desktop_host.h"
-#include "headless_host.h"
-#include "host_options.h"
-#include "screen_host.h"
-#include "shell.h"
-#include "window.h"
+#include "device/input-panel-host/desktop_host.h"
+#include "device/input-panel-host/headless_host.h"
+#include "device/input-panel-host/host_options.h"
+#include "device/input-panel-host/key_injection.h"
+#include "device/input-panel-host/screen_host.h"
+#include "platform/shell.h"
+#include "platform/window.h"
+#include "platform/device_paths.h"
+#include "platform/input_methods.h"
+#include "settings/parameters.h"
+#include "device/input-panel-host/host_script.h"
 
 namespace {
 
@@ -31,22 +37,34 @@ int main(int argc, char** argv) {
     HostOptions options;
     std::string error;
     if (!ParseHostOptions(argc, argv, GetSystemMetrics(SM_CYMENU), options, error)) {
-        std::fprintf(stderr, "input-panel-host: %s\n%s\n", error.c_str(), HostUsage);
-        return 2;
+        return UsageError(HostUsage, nullptr, "%s", error.c_str());
     }
-    if (options.help) {
-        std::printf("%s\n", HostUsage);
-        return 0;
+    if (options.help) return PrintHelp(HostUsage, ScriptLanguageHelp);
+    if (options.version) return PrintVersion(HostUsage.name);
+    // The keyboard's pictures come with its installation: without one a panel
+    // on a screen would stay blank. A headless run needs none of them.
+    InputMethodEntry installed;
+    if (!options.headless && !FindInputMethod(CLSID_TaporaKeyboard, installed)) {
+        return ReportError(HostUsage, nullptr, 1,
+                           "Tapora is not installed in the device root %s; install it with 'package-installer install'",
+                           DeviceRoot().c_str());
     }
     // Headless means no display at all, whatever the session has.
+    const char* const sessionPlatform = std::getenv("QT_QPA_PLATFORM");
+    const std::string programsPlatform = sessionPlatform ? sessionPlatform : "";
     if (options.headless) {
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
         qInstallMessageHandler(HeadlessQtMessage);
     } else if (options.inject) {
-        // The panel has to be a window of the X display it types into.
-        setenv("QT_QPA_PLATFORM", "xcb", 1);
+        // On X11 the panel is a window of the display it types into; on
+        // Wayland Qt draws offscreen and the host shows the pictures itself.
+        setenv("QT_QPA_PLATFORM", SessionOfEnvironment() == DesktopSession::Wayland ? "offscreen" : "xcb", 1);
     }
     QApplication application(argc, argv);
+    // The programs the panel starts (its companions) open on the session's display.
+    if (options.inject && !options.headless) {
+        sessionPlatform ? setenv("QT_QPA_PLATFORM", programsPlatform.c_str(), 1) : unsetenv("QT_QPA_PLATFORM");
+    }
     StartWindowLayer();
     if (options.headless) return RunHeadlessHost(options);
     return options.inject ? RunDesktopHost(options) : RunScreenHost(options);

@@ -1,34 +1,57 @@
-#include "host_options.h"
+#include "device/input-panel-host/host_options.h"
 
-#include <cerrno>
-#include <cstdlib>
 #include <cstring>
 
-const char* const HostUsage =
-    "usage: input-panel-host [--library PATH] [--screen WxH] [--sip-bottom B] "
-    "[--headless [--script FILE] [--advisories]] [--inject]";
+const CommandUsage HostUsage = {
+    "input-panel-host",
+    "input-panel-host [--library PATH] [--screen WxH] [--sip-bottom B] [--inject]\n"
+    "input-panel-host --headless [--script FILE] [--advisories] "
+    "[--library PATH] [--screen WxH] [--sip-bottom B] [--inject]\n"
+    "input-panel-host --help | --version",
+    R"(The device's input-panel host. It loads the keyboard's library, makes its
+input method current in the panel window "SipWndClass", and shows the
+simulated device: a screen with a text pad and the keyboard docked at its
+bottom, the mouse being the stylus.
+
+  --library PATH    the input-method library to load; by default the one
+                    registered for the keyboard, else libTaporaInput.so
+                    beside this program or where the build puts it
+  --screen WxH      the device screen in pixels (default 480x640)
+  --sip-bottom B    the panel's bottom pixel row (default: the screen's
+                    height less the menu bar)
+  --inject          dock the panel at the bottom of the X11 desktop instead;
+                    it never takes the focus and types into the application
+                    that has it
+  --headless        no window at all: run a script and print its trace
+  --script FILE     the script (standard input when it is absent or -)
+  --advisories      trace the advisory lines' texts too
+
+PATH and FILE are Linux paths, relative to the working folder; one that
+starts with '\' is a device path. Numbers are decimal, or hexadecimal after
+0x.
+
+Exit status: 0 done; 1 the keyboard or the display could not be started;
+2 a bad command line, a script that cannot be read, or a bad line in it.)"};
 
 namespace {
 
 // Screens and panels are measured in 16-bit window coordinates.
-constexpr long LargestCoordinate = 32767;
+constexpr long long LargestCoordinate = 32767;
 
-bool ParseSize(const char* text, long low, long high, int& value) {
-    if (text == nullptr || *text < '0' || *text > '9') return false;
-    errno = 0;
-    char* end = nullptr;
-    const long parsed = std::strtol(text, &end, 10);
-    if (errno != 0 || *end != 0 || parsed < low || parsed > high) return false;
+bool ParseSize(std::string_view text, long long low, int& value) {
+    long long parsed = 0;
+    if (!ParseNumber(text, low, LargestCoordinate, parsed)) return false;
     value = static_cast<int>(parsed);
     return true;
 }
 
+// WIDTHxHEIGHT; the 'x' of a hexadecimal width's "0x" is not the separator.
 bool ParseScreen(const char* text, int& width, int& height) {
-    const char* cross = text ? std::strchr(text, 'x') : nullptr;
-    if (cross == nullptr) return false;
-    const std::string widthText(text, cross);
-    return ParseSize(widthText.c_str(), 1, LargestCoordinate, width) &&
-           ParseSize(cross + 1, 2, LargestCoordinate, height);
+    const std::string_view screen = text;
+    const size_t widthStart = screen.starts_with("0x") || screen.starts_with("0X") ? 2 : 0;
+    const size_t cross = screen.find('x', widthStart);
+    if (cross == std::string_view::npos) return false;
+    return ParseSize(screen.substr(0, cross), 1, width) && ParseSize(screen.substr(cross + 1), 2, height);
 }
 
 }  // namespace
@@ -38,8 +61,13 @@ bool ParseHostOptions(int argc, char** argv, int menuBarHeight, HostOptions& opt
     for (int i = 1; i < argc; ++i) {
         const std::string option = argv[i];
         const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
-        if (option == "--help") {
+        // Help and version are answered whatever follows them.
+        if (IsHelpOption(option)) {
             options.help = true;
+            return true;
+        } else if (IsVersionOption(option)) {
+            options.version = true;
+            return true;
         } else if (option == "--headless") {
             options.headless = true;
         } else if (option == "--inject") {
@@ -54,17 +82,20 @@ bool ParseHostOptions(int argc, char** argv, int menuBarHeight, HostOptions& opt
             }
             ++i;
             screenGiven = screenGiven || option == "--screen" || option == "--sip-bottom";
-            if (option == "--library") {
-                options.library = value;
-            } else if (option == "--script") {
+            scriptGiven = scriptGiven || option == "--script";
+            if (option == "--script" && std::strcmp(value, "-") == 0) {
                 options.script = value;
-                scriptGiven = true;
+            } else if (option == "--library" || option == "--script") {
+                if (!LinuxFileArgument(value, option == "--library" ? options.library : options.script)) {
+                    error = option + " names no file: \"" + value + "\"";
+                    return false;
+                }
             } else if (option == "--screen") {
                 if (!ParseScreen(value, options.screenWidth, options.screenHeight)) {
                     error = "--screen takes WIDTHxHEIGHT in pixels, e.g. 480x640, not \"" + std::string(value) + "\"";
                     return false;
                 }
-            } else if (!ParseSize(value, 0, LargestCoordinate, options.sipBottom)) {
+            } else if (!ParseSize(value, 0, options.sipBottom)) {
                 error = "--sip-bottom takes a pixel row, not \"" + std::string(value) + "\"";
                 return false;
             }
@@ -78,7 +109,7 @@ bool ParseHostOptions(int argc, char** argv, int menuBarHeight, HostOptions& opt
         return false;
     }
     if (screenGiven && options.inject && !options.headless) {
-        error = "--inject docks the panel at the bottom of the X screen: --screen and --sip-bottom do not apply";
+        error = "--inject docks the panel at the bottom of the desktop's screen: --screen and --sip-bottom do not apply";
         return false;
     }
     if (options.sipBottom < 0) options.sipBottom = options.screenHeight - menuBarHeight;

@@ -1,8 +1,8 @@
-// The input-panel host's command line:
-//   input-panel-host [--library PATH] [--screen WxH] [--sip-bottom B]
-//                    [--headless [--script FILE] [--advisories]] [--inject]
+// The input-panel host's command line, as HostUsage describes it.
 #pragma once
 #include <string>
+
+#include "platform/command_line.h"
 
 struct HostOptions {
     std::string library;    // empty: the registered library, else the one built beside the host
@@ -14,10 +14,12 @@ struct HostOptions {
     bool advisories = false;  // headless: trace the advisory lines too
     bool inject = false;    // type into the X display's focused application
     bool help = false;
+    bool version = false;
 };
 
-extern const char* const HostUsage;
+extern const CommandUsage HostUsage;
 
 // Fills `options` from argv[1..]; false with the reason in `error` for a
 // command line it cannot take. `menuBarHeight` gives the default bottom.
+// PATH and FILE come out as Linux paths (FILE "-" stays standard input).
 bool ParseHostOptions(int argc, char** argv, int menuBarHeight, HostOptions& options, std::string& error);

@@ -31,9 +31,9 @@ struct ScriptCommand {
 
 enum ScriptLineResult { ScriptLineEmpty, ScriptLineCommand, ScriptLineBad };
 
-// A message, command or answer number: decimal, or hexadecimal after "0x",
-// up to `maximum`.
-bool ParseScriptNumber(const std::string& word, std::uint64_t maximum, std::uint32_t& value);
+// The script language and its trace, as the help of `tapora replay` and of
+// the host describe it.
+extern const char ScriptLanguageHelp[];
 
 // Reads one line (a trailing carriage return and everything from '#' on are
 // left out). A bad line leaves its reason in `error`, e.g. `tap needs 2 numbers`.

@@ -1,13 +1,14 @@
-#include "host_session.h"
+#include "device/input-panel-host/host_session.h"
 
 #include <cstdio>
 
-#include "input_method_loading.h"
-#include "input_methods.h"
-#include "panel_state.h"
-#include "shell.h"
-#include "standard_keyboard.h"
-#include "window_messages.h"
+#include "device/input-panel-host/input_method_loading.h"
+#include "platform/input_methods.h"
+#include "device/input-panel-host/panel_icon.h"
+#include "device/input-panel-host/panel_state.h"
+#include "platform/shell.h"
+#include "device/input-panel-host/standard_keyboard.h"
+#include "platform/window_messages.h"
 
 namespace {
 
@@ -62,6 +63,7 @@ bool TakePanel(DWORD flags, const RECT& panel) {
 }
 
 void TakeImInfo(const IMINFO& info) {
+    TakePanelIcons(info);
     if (!TakePanel(info.fdwFlags, info.rcSipRect)) {
         std::fprintf(stderr, "input-panel-host: the input method's panel %d,%d,%d,%d does not fit the screen\n",
                      info.rcSipRect.left, info.rcSipRect.top, info.rcSipRect.right, info.rcSipRect.bottom);
@@ -121,11 +123,25 @@ void SelectMethod(IInputMethod* method, const CLSID& clsid) {
     if (method->GetInfo(&info) == S_OK) TakeImInfo(info);
 }
 
+// A method's windows must not outlive the code of its library: whatever it
+// left in the panel at Deselect (its window, when it was only told of its
+// destruction) is destroyed and its class let go while the library is loaded.
+void DestroyLeftWindows() {
+    while (HWND left = GetWindow(PanelWindow, GW_CHILD)) {
+        WCHAR className[MAX_PATH];
+        const bool named = GetClassNameW(left, className, MAX_PATH) > 0;
+        DestroyWindow(left);
+        if (named) UnregisterClassW(className, nullptr);
+    }
+}
+
 void DeselectMethod() {
     if (Method == nullptr) return;
     IInputMethod* method = Method;
     method->Deselect();
+    DestroyLeftWindows();
     Method = nullptr;
+    ForgetPanelIcons();
     if (Loaded.library != nullptr) {
         UnloadInputMethod(Loaded);
     } else {
@@ -190,7 +206,7 @@ LRESULT PanelProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
 
 }  // namespace
 
-bool StartHost(const HostOptions& options, HostFront& front, std::string& error) {
+bool StartHost(const HostOptions& options, HostFront& front, const CLSID& method, std::string& error) {
     StartPanelState(options.screenWidth, options.screenHeight, options.sipBottom);
     SetHostOnDesktop(options.inject);
     SetHostScreenSize(options.screenWidth, options.screenHeight);
@@ -221,11 +237,41 @@ bool StartHost(const HostOptions& options, HostFront& front, std::string& error)
     SetSipInfoHandler(AnswerSipInfo);
     SetSipShowHandler(AnswerSipShow);
     SetRemoteMessageObserver(ObserveRemoteMessage);
-    if (!LoadAndSelect(CLSID_TaporaKeyboard, error)) {
+    if (!LoadAndSelect(method, error)) {
         StopHost();
         return false;
     }
     return true;
+}
+
+CLSID StartingInputMethod() {
+    CLSID clsid = {};
+    if (RecordedInputMethod(clsid)) return clsid;
+    InputMethodEntry installed;
+    if (DefaultInputMethod(clsid) && FindInputMethod(clsid, installed)) return clsid;
+    return CLSID_StandardKeyboard;
+}
+
+bool StartHostWithDevicesChoice(const HostOptions& options, HostFront& front, std::string& error) {
+    CLSID recorded = {};
+    const bool wasRecorded = RecordedInputMethod(recorded);
+    if (!StartHost(options, front, StartingInputMethod(), error)) return false;
+    // What the panel shows is the device's current input method from now on.
+    if (!wasRecorded) SetCurrentInputMethod(MethodClass);
+    return true;
+}
+
+void ChangeHostScreen(int width, int height, int bottom) {
+    const CLSID method = MethodClass;
+    DeselectMethod();
+    StartPanelState(width, height, bottom);
+    SetHostScreenSize(width, height);
+    std::string error;
+    if (!LoadAndSelect(method, error)) {
+        std::fprintf(stderr, "input-panel-host: %s\n", error.c_str());
+        SelectMethod(StandardKeyboardMethod(), CLSID_StandardKeyboard);
+    }
+    PlacePanel();
 }
 
 void StopHost() {

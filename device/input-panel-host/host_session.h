@@ -5,8 +5,8 @@
 #pragma once
 #include <string>
 
-#include "host_options.h"
-#include "input_method.h"
+#include "device/input-panel-host/host_options.h"
+#include "platform/input_method.h"
 
 // What a way of running the host (headless or on screen) does with what the
 // input method and other processes send. Called on the user-interface thread.
@@ -28,10 +28,21 @@ struct HostFront {
     virtual void PanelChanged() = 0;
 };
 
-// Makes the screen and the panel window, loads the keyboard (--library, else
-// the default library), and selects it: Select, RegisterCallback, GetInfo.
-// False with the reason in `error`; nothing is left behind then.
-bool StartHost(const HostOptions& options, HostFront& front, std::string& error);
+// Makes the screen and the panel window, loads the input method `method`
+// (the keyboard from --library, else from the default library), and selects
+// it: Select, RegisterCallback, GetInfo. False with the reason in `error`;
+// nothing is left behind then.
+bool StartHost(const HostOptions& options, HostFront& front, const CLSID& method, std::string& error);
+// The input method a host starts with: the device's current one, else (none
+// recorded, or no longer installed) the installed one the shell's "DefaultIm"
+// names, else the standard keyboard.
+CLSID StartingInputMethod();
+// StartHost with that input method, which becomes the device's current one
+// when none was recorded.
+bool StartHostWithDevicesChoice(const HostOptions& options, HostFront& front, std::string& error);
+// The screen changed size: the panel's state starts again for it and the
+// selected input method is selected anew, so that it measures the new screen.
+void ChangeHostScreen(int width, int height, int bottom);
 // Deselects and releases the input method, unloads its library when it
 // agrees, and destroys the panel window.
 void StopHost();

@@ -1,4 +1,4 @@
-#include "input_method_loading.h"
+#include "device/input-panel-host/input_method_loading.h"
 
 #include <dlfcn.h>
 #include <unistd.h>
@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "input_methods.h"
+#include "platform/input_methods.h"
 
 namespace {
 
@@ -31,7 +31,7 @@ std::string DefaultInputMethodLibrary(const CLSID& clsid) {
     if (folder.empty()) return std::string();
     const std::filesystem::path candidates[] = {
         folder / "libTaporaInput.so",
-        folder / ".." / "lib" / "libTaporaInput.so",
+        folder / ".." / "share" / "tapora" / "package" / "libTaporaInput.so",  // the installed package
         folder / TAPORA_BUILT_INPUT_LIBRARY,  // the build tree, relative to this program
     };
     for (const std::filesystem::path& candidate : candidates) {

@@ -3,8 +3,8 @@
 #pragma once
 #include <string>
 
-#include "input_method.h"
-#include "parameters.h"  // CLSID_TaporaKeyboard, the keyboard this host is for
+#include "platform/input_method.h"
+#include "settings/parameters.h"  // CLSID_TaporaKeyboard, the keyboard this host is for
 
 struct LoadedInputMethod {
     void* library = nullptr;  // dlopen handle
@@ -14,8 +14,9 @@ struct LoadedInputMethod {
 };
 
 // The library to load for `clsid`: the one registered for it, else
-// libTaporaInput.so beside this executable (in its folder, ../lib, or where
-// the build puts it); empty when none exists.
+// libTaporaInput.so that came with this executable (in its folder, in the
+// installed package ../share/tapora/package, or where the build puts it);
+// empty when none exists.
 std::string DefaultInputMethodLibrary(const CLSID& clsid);
 
 // dlopen, DllGetClassObject for `clsid` and IID_IClassFactory, CreateInstance

@@ -1,4 +1,4 @@
-#include "panel_state.h"
+#include "device/input-panel-host/panel_state.h"
 
 #include <cstring>
 
@@ -9,6 +9,7 @@ int Height = 640;
 int Bottom = 614;
 DWORD Flags = SIPF_ON | SIPF_DOCKED;
 RECT Panel = {0, 455, 480, 614};
+int WorkLeft = 0, WorkTop = 0, WorkRight = 480;
 
 constexpr DWORD KnownFlags = SIPF_ON | SIPF_DOCKED | SIPF_LOCKED;
 }  // namespace
@@ -19,6 +20,15 @@ void StartPanelState(int width, int height, int bottom) {
     Bottom = bottom;
     Flags = SIPF_ON | SIPF_DOCKED;
     Panel = {0, bottom - DefaultPanelHeight + 1, width, bottom};
+    WorkLeft = 0;
+    WorkTop = 0;
+    WorkRight = width;
+}
+
+void SetWorkArea(int left, int top, int right) {
+    WorkLeft = left;
+    WorkTop = top;
+    WorkRight = right;
 }
 
 int ScreenWidth() { return Width; }
@@ -28,7 +38,7 @@ DWORD PanelFlags() { return Flags; }
 bool PanelShown() { return (Flags & SIPF_ON) != 0; }
 RECT PanelRect() { return Panel; }
 
-RECT VisibleDesktop() { return RECT{0, 0, Width, PanelShown() ? Panel.top : Bottom}; }
+RECT VisibleDesktop() { return RECT{WorkLeft, WorkTop, WorkRight, PanelShown() ? Panel.top : Bottom}; }
 
 void FillSipInfo(SIPINFO& info) {
     std::memset(&info, 0, sizeof info);

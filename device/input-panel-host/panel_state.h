@@ -2,15 +2,19 @@
 // flags and rectangle, and the desktop left visible above it. Process-wide,
 // touched only on the user-interface thread.
 #pragma once
-#include "input_panel.h"
-#include "shell.h"
+#include "platform/input_panel.h"
+#include "platform/shell.h"
 
 // A panel before any input method has said how tall it is.
 constexpr int DefaultPanelHeight = 160;
 
 // A screen `width` x `height` with the panel's bottom row at `bottom`; the
-// panel starts shown and docked, full width.
+// panel starts shown and docked, full width, and the desktop's work area is
+// the whole width of the screen.
 void StartPanelState(int width, int height, int bottom);
+// The desktop keeps columns outside `left` to `right` (exclusive) and rows
+// above `top` for itself (its own panels): the visible desktop lies inside.
+void SetWorkArea(int left, int top, int right);
 
 int ScreenWidth();
 int ScreenHeight();
@@ -21,8 +25,8 @@ bool PanelShown();
 // Left, top, right and bottom as the input method reports them: the bottom row
 // belongs to the panel, the right column does not.
 RECT PanelRect();
-// The part of the screen above the panel when it is shown, above the menu bar
-// when it is not.
+// The part of the work area above the panel when it is shown, above the menu
+// bar when it is not.
 RECT VisibleDesktop();
 
 // SipGetInfo: every field filled from the state (no input-method data).

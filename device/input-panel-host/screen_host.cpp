@@ -1,4 +1,4 @@
-#include "screen_host.h"
+#include "device/input-panel-host/screen_host.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -11,13 +11,14 @@
 #include <QWidget>
 #include <cstdio>
 
-#include "foreground_typing.h"
-#include "host_session.h"
-#include "input_method_loading.h"
-#include "input_methods.h"
-#include "panel_state.h"
-#include "qt_surface.h"
-#include "text_editing.h"
+#include "device/input-panel-host/foreground_typing.h"
+#include "device/input-panel-host/host_session.h"
+#include "device/input-panel-host/input_method_loading.h"
+#include "platform/input_methods.h"
+#include "device/input-panel-host/panel_state.h"
+#include "platform/qt_surface.h"
+#include "device/input-panel-host/text_editing.h"
+#include "device/input-panel-host/panel_icon.h"
 
 namespace {
 
@@ -140,7 +141,6 @@ public:
         menuBar_->setPalette(barColours);
         menuBar_->setAutoFillBackground(true);
         panelButton_ = new QToolButton(menuBar_);
-        panelButton_->setText(QStringLiteral("\u2328"));
         panelButton_->setToolTip(QStringLiteral("Input panel"));
         panelButton_->setCheckable(true);
         panelButton_->setFocusPolicy(Qt::NoFocus);
@@ -169,6 +169,7 @@ public:
         panelButton_->setGeometry(ScreenWidth() - side - 40, 1, side + 16, side);
         methodButton_->setGeometry(ScreenWidth() - 24, 1, 16, side);
         panelButton_->setChecked(PanelShown());
+        ShowPanelIcon(panelButton_, ScreenWidth(), ScreenHeight());
         if (QWidget* panel = WindowWidget(InputPanelWindow())) {
             if (panel->isWindow()) {
                 panel->move(mapToGlobal(QPoint(PanelRect().left, PanelRect().top)));
@@ -259,7 +260,7 @@ int RunScreenHost(const HostOptions& options) {
     ScreenFront front;
     front.screen = &screen;
     std::string error;
-    if (!StartHost(options, front, error)) {
+    if (!StartHostWithDevicesChoice(options, front, error)) {
         std::fprintf(stderr, "input-panel-host: %s\n", error.c_str());
         return 1;
     }

@@ -3,7 +3,7 @@
 // bar whose input-panel button shows and hides the panel. The mouse is the
 // stylus.
 #pragma once
-#include "host_options.h"
+#include "device/input-panel-host/host_options.h"
 
 // Runs until the window is closed; returns the exit status (1 when the input
 // method cannot be started).

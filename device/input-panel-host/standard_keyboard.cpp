@@ -1,10 +1,10 @@
-#include "standard_keyboard.h"
+#include "device/input-panel-host/standard_keyboard.h"
 
 #include <algorithm>
 #include <iterator>
 #include <string>
 
-#include "shell.h"
+#include "platform/shell.h"
 
 namespace {
 
@@ -235,6 +235,8 @@ struct StandardKeyboard final : IInputMethod {
     HRESULT UserOptionsDlg(HWND) override { return E_NOTIMPL; }
 };
 
+// The built-in keyboard, one per host process as the device has one; its
+// methods run on the user-interface thread.
 StandardKeyboard TheStandardKeyboard;
 
 }  // namespace

@@ -1,8 +1,9 @@
-#include "text_editing.h"
+#include "device/input-panel-host/text_editing.h"
 
 #include <algorithm>
 
-#include "key_output.h"
+#include "platform/input_panel.h"
+#include "platform/virtual_keys.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "text_pad_model.h"
+#include "device/input-panel-host/text_pad_model.h"
 
 // Where copied text goes: the system clipboard on screen.
 struct EditorClipboard {

@@ -1,4 +1,4 @@
-#include "x11_injection.h"
+#include "device/input-panel-host/x11_injection.h"
 
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
@@ -10,41 +10,9 @@
 #include <cstdlib>
 #include <vector>
 
-#include "key_output.h"
-
+#include "platform/input_panel.h"
+#include "platform/virtual_keys.h"
 namespace {
-
-// The X key of every virtual key the keyboard sends apart from digits and
-// letters (their keys are computed).
-struct VirtualKeySymbol {
-    UINT vk;
-    KeySym keysym;
-};
-constexpr VirtualKeySymbol VirtualKeySymbols[] = {
-    {VK_BACK, XK_BackSpace}, {VK_TAB, XK_Tab},         {VK_RETURN, XK_Return},  {VK_SHIFT, XK_Shift_L},
-    {VK_CONTROL, XK_Control_L}, {VK_MENU, XK_Alt_L},   {VK_CAPITAL, XK_Caps_Lock}, {VK_ESCAPE, XK_Escape},
-    {VK_SPACE, XK_space},    {VK_END, XK_End},         {VK_HOME, XK_Home},      {VK_LEFT, XK_Left},
-    {VK_UP, XK_Up},          {VK_RIGHT, XK_Right},     {VK_DOWN, XK_Down},      {VK_DELETE, XK_Delete},
-    {186, XK_semicolon},     {187, XK_equal},          {188, XK_comma},         {189, XK_minus},
-    {190, XK_period},        {191, XK_slash},          {219, XK_bracketleft},   {220, XK_backslash},
-    {221, XK_bracketright},  {222, XK_apostrophe},
-};
-
-// Control characters that have keys of their own; the rest type nothing.
-struct ControlKeySymbol {
-    char32_t character;
-    KeySym keysym;
-};
-constexpr ControlKeySymbol ControlKeySymbols[] = {
-    {0x08, XK_BackSpace}, {0x09, XK_Tab}, {0x0A, XK_Return}, {0x0D, XK_Return}, {0x1B, XK_Escape}, {0x7F, XK_Delete},
-};
-
-// Keysyms of the Latin-1 range are the characters themselves; every other
-// character has the Unicode keysym.
-constexpr KeySym UnicodeKeySymBase = 0x01000000;
-
-// Keys with a symbol at or above this one type no character.
-constexpr KeySym FirstFunctionKeySym = 0xFF00;
 
 // A key code lent to a character the keyboard map lacks, with what it held.
 // It keeps the character until the code is needed for another one or the
@@ -66,38 +34,21 @@ struct CharacterPress {
     KeyCode ctrlAdded = 0;              // a Ctrl key pressed for a Ctrl code
 };
 
-// The connection and what it holds down, one per process.
+// The connection and what it changed, one per process.
 struct Injection {
     Display* display = nullptr;
-    std::vector<KeyCode> held;  // pressed by virtual-key events, not yet released
     bool capsLocked = false;    // the desktop's Caps Lock turned on for the latch
     CharacterPress press;
     std::vector<LentKey> lent;
     unsigned long lendings = 0;  // orders the lent keys by when they were lent
-    char16_t highSurrogate = 0;  // the first half of a character beyond 16 bits
 };
+// The connection to the X server the host types into: one per process, opened
+// once and used only from the user-interface thread.
 Injection X;
 
 void FakeKey(KeyCode code, bool down) { XTestFakeKeyEvent(X.display, code, down ? True : False, CurrentTime); }
 
 KeyCode CodeOf(KeySym keysym) { return keysym == NoSymbol ? 0 : XKeysymToKeycode(X.display, keysym); }
-
-KeySym VirtualKeySym(UINT vk) {
-    if (vk >= '0' && vk <= '9') return XK_0 + (vk - '0');
-    if (vk >= 'A' && vk <= 'Z') return XK_a + (vk - 'A');
-    for (const VirtualKeySymbol& entry : VirtualKeySymbols) {
-        if (entry.vk == vk) return entry.keysym;
-    }
-    return NoSymbol;
-}
-
-KeySym CharacterKeySym(char32_t ch) {
-    for (const ControlKeySymbol& entry : ControlKeySymbols) {
-        if (entry.character == ch) return entry.keysym;
-    }
-    if (ch < 0x20 || (ch >= 0x7F && ch < 0xA0) || ch > 0x10FFFF || (ch >= 0xD800 && ch < 0xE000)) return NoSymbol;
-    return ch <= 0xFF ? ch : UnicodeKeySymBase + ch;
-}
 
 XkbStateRec KeyboardState() {
     XkbStateRec state = {};
@@ -225,7 +176,7 @@ void GiveBackLentKeys() {
 
 // The key-down of one character: its key with the Shift state its level needs.
 void PressCharacter(char32_t ch) {
-    const KeySym keysym = CharacterKeySym(ch);
+    const KeySym keysym = CharacterKeySymbol(ch);
     if (keysym == NoSymbol) return;
     CharacterPress press;
     KeyCode code = CodeOf(keysym);
@@ -247,11 +198,8 @@ void PressCharacter(char32_t ch) {
     X.press = press;
 }
 
-// A Ctrl code: Ctrl and the key it came from (the letter's, for a code
-// without a key), Shift left as the latch holds it.
-void PressCtrlCode(UINT vk, UINT code) {
-    KeySym keysym = VirtualKeySym(vk);
-    if (keysym == NoSymbol && code >= 1 && code <= 26) keysym = XK_a + (code - 1);
+// A Ctrl code: Ctrl and its key, Shift left as the latch holds it.
+void PressCtrlCode(KeySymbol keysym) {
     const KeyCode key = CodeOf(keysym);
     if (key == 0) return;
     CharacterPress press;
@@ -262,6 +210,12 @@ void PressCtrlCode(UINT vk, UINT code) {
     press.code = key;
     FakeKey(key, true);
     X.press = press;
+}
+
+// A key that types nothing (the arrows, Home, End), as the desktop's modifiers are.
+void PressKey(KeySymbol keysym) {
+    X.press.code = CodeOf(keysym);
+    if (X.press.code != 0) FakeKey(X.press.code, true);
 }
 
 void ReleaseCharacter() {
@@ -295,91 +249,37 @@ void FollowCapsLatch(bool held) {
     }
 }
 
-void ReleaseHeldKey(KeyCode code) {
-    const auto found = std::find(X.held.begin(), X.held.end(), code);
-    if (found == X.held.end()) return;  // never ours to release
-    X.held.erase(found);
-    FakeKey(code, false);
+void HoldKey(KeySymbol keysym, bool down) {
+    if (const KeyCode code = CodeOf(keysym); code != 0) FakeKey(code, down);
 }
 
-}  // namespace
+void Flush() { XFlush(X.display); }
 
-bool StartInjection(std::string& error) {
-    const char* name = std::getenv("DISPLAY");
-    X.display = XOpenDisplay(nullptr);
-    if (X.display == nullptr) {
-        error = std::string("cannot open the X display \"") + (name ? name : "") + "\"";
-        return false;
-    }
-    int event = 0, reply = 0, major = 0, minor = 0;
-    if (!XTestQueryExtension(X.display, &event, &reply, &major, &minor)) {
-        XCloseDisplay(X.display);
-        X.display = nullptr;
-        error = "the X display has no XTEST extension to type with";
-        return false;
-    }
-    return true;
-}
-
-void StopInjection() {
-    if (X.display == nullptr) return;
-    ReleaseCharacter();
-    while (!X.held.empty()) ReleaseHeldKey(X.held.back());
-    FollowCapsLatch(false);
+void Stop() {
     GiveBackLentKeys();
     XSync(X.display, False);
     XCloseDisplay(X.display);
     X = Injection();
 }
 
-void InjectVirtualKey(BYTE vk, DWORD flags) {
-    if (X.display == nullptr) return;
-    const bool down = (flags & KEYEVENTF_KEYUP) == 0;
-    if (vk == VK_CAPITAL) {
-        FollowCapsLatch(down);
-    } else if (const KeyCode code = CodeOf(VirtualKeySym(vk)); code != 0) {
-        if (!down) {
-            ReleaseHeldKey(code);
-        } else if (std::find(X.held.begin(), X.held.end(), code) == X.held.end()) {
-            X.held.push_back(code);
-            FakeKey(code, true);
-        }
-    }
-    XFlush(X.display);
-}
+constexpr KeyTarget X11Keys = {HoldKey, FollowCapsLatch, PressCharacter, PressCtrlCode, PressKey, ReleaseCharacter,
+                               Flush, Stop};
 
-void InjectCharEvent(UINT vk, UINT keyFlags, UINT character) {
-    if (X.display == nullptr) return;
-    if ((keyFlags & KeyStateDownFlag) == 0) {
-        ReleaseCharacter();
-        XFlush(X.display);
-        return;
-    }
-    ReleaseCharacter();  // a key-down whose key-up never came
-    const bool carries = (keyFlags & KeyShiftNoCharacterFlag) == 0 && character != NoCtrlCode;
-    if (!carries) {
-        // Only keys that type nothing: the no-character word of a character key is not typed.
-        if (const KeySym keysym = VirtualKeySym(vk); keysym >= FirstFunctionKeySym) {
-            X.press.code = CodeOf(keysym);
-            if (X.press.code != 0) FakeKey(X.press.code, true);
-        }
-    } else if ((keyFlags & KeyShiftAnyCtrlFlag) != 0) {
-        PressCtrlCode(vk, character);
-    } else if (character >= 0xD800 && character < 0xDC00) {
-        X.highSurrogate = static_cast<char16_t>(character);
-    } else if (character >= 0xDC00 && character < 0xE000) {
-        if (X.highSurrogate != 0) PressCharacter(0x10000 + ((X.highSurrogate - 0xD800) << 10) + (character - 0xDC00));
-        X.highSurrogate = 0;
-    } else {
-        X.highSurrogate = 0;
-        PressCharacter(character);
-    }
-    XFlush(X.display);
-}
+}  // namespace
 
-void InjectString(const WCHAR* text, DWORD count) {
-    for (DWORD i = 0; i < count; ++i) {
-        InjectCharEvent(0, KeyStateDownFlag, text[i]);
-        InjectCharEvent(0, KeyShiftNoCharacterFlag, text[i]);
+const KeyTarget* StartX11Keys(std::string& error) {
+    const char* name = std::getenv("DISPLAY");
+    X.display = XOpenDisplay(nullptr);
+    if (X.display == nullptr) {
+        error = std::string("cannot open the X display \"") + (name ? name : "") + "\"";
+        return nullptr;
     }
+    int event = 0, reply = 0, major = 0, minor = 0;
+    if (!XTestQueryExtension(X.display, &event, &reply, &major, &minor)) {
+        XCloseDisplay(X.display);
+        X.display = nullptr;
+        error = "the X display has no XTEST extension to type with";
+        return nullptr;
+    }
+    return &X11Keys;
 }

@@ -1,15 +1,17 @@
-#include "install_manifest.h"
+#include "device/package-installer/install_manifest.h"
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
-#include "device_paths.h"
-#include "text.h"
+#include "platform/device_paths.h"
+#include "platform/text.h"
 
 namespace {
 bool IsLinuxPath(const std::u16string& path) { return !path.empty() && path[0] == u'/'; }
 bool IsAbsolute(const std::u16string& path) { return !path.empty() && (path[0] == u'/' || path[0] == u'\\'); }
+bool IsFolder(const std::u16string& path) { return path.back() == u'\\' || path.back() == u'/'; }
 }  // namespace
 
 std::string ManifestPath() { return DeviceRoot() + "/installed/Tapora.manifest"; }
@@ -19,12 +21,16 @@ ManifestState ReadManifest(InstallManifest& manifest, std::string& error) {
     std::error_code failure;
     if (!std::filesystem::exists(ManifestPath(), failure)) return ManifestState::Missing;
     std::ifstream in(ManifestPath(), std::ios::binary);
+    const std::string text = in ? std::string(std::istreambuf_iterator<char>(in), {}) : std::string();
     if (!in) {
         error = ManifestPath() + " cannot be read";
         return ManifestState::Unreadable;
     }
-    std::string line;
-    for (int number = 1; std::getline(in, line); ++number) {
+    // Whole lines only: an unfinished last one is left out.
+    int number = 0;
+    for (std::size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+        ++number;
+        const std::string line = text.substr(start, end - start);
         if (line.empty()) continue;
         const std::u16string path = Utf8ToUtf16(line);
         std::string localPath;
@@ -32,8 +38,8 @@ ManifestState ReadManifest(InstallManifest& manifest, std::string& error) {
             error = ManifestPath() + ": line " + std::to_string(number) + " is not a usable absolute path";
             return ManifestState::Unreadable;
         }
-        const WCHAR last = path.back();
-        (last == u'\\' || last == u'/' ? manifest.folders : manifest.files).push_back(path);
+        std::vector<std::u16string>& paths = IsFolder(path) ? manifest.folders : manifest.files;
+        if (!IsListed(paths, path)) paths.push_back(path);
     }
     return ManifestState::Read;
 }
@@ -60,8 +66,22 @@ bool RemoveManifest() {
     return !failure;
 }
 
-void AddUnique(std::vector<std::u16string>& paths, const std::u16string& path) {
-    if (std::find(paths.begin(), paths.end(), path) == paths.end()) paths.push_back(path);
+bool IsListed(const std::vector<std::u16string>& paths, const std::u16string& path) {
+    return std::find(paths.begin(), paths.end(), path) != paths.end();
+}
+
+bool JournalPath(InstallManifest& manifest, const std::u16string& path) {
+    std::vector<std::u16string>& paths = IsFolder(path) ? manifest.folders : manifest.files;
+    if (IsListed(paths, path)) return true;
+    const std::filesystem::path record = ManifestPath();
+    std::error_code failure;
+    std::filesystem::create_directories(record.parent_path(), failure);
+    std::ofstream out(record, std::ios::binary | std::ios::app);
+    out << Utf16ToUtf8(path) << '\n';
+    out.close();
+    if (!out) return false;
+    paths.push_back(path);
+    return true;
 }
 
 bool LocalPathOf(const std::u16string& path, std::string& localPath) {

@@ -1,8 +1,11 @@
 // The installer's record of the installed package, so that removal takes away
 // exactly what installing put on the device: <device root>/installed/Tapora.manifest,
 // UTF-8, one path per line, device paths ("\Program Files\Tapora\...") or Linux
-// paths ("/..."). First the folders the installer made, each ending in a
-// separator, in the order they were made; then every file, where it ended up.
+// paths ("/..."): the folders the installer made, each ending in a separator,
+// and the files it copied. It is a journal: each path is added before the
+// folder is made or the file copied, so a removal after an installation cut
+// short takes away whatever that got to. A last line without its line feed was
+// being written when the installer stopped; nothing was done for it.
 #pragma once
 #include <string>
 #include <vector>
@@ -20,12 +23,16 @@ std::string ManifestPath();
 // absolute path or the file cannot be read.
 ManifestState ReadManifest(InstallManifest& manifest, std::string& error);
 
-// Replaces the record at once (written aside, then renamed). False when it cannot be written.
+// Replaces the record at once (written aside, then renamed), folders first in
+// the order they were made. False when it cannot be written.
 bool WriteManifest(const InstallManifest& manifest);
+// Adds one path to the record (made when missing), to `manifest` too, unless
+// it is listed already. False, leaving both as they were, when it cannot be written.
+bool JournalPath(InstallManifest& manifest, const std::u16string& path);
 bool RemoveManifest();
 
-// Adds a path unless the list holds it already.
-void AddUnique(std::vector<std::u16string>& paths, const std::u16string& path);
+// Whether `paths` holds `path`, spelt the same.
+bool IsListed(const std::vector<std::u16string>& paths, const std::u16string& path);
 
 // The Linux path of a device or Linux path. A Linux path is used as it is,
 // whatever its length; a device path must fit the device's path buffer.

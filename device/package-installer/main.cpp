@@ -1,31 +1,53 @@
-// The device's package installer, for the Tapora package:
-//   package-installer install PACKAGE [--to FOLDER] [--answer ID]
-//   package-installer uninstall [--answer ID]
-// FOLDER is a device path ("\Program Files\Tapora", the default) or a Linux
-// path. ID answers every message box the hooks show: yes, no, ok or cancel,
-// or their numbers 6, 7, 1, 2. Without it a box is shown on a display, or
-// takes its default answer where there is none.
-// Exit status: 0 done, 1 failed, 2 bad command line.
+// The device's package installer, for the Tapora package: its command line
+// is described by InstallerUsage below.
 #include <QApplication>
 #include <QCoreApplication>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include "install_manifest.h"
-#include "message_box.h"
-#include "package_installer.h"
-#include "text.h"
-#include "window.h"
+#include "platform/command_line.h"
+#include "device/package-installer/install_manifest.h"
+#include "platform/message_box.h"
+#include "device/package-installer/package_installer.h"
+#include "platform/text.h"
+#include "platform/window.h"
 
 namespace {
 
-const char Usage[] =
-    "usage: package-installer install PACKAGE [--to FOLDER] [--answer ID] | uninstall [--answer ID]";
+namespace fs = std::filesystem;
+
+const CommandUsage InstallerUsage = {
+    "package-installer",
+    "package-installer install [PACKAGE] [--to FOLDER] [--answer ID]\n"
+    "package-installer uninstall [--answer ID]\n"
+    "package-installer --help | --version",
+    R"(The device's package installer, for the Tapora package: it calls the
+package's setup hooks around copying or removing the package's files.
+
+  install PACKAGE   copies the files of the package folder PACKAGE into the
+                    installation folder, places the help viewer, and records
+                    them for uninstall. Without PACKAGE it installs the
+                    package that came with the program: the installed one
+                    (<bindir>/../share/tapora/package) or the build's.
+  uninstall         removes the installed files and folders again
+  --to FOLDER       installs into FOLDER instead of "\Program Files\Tapora"
+  --answer ID       answers every message box the hooks show: yes, no, ok or
+                    cancel, or their numbers 6, 7, 1, 2. Without it a box is
+                    shown on a display, or takes its default answer where
+                    there is none.
+
+PACKAGE and FOLDER are Linux paths, relative to the working folder; one that
+starts with '\' is a device path.
+
+Exit status: 0 done; 1 the package is missing or a step failed; 2 a bad
+command line, or a package that lacks its keyboard library or a picture or
+whose libraries do not load (nothing is changed then).)"};
 
 struct NamedAnswer {
     const char* name;
@@ -42,8 +64,10 @@ int AnswerGiven(const ModalRequest& request) {
 }
 
 std::optional<int> ParseAnswer(std::string_view text) {
+    long long number = -1;  // stays -1 for a word; IDNO is the largest answer
+    ParseNumber(text, 0, IDNO, number);
     for (const NamedAnswer& named : Answers) {
-        if (text == named.name || text == std::to_string(named.answer)) return named.answer;
+        if (text == named.name || number == named.answer) return named.answer;
     }
     return std::nullopt;
 }
@@ -78,12 +102,30 @@ std::string ParseCommandLine(int argc, char** argv, CommandLine& line) {
         } else if (argument.starts_with("--")) {
             return "unknown option '" + std::string(argument) + "'";
         } else if (line.command == "install" && line.package.empty()) {
-            line.package = argument;
+            if (!LinuxFileArgument(argument, line.package)) return "no package folder '" + std::string(argument) + "'";
         } else {
             return "unexpected argument '" + std::string(argument) + "'";
         }
     }
-    if (line.command == "install" && line.package.empty()) return "install needs a package folder";
+    return {};
+}
+
+fs::path ProgramFolder() {
+    std::error_code failed;
+    const fs::path program = fs::read_symlink("/proc/self/exe", failed);
+    return failed ? fs::path() : program.parent_path();
+}
+
+// The first of the places, relative to this program, where `kind` of thing
+// exists: the installed layout first, then the build tree's; empty when none.
+std::string CameWithProgram(std::initializer_list<const char*> places, fs::file_type kind) {
+    const fs::path folder = ProgramFolder();
+    if (folder.empty()) return {};
+    for (const char* place : places) {
+        std::error_code failed;
+        const fs::path candidate = (folder / place).lexically_normal();
+        if (fs::status(candidate, failed).type() == kind) return candidate.string();
+    }
     return {};
 }
 
@@ -92,7 +134,7 @@ std::string ParseCommandLine(int argc, char** argv, CommandLine& line) {
 std::string InstallationFolder(const std::string& given, std::u16string& folder) {
     std::string path = given;
     if (path[0] != '\\') {
-        path = std::filesystem::absolute(path).lexically_normal().string();
+        path = fs::absolute(path).lexically_normal().string();
     }
     while (path.size() > 1 && (path.back() == '\\' || path.back() == '/')) path.pop_back();
     folder = Utf8ToUtf16(path);
@@ -113,19 +155,20 @@ bool HasDisplay() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (const int status = AnswerHelpOrVersion(argc, argv, InstallerUsage); status >= 0) return status;
     CommandLine line;
     const std::string wrong = ParseCommandLine(argc, argv, line);
-    if (!wrong.empty()) {
-        std::fprintf(stderr, "package-installer: %s; %s\n", wrong.c_str(), Usage);
-        return 2;
+    if (!wrong.empty()) return UsageError(InstallerUsage, nullptr, "%s", wrong.c_str());
+    if (line.command == "install" && line.package.empty()) {
+        line.package = CameWithProgram({"../share/tapora/package", TAPORA_BUILT_PACKAGE}, fs::file_type::directory);
+        if (line.package.empty()) {
+            return ReportError(InstallerUsage, "install", 1, "no package came with this program; name the package folder");
+        }
     }
     std::u16string folder = DefaultInstallationFolder;
     if (line.folder) {
         const std::string bad = InstallationFolder(*line.folder, folder);
-        if (!bad.empty()) {
-            std::fprintf(stderr, "package-installer: %s; %s\n", bad.c_str(), Usage);
-            return 2;
-        }
+        if (!bad.empty()) return UsageError(InstallerUsage, nullptr, "%s", bad.c_str());
     }
 
     // Finding the companions' windows and showing the glossary question need
@@ -142,5 +185,7 @@ int main(int argc, char** argv) {
         GivenAnswer = *line.answer;
         SetModalAnswerSource(AnswerGiven);
     }
-    return line.command == "install" ? InstallPackage(line.package, folder) : UninstallPackage();
+    if (line.command == "uninstall") return UninstallPackage();
+    const std::string helpViewer = CameWithProgram({"peghelp", TAPORA_BUILT_HELP_VIEWER}, fs::file_type::regular);
+    return InstallPackage(line.package, folder, helpViewer);
 }

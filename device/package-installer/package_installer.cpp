@@ -1,4 +1,4 @@
-#include "package_installer.h"
+#include "device/package-installer/package_installer.h"
 
 #include <dlfcn.h>
 
@@ -7,13 +7,13 @@
 #include <filesystem>
 #include <vector>
 
-#include "device_paths.h"
-#include "file_system.h"
-#include "input_methods.h"
-#include "install_hooks.h"
-#include "install_manifest.h"
-#include "installed_files.h"
-#include "text.h"
+#include "platform/device_paths.h"
+#include "platform/file_system.h"
+#include "platform/input_methods.h"
+#include "setup/install_hooks.h"
+#include "device/package-installer/install_manifest.h"
+#include "setup/installed_files.h"
+#include "platform/text.h"
 
 const char16_t* const DefaultInstallationFolder = u"\\Program Files\\Tapora";
 
@@ -22,7 +22,9 @@ namespace {
 namespace fs = std::filesystem;
 
 const char SetupLibraryName[] = "libTaporaSetup.so";
-const char16_t KeyboardLibraryName[] = u"libTaporaInput.so";
+const char KeyboardLibraryName[] = "libTaporaInput.so";
+// Where the keyboard's Help item finds the device's help viewer.
+const char16_t HelpViewerPath[] = u"\\windows\\peghelp";
 
 void Report(const std::string& message) { std::fprintf(stderr, "package-installer: %s\n", message.c_str()); }
 
@@ -51,18 +53,49 @@ bool LoadSetupHooks(const fs::path& path, SetupHooks& hooks) {
     return false;
 }
 
-// The package's files, in name order; its sub-folders are not part of it.
+// What a package lacks for an installation that works, or why its keyboard
+// library would not load in the input-panel host; empty for a whole package.
+std::string PackageFault(const fs::path& package) {
+    std::error_code failure;
+    if (!fs::is_directory(package, failure)) return "no package folder at " + package.string();
+    for (const char* library : {SetupLibraryName, KeyboardLibraryName}) {
+        if (!fs::is_regular_file(package / library, failure)) return package.string() + " holds no " + library;
+    }
+    const PlacedFileGroup& pictures = PlacedFileGroups[PicturesGroup];
+    for (int i = 0; i < pictures.count; ++i) {
+        const std::string name = Utf16ToUtf8(std::u16string(pictures.names[i]) + pictures.extension);
+        if (!fs::is_regular_file(package / name, failure)) return package.string() + " lacks the picture " + name;
+    }
+    void* keyboard = dlopen(fs::absolute(package / KeyboardLibraryName).c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!keyboard) return std::string("the keyboard library does not load: ") + dlerror();
+    const bool inputMethod = dlsym(keyboard, "DllGetClassObject") && dlsym(keyboard, "DllCanUnloadNow");
+    dlclose(keyboard);
+    if (!inputMethod) return std::string(KeyboardLibraryName) + " is no input method: it lacks DllGetClassObject";
+    return {};
+}
+
+// The setup library first, so that a removal after an installation cut short
+// can always call its hooks; then the keyboard library; then the rest by name.
+int CopyRank(const fs::path& file) {
+    const std::string name = file.filename().string();
+    return name == SetupLibraryName ? 0 : name == KeyboardLibraryName ? 1 : 2;
+}
+
+// The package's files in the order they are copied; its sub-folders are not part of it.
 std::vector<fs::path> PackageFiles(const fs::path& package) {
     std::vector<fs::path> files;
     std::error_code failure;
     for (const fs::directory_entry& entry : fs::directory_iterator(package, failure)) {
         if (entry.is_regular_file(failure)) files.push_back(entry.path());
     }
-    std::sort(files.begin(), files.end());
+    std::sort(files.begin(), files.end(), [](const fs::path& a, const fs::path& b) {
+        return CopyRank(a) != CopyRank(b) ? CopyRank(a) < CopyRank(b) : a < b;
+    });
     return files;
 }
 
-// Makes the installation folder and its missing parents, recording each one made.
+// Makes the installation folder and its missing parents, journalling each one
+// before it is made.
 bool MakeFolders(const std::u16string& folder, InstallManifest& manifest) {
     const char16_t separator = folder[0] == u'/' ? u'/' : u'\\';
     std::size_t end = 0;
@@ -73,16 +106,23 @@ bool MakeFolders(const std::u16string& folder, InstallManifest& manifest) {
         std::error_code failure;
         if (!LocalPathOf(prefix, local)) return false;
         if (fs::is_directory(local, failure)) continue;
-        if (!fs::create_directory(local, failure)) return false;
-        AddUnique(manifest.folders, prefix + separator);
+        if (!JournalPath(manifest, prefix + separator) || !fs::create_directory(local, failure)) return false;
     } while (end != std::u16string::npos);
     return true;
+}
+
+// Where a file is copied before it is renamed into place.
+std::string AsideOf(const std::string& target) { return target + ".installing"; }
+
+bool Exists(const std::string& local) {
+    std::error_code failure;
+    return fs::exists(fs::symlink_status(local, failure));
 }
 
 // Copies beside the target and renames it over, so that a library a running
 // host has loaded keeps its old contents instead of changing under it.
 bool CopyInto(const fs::path& source, const std::string& target) {
-    const std::string aside = target + ".installing";
+    const std::string aside = AsideOf(target);
     std::error_code failure;
     fs::copy_file(source, aside, fs::copy_options::overwrite_existing, failure);
     if (!failure) fs::rename(aside, target, failure);
@@ -93,33 +133,76 @@ bool CopyInto(const fs::path& source, const std::string& target) {
     return !failure;
 }
 
-void RecordIfPresent(InstallManifest& manifest, const std::u16string& path) {
-    std::string local;
+// Replaces `target` with a symbolic link to `source`'s absolute path, made aside first.
+bool LinkInto(const fs::path& source, const std::string& target) {
+    const std::string aside = AsideOf(target);
     std::error_code failure;
-    if (LocalPathOf(path, local) && fs::exists(local, failure)) AddUnique(manifest.files, path);
+    fs::remove(aside, failure);
+    fs::create_symlink(fs::absolute(source), aside, failure);
+    if (!failure) fs::rename(aside, target, failure);
+    if (failure) {
+        std::error_code ignored;
+        fs::remove(aside, ignored);
+    }
+    return !failure;
+}
+
+// The device's help viewer is no file of the package, but the keyboard's Help
+// item starts it: the installer links the one that came with it into place
+// (a link, so that it finds the platform libraries beside the program), and
+// records it first so that removal leaves the device as it was.
+bool PlaceHelpViewer(const std::string& program, InstallManifest& manifest) {
+    if (program.empty()) {
+        Report("no help viewer (peghelp) came with this installer: the keyboard's Help will not open");
+        return true;
+    }
+    const std::u16string path = HelpViewerPath;
+    std::string target;
+    if (!MakeFolders(path.substr(0, path.find_last_of(u'\\')), manifest) || !LocalPathOf(path, target) ||
+        !JournalPath(manifest, path) || !LinkInto(program, target)) {
+        Report("cannot put the help viewer at " + Utf16ToUtf8(path));
+        return false;
+    }
+    return true;
+}
+
+// Whether a recorded file, or what a copy cut short left of it, is still there.
+bool IsOnDevice(const std::u16string& path) {
+    std::string local;
+    return LocalPathOf(path, local) && (Exists(local) || Exists(AsideOf(local)));
+}
+
+// Removes a recorded file and what a copy cut short left beside it; false
+// when either is still there.
+bool RemoveInstalled(const std::u16string& path) {
+    std::string local;
+    if (!LocalPathOf(path, local)) return false;
+    for (const std::string& each : {local, AsideOf(local)}) {
+        std::error_code failure;
+        fs::remove(each, failure);
+        if (failure) return false;
+    }
+    return true;
 }
 
 bool IsRecordable(const std::u16string& name) {
     return name.find_first_of(u"\r\n") == std::u16string::npos;
 }
 
-}  // namespace
+// The first file of the package whose place in the installation folder holds
+// one that no installation of Tapora put there (the user's), else empty.
+std::u16string ForeignFileInTheWay(const std::vector<fs::path>& files, const std::u16string& folder,
+                                   const InstallManifest& manifest) {
+    for (const fs::path& source : files) {
+        const std::u16string target = JoinPath(folder, Utf8ToUtf16(source.filename().string()));
+        std::string local;
+        if (LocalPathOf(target, local) && Exists(local) && !IsListed(manifest.files, target)) return target;
+    }
+    return {};
+}
 
-int InstallPackage(const std::string& packageFolder, const std::u16string& folder) {
-    std::error_code failure;
-    const fs::path package = packageFolder;
-    if (!fs::is_directory(package, failure)) {
-        Report("no package folder at " + packageFolder);
-        return 1;
-    }
-    if (!fs::is_regular_file(package / SetupLibraryName, failure)) {
-        Report(packageFolder + " holds no " + SetupLibraryName);
-        return 1;
-    }
-    if (!EnsureDeviceRoot()) {
-        Report("cannot make the device root " + DeviceRoot());
-        return 1;
-    }
+int InstallWithHooks(const fs::path& package, const std::u16string& folder, SetupHooks& hooks,
+                     const std::string& helpViewer) {
     InstallManifest manifest;
     std::string error;
     const ManifestState state = ReadManifest(manifest, error);
@@ -127,12 +210,24 @@ int InstallPackage(const std::string& packageFolder, const std::u16string& folde
         Report(error);
         return 1;
     }
-    SetupHooks hooks;
-    if (!LoadSetupHooks(package / SetupLibraryName, hooks)) return 1;
+    const std::vector<fs::path> files = PackageFiles(package);
+    const std::u16string foreign = ForeignFileInTheWay(files, folder, manifest);
+    if (!foreign.empty()) {
+        Report(Utf16ToUtf8(foreign) + " was not installed by Tapora and would be replaced; nothing was changed");
+        return 1;
+    }
+    if (!EnsureDeviceRoot()) {
+        Report("cannot make the device root " + DeviceRoot());
+        return 1;
+    }
+    // The journal goes on from whole lines.
+    if (state == ManifestState::Read && !WriteManifest(manifest)) {
+        Report("cannot write " + ManifestPath());
+        return 1;
+    }
     const BOOL previouslyInstalled = state == ManifestState::Read ? TRUE : FALSE;
     if (hooks.installInit(nullptr, TRUE, previouslyInstalled, folder.c_str()) != codINSTALL_INIT_CONTINUE) {
         Report("the package's setup cancelled the installation");
-        dlclose(hooks.library);
         return 1;
     }
 
@@ -143,10 +238,12 @@ int InstallPackage(const std::string& packageFolder, const std::u16string& folde
         Report("cannot make the folder " + Utf16ToUtf8(folder));
         failedFolders = 1;
     } else {
-        for (const fs::path& source : PackageFiles(package)) {
+        for (const fs::path& source : files) {
             const std::u16string name = Utf8ToUtf16(source.filename().string());
-            std::string target;
-            if (!IsRecordable(name) || !LocalPathOf(JoinPath(folder, name), target) || !CopyInto(source, target)) {
+            const std::u16string target = JoinPath(folder, name);
+            std::string local;
+            if (!IsRecordable(name) || !LocalPathOf(target, local) || !JournalPath(manifest, target) ||
+                !CopyInto(source, local)) {
                 Report("cannot copy " + source.filename().string() + " into " + Utf16ToUtf8(folder));
                 ++failedFiles;
                 continue;
@@ -157,28 +254,47 @@ int InstallPackage(const std::string& packageFolder, const std::u16string& folde
 
     bool failed = false;
     // Registered before Install_Exit, which makes the keyboard current.
-    if (std::find(copied.begin(), copied.end(), KeyboardLibraryName) != copied.end()) {
+    const std::u16string keyboardName = Utf8ToUtf16(KeyboardLibraryName);
+    if (std::find(copied.begin(), copied.end(), keyboardName) != copied.end()) {
         std::string library;
-        LocalPathOf(JoinPath(folder, KeyboardLibraryName), library);
+        LocalPathOf(JoinPath(folder, keyboardName), library);
         if (!RegisterInputMethod(CLSID_TaporaKeyboard, TaporaKeyboardName, fs::absolute(library).string())) {
             Report("cannot register the keyboard as an input method");
             failed = true;
         }
     }
     hooks.installExit(nullptr, folder.c_str(), failedFolders, failedFiles, 0, 0, 0);
-    dlclose(hooks.library);
+    if (!PlaceHelpViewer(helpViewer, manifest)) failed = true;
 
-    // The hooks moved some files on: each is recorded wherever it is now.
-    for (const std::u16string& name : copied) {
-        RecordIfPresent(manifest, JoinPath(folder, name));
-        if (const WCHAR* placed = PlacedFolderOf(name)) RecordIfPresent(manifest, JoinPath(placed, name));
+    // The hooks moved the files they place on, and keep their own record of
+    // them; this one keeps what is still in the installation folders.
+    InstallManifest kept;
+    kept.folders = manifest.folders;
+    for (const std::u16string& file : manifest.files) {
+        if (IsOnDevice(file)) kept.files.push_back(file);
     }
-    if (!WriteManifest(manifest)) {
+    if (!WriteManifest(kept)) {
         Report("cannot write " + ManifestPath());
         failed = true;
     }
     std::printf("package-installer: installed %zu files into %s\n", copied.size(), Utf16ToUtf8(folder).c_str());
     return failed || failedFolders || failedFiles ? 1 : 0;
+}
+
+}  // namespace
+
+int InstallPackage(const std::string& packageFolder, const std::u16string& folder, const std::string& helpViewer) {
+    const fs::path package = packageFolder;
+    const std::string fault = PackageFault(package);
+    if (!fault.empty()) {
+        Report(fault);
+        return 2;
+    }
+    SetupHooks hooks;
+    if (!LoadSetupHooks(package / SetupLibraryName, hooks)) return 2;
+    const int status = InstallWithHooks(package, folder, hooks, helpViewer);
+    dlclose(hooks.library);
+    return status;
 }
 
 int UninstallPackage() {
@@ -213,13 +329,19 @@ int UninstallPackage() {
 
     InstallManifest remaining;
     for (const std::u16string& file : manifest.files) {
-        std::string local;
-        LocalPathOf(file, local);
-        fs::remove(local, failure);
-        if (failure) {
-            Report("cannot remove " + Utf16ToUtf8(file));
-            remaining.files.push_back(file);
-        }
+        if (file == setup || RemoveInstalled(file)) continue;
+        Report("cannot remove " + Utf16ToUtf8(file));
+        remaining.files.push_back(file);
+    }
+    UnregisterInputMethod(CLSID_TaporaKeyboard);
+    hooks.uninstallExit(nullptr);
+    dlclose(hooks.library);
+    // The setup library goes last, once all else is gone: a removal cut short
+    // or left unfinished can be run again with its hooks.
+    const bool setupRemoved = remaining.files.empty() && RemoveInstalled(setup);
+    if (!setupRemoved) {
+        if (remaining.files.empty()) Report("cannot remove " + Utf16ToUtf8(setup));
+        remaining.files.push_back(setup);
     }
     // Deepest first; a folder that holds other files stays.
     for (auto made = manifest.folders.rbegin(); made != manifest.folders.rend(); ++made) {
@@ -227,9 +349,6 @@ int UninstallPackage() {
         LocalPathOf(*made, local);
         if (fs::is_empty(local, failure)) fs::remove(local, failure);
     }
-    UnregisterInputMethod(CLSID_TaporaKeyboard);
-    hooks.uninstallExit(nullptr);
-    dlclose(hooks.library);
 
     if (!remaining.files.empty()) {
         // Kept, so that a later removal can finish the job.

@@ -10,11 +10,20 @@ extern const char16_t* const DefaultInstallationFolder;  // "\Program Files\Tapo
 
 // Copies the files of `packageFolder` into `installationFolder` (a device path,
 // or an absolute Linux path) between Install_Init and Install_Exit, registers
-// the keyboard library as an input method and records what ended up where.
-// 1 when the package folder or its setup library is missing or anything failed.
-int InstallPackage(const std::string& packageFolder, const std::u16string& installationFolder);
+// the keyboard library as an input method, puts the help viewer program
+// `helpViewer` at \windows\peghelp (none when empty: a warning says so) and
+// records, as it goes, what it made and copied. Over an earlier installation
+// the package's files are replaced; a file in the installation folder that no
+// installation put there stops the installation before anything changes.
+// 2, with nothing changed, when the package folder lacks the setup library,
+// the keyboard library or a picture, or either library does not load; 1 when
+// anything else failed.
+int InstallPackage(const std::string& packageFolder, const std::u16string& installationFolder,
+                   const std::string& helpViewer);
 
 // Calls Uninstall_Init of the installed setup library, removes every recorded
-// file and the folders the installation made, unregisters the input method and
-// calls Uninstall_Exit. 1 when nothing is installed or anything failed.
+// file, unregisters the input method, calls Uninstall_Exit, and removes the
+// setup library and the folders the installation made. What cannot be removed
+// stays recorded, with the setup library, for another try. 1 when nothing is
+// installed or anything failed.
 int UninstallPackage();

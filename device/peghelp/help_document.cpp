@@ -1,4 +1,4 @@
-#include "help_document.h"
+#include "device/peghelp/help_document.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -9,8 +9,8 @@
 #include <cstring>
 #include <vector>
 
-#include "indexed_bitmap.h"
-#include "text.h"
+#include "resources/indexed_bitmap.h"
+#include "platform/text.h"
 
 const char* const HelpMessageTitle = "Help page not found";
 

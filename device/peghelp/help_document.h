@@ -8,7 +8,7 @@
 #include <map>
 #include <string>
 
-#include "help_history.h"
+#include "device/peghelp/help_history.h"
 
 // The page shown when a reference cannot be shown.
 extern const char* const HelpMessageTitle;

@@ -1,4 +1,4 @@
-#include "help_history.h"
+#include "device/peghelp/help_history.h"
 
 namespace {
 bool SamePlace(const HelpPlace& a, const HelpPlace& b) {

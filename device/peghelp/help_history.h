@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "help_paths.h"
+#include "device/peghelp/help_paths.h"
 
 // One place shown: a page (or the problem that stood in for it) and the
 // anchor within it to scroll to (empty: the top).

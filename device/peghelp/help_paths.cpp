@@ -1,12 +1,12 @@
-#include "help_paths.h"
+#include "device/peghelp/help_paths.h"
 
 #include <sys/stat.h>
 
 #include <fstream>
 #include <iterator>
 
-#include "device_paths.h"
-#include "text.h"
+#include "platform/device_paths.h"
+#include "platform/text.h"
 
 const WCHAR* const HelpFolders[HelpFolderCount] = {
     u"\\windows",
@@ -35,6 +35,18 @@ std::string WithSlashes(const std::u16string& reference) {
 }
 
 std::string Quoted(const std::u16string& name) { return "\"" + Utf16ToUtf8(name) + "\""; }
+
+// Whether a path has a ".." component, with either separator ("..\x", "a/../..").
+bool ClimbsUp(const std::u16string& path) {
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t end = path.find_first_of(u"\\/", start);
+        const std::size_t length = end == std::u16string::npos ? std::u16string::npos : end - start;
+        if (path.compare(start, length, u"..") == 0) return true;
+        if (end == std::u16string::npos) return false;
+        start = end + 1;
+    }
+}
 
 std::string NotFoundSentence(const std::u16string& reference) {
     std::string sentence = "The help page " + Quoted(reference) + " cannot be found.";
@@ -138,6 +150,12 @@ HelpLocation LocateHelpFile(const std::u16string& reference, const std::string& 
         std::string error;
         if (!ReadShortcutTarget(path, target, error)) {
             location.problem = "The shortcut " + Quoted(name) + " cannot be followed: " + error + ".";
+            return location;
+        }
+        // A shortcut leads to a page beside it or below, or by a path of its own, never upwards.
+        if (ClimbsUp(target)) {
+            location.problem =
+                "The shortcut " + Quoted(name) + " cannot be followed: its target climbs out of its folder (\"..\").";
             return location;
         }
         std::string next;

@@ -3,7 +3,7 @@
 #pragma once
 #include <string>
 
-#include "win_types.h"
+#include "platform/win_types.h"
 
 // Folders searched for a bare name, in this order: the main pages are placed
 // in "\windows", the other pages and pictures in "\windows\Tapora\help", the
@@ -48,7 +48,8 @@ struct HelpLocation {
 
 // Finds `reference` (as FindHelpFile does) and follows shortcuts to the file
 // they name. Targets of shortcuts are found the same way, relative to the
-// shortcut's own folder.
+// shortcut's own folder; a target with a ".." component is refused, whatever
+// its form.
 HelpLocation LocateHelpFile(const std::u16string& reference, const std::string& baseFolder);
 
 // The folder part of a Linux path ("/a/b/c.htm" -> "/a/b").

@@ -1,4 +1,4 @@
-#include "help_window.h"
+#include "device/peghelp/help_window.h"
 
 #include <QAction>
 #include <QScrollBar>
@@ -6,7 +6,7 @@
 #include <QTextBrowser>
 #include <QToolBar>
 
-#include "help_document.h"
+#include "device/peghelp/help_document.h"
 
 HelpWindow::HelpWindow(QWidget* parent) : QMainWindow(parent) {
     document_ = new HelpDocument(this);

@@ -2,7 +2,7 @@
 #pragma once
 #include <QMainWindow>
 
-#include "help_history.h"
+#include "device/peghelp/help_history.h"
 
 class QAction;
 class QTextBrowser;

@@ -1,7 +1,4 @@
-// peghelp [--print-text] PAGE: the help viewer. PAGE is a bare name found in
-// the help folders ("TaporaHelpContents.htm", as the keyboard's Help item
-// asks), a device path, or a Linux path. With --print-text the page is printed
-// for scripts instead of shown.
+// peghelp: the help viewer, as PeghelpUsage below describes it.
 #include <QApplication>
 #include <QGuiApplication>
 #include <cstdio>
@@ -9,13 +6,30 @@
 #include <string>
 #include <unistd.h>
 
-#include "help_document.h"
-#include "help_window.h"
-#include "text.h"
+#include "platform/command_line.h"
+#include "device/peghelp/help_document.h"
+#include "device/peghelp/help_window.h"
+#include "platform/text.h"
 
 namespace {
 
-const char* const Usage = "usage: peghelp [--print-text] PAGE";
+const CommandUsage PeghelpUsage = {
+    "peghelp",
+    "peghelp [--print-text] PAGE\n"
+    "peghelp --help | --version",
+    R"(The system help viewer: shows a help page with its pictures and links.
+
+  PAGE           a bare name ("TaporaHelpContents.htm", as the keyboard's
+                 Help item asks) is looked for in \windows,
+                 \windows\Tapora\help, \windows\help and \windows\Tapora help
+                 of the device, then in the working folder; any other PAGE is
+                 a Linux path, relative to the working folder, or a device
+                 path when it starts with '\'
+  --print-text   prints the page's text, pictures and links for scripts
+                 instead of showing it (no display needed)
+
+Exit status: 0 done; 1 the page cannot be found or shown; 2 a bad command
+line.)"};
 
 bool HasEnvironment(const char* name) {
     const char* value = std::getenv(name);
@@ -40,19 +54,21 @@ int main(int argc, char** argv) {
     int pages = 0;
     for (int i = 1; i < argc; ++i) {
         std::string argument = argv[i];
-        if (argument == "--print-text") {
+        if (IsHelpOption(argument)) {
+            return PrintHelp(PeghelpUsage);
+        } else if (IsVersionOption(argument)) {
+            return PrintVersion(PeghelpUsage.name);
+        } else if (argument == "--print-text") {
             printText = true;
         } else if (!argument.empty() && argument[0] == '-') {
-            std::fprintf(stderr, "peghelp: unknown option \"%s\"; %s\n", argv[i], Usage);
-            return 2;
+            return UsageError(PeghelpUsage, nullptr, "unknown option \"%s\"", argv[i]);
         } else {
             page = argument;
             ++pages;
         }
     }
     if (pages != 1 || page.empty()) {
-        std::fprintf(stderr, "peghelp: %s; %s\n", pages > 1 ? "one page only" : "no page given", Usage);
-        return 2;
+        return UsageError(PeghelpUsage, nullptr, "%s", pages > 1 ? "one page only" : "no page given");
     }
 
     HelpPlace start{LocateHelpFile(Utf8ToUtf16(page), WorkingFolder()), u""};

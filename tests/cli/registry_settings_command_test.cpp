@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "device_fixture.h"
+#include "tests/support/device_fixture.h"
 
 namespace {
 
@@ -70,7 +70,7 @@ TEST_F(CommandTest, BadInputIsOneLineOnStderrAndWritesNothing) {
         EXPECT_EQ(Tapora(arguments, out, err), 2) << arguments;
         EXPECT_TRUE(out.empty()) << arguments;
         ASSERT_FALSE(err.empty()) << arguments;
-        EXPECT_EQ(err.find('\n'), err.size() - 1) << arguments << ": " << err;
+        EXPECT_EQ(MessageLineCount(err), 1) << arguments << ": " << err;
     }
     std::string out, err;
     EXPECT_EQ(Tapora("registry query 'Software\\Bad'", out, err), 2) << "no key was made by the bad sets";

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "device_fixture.h"
-#include "input_methods.h"
+#include "tests/support/device_fixture.h"
+#include "platform/input_methods.h"
 
 namespace {
 

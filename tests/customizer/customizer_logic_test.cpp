@@ -5,14 +5,15 @@
 #include <string>
 #include <vector>
 
-#include "custom_slides.h"
-#include "customizer_logic.h"
-#include "device_fixture.h"
-#include "keyboard_file.h"
-#include "message_box.h"
-#include "registry.h"
-#include "text.h"
-#include "window.h"
+#include "keyboard/custom_slides.h"
+#include "customizer/customizer_logic.h"
+#include "settings/parameters.h"
+#include "tests/support/device_fixture.h"
+#include "customizer/keyboard_file.h"
+#include "platform/message_box.h"
+#include "platform/registry.h"
+#include "platform/text.h"
+#include "platform/window.h"
 
 namespace {
 
@@ -175,7 +176,8 @@ TEST(CustomizerTexts, TheEditorShowsLineBreaksAsCrLfAndACommitStoresThemAsCr) {
         {u"&#8364;", u"\u20AC"},
         {u"&#8364", u"&#8364"},
         {u"a&#0;b", u"ab"},
-        {u"&#10;", u"\n"},  // a reference made after the line feeds went stays
+        {u"a&#10;b", u"a\rb"},  // a line feed a reference gives is a line break, as typed ones are
+        {u"a&#13;&#10;b", u"a\rb"},
         {u"", u""},
         {std::u16string(600, u'y'), std::u16string(511, u'y')},
         {nearlyFull + u"zz", std::u16string(509, u'x') + u"\r"},  // the cut comes before the line feeds go

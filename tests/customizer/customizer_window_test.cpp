@@ -19,15 +19,15 @@
 #include <filesystem>
 #include <functional>
 
-#include "accessible_names.h"
-#include "custom_slides.h"
-#include "customizer_logic.h"
-#include "customizer_window.h"
-#include "device_fixture.h"
-#include "message_box.h"
-#include "qt_surface.h"
-#include "shell.h"
-#include "text.h"
+#include "tests/support/accessible_names.h"
+#include "keyboard/custom_slides.h"
+#include "customizer/customizer_logic.h"
+#include "customizer/customizer_window.h"
+#include "tests/support/device_fixture.h"
+#include "platform/message_box.h"
+#include "platform/qt_surface.h"
+#include "platform/shell.h"
+#include "platform/text.h"
 
 namespace {
 
@@ -354,6 +354,17 @@ TEST_F(CustomizerTest, ASecondStartLeavesTheFirstInChargeAndExits) {
     EXPECT_EQ(outOfRange.exitCode(), 2);
     EXPECT_NE(outOfRange.readAllStandardError().toStdString().find(
                   "Cannot start: The slide code must be a number from 0 to 15\n"),
+              std::string::npos);
+
+    QProcess unknownCodePage;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("TAPORA_CODEPAGE"), QStringLiteral("no-such-page"));
+    unknownCodePage.setProcessEnvironment(environment);
+    unknownCodePage.start(CUSTOMIZER_PATH, {"5"});
+    ASSERT_TRUE(unknownCodePage.waitForFinished(10000));
+    EXPECT_EQ(unknownCodePage.exitCode(), 2);
+    EXPECT_NE(unknownCodePage.readAllStandardError().toStdString().find(
+                  "Cannot start: TAPORA_CODEPAGE names \"no-such-page\", which is no code page known here"),
               std::string::npos);
 }
 

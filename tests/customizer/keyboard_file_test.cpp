@@ -1,22 +1,27 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <clocale>
 #include <fstream>
 #include <string>
+#include <vector>
 
-#include "custom_slides.h"
-#include "device_fixture.h"
-#include "keyboard_file.h"
-#include "text.h"
+#include "keyboard/custom_slides.h"
+#include "customizer/customizer_logic.h"
+#include "tests/support/device_fixture.h"
+#include "customizer/keyboard_file.h"
+#include "platform/text.h"
+#include "platform/registry.h"
+#include "tests/support/store_faults.h"
 
 namespace {
 
 class KeyboardFileTest : public DeviceTest {
 protected:
-    // The stored text of a letter, or "(none)".
+    // The stored text of a letter as the customizer reads it, or "(none)".
     static std::u16string TextOf(WCHAR letter, int code) {
-        WCHAR text[CustomTextUnits];
-        return LookUpCustomText(letter, code, text) ? std::u16string(text) : u"(none)";
+        std::u16string text;
+        return LookUpCustomizerText(letter, code, text) ? text : u"(none)";
     }
 
     int Tapora(const std::string& arguments) {
@@ -34,7 +39,7 @@ TEST_F(KeyboardFileTest, WorkedExampleIsWrittenByteForByteAndLoadsIntoAnotherDir
     EXPECT_EQ(ReadFile("north.kbd"), "a\tand\ne\t&#8364;5\nn\tNo.\xB6Name:\n");
 
     WriteCustomText(u'q', 1, u"stale");
-    ASSERT_TRUE(LoadFileIntoDirection(1, PathOf("north.kbd").c_str()));
+    ASSERT_EQ(LoadFileIntoDirection(1, PathOf("north.kbd").c_str()), LoadResult::Loaded);
     for (int row = 0; row < SlideLetterCount; ++row) {
         WCHAR letter = SlideLetterOfRow(row);
         std::u16string expected(1, letter);
@@ -55,7 +60,7 @@ TEST_F(KeyboardFileTest, AResetDirectionSavesFiftyTwoLinesAndLongSlidesShareIt) 
 }
 
 TEST_F(KeyboardFileTest, LoadTakesEveryLineWhoseFirstFieldIsOneLetter) {
-    std::string longest(SlideTextUnits, 'L');
+    std::string longest(CustomizerTextUnits - 1, 'L');
     WriteFile("edges.kbd",
               "x y\n"
               "a\t  b\n"
@@ -68,20 +73,23 @@ TEST_F(KeyboardFileTest, LoadTakesEveryLineWhoseFirstFieldIsOneLetter) {
               "g\t\n"
               "h\t" + longest + "\n"
               "i\t" + longest + "L\n"
+              "k\t" + std::string(LongestLineBytes + 1, 'k') + "\n"
               "ab\ttwo letters\n"
               "1\ta digit\n"
               "&#9;\ta tab\n"
               "noseparator\n"
               "\n"
               "j\tlast line without its line feed");
-    ASSERT_TRUE(LoadFileIntoDirection(2, PathOf("edges.kbd").c_str()));
+    KeyboardFileLoad load;
+    ASSERT_EQ(LoadFileIntoDirection(2, PathOf("edges.kbd").c_str(), &load), LoadResult::Loaded);
+    EXPECT_EQ(load.tooLongLines, 1);
     const struct {
         WCHAR letter;
         std::u16string text;
     } expected[] = {
         {u'x', u"y"},          {u'a', u"  b"},     {u'b', u"from a reference"}, {u'\u00E9', u"acute"},
         {u'c', u"second"},     {u'd', u"one\rtwo"}, {u'f', u"&#65; stays"},     {u'g', u""},
-        {u'h', Utf8ToUtf16(longest)}, {u'i', u"i"}, {u'j', u"last line without its line feed"},
+        {u'h', Utf8ToUtf16(longest)}, {u'i', u"i"}, {u'j', u"last line without its line feed"}, {u'k', u"k"},
         {u'n', u"n"},          {u'A', u"A"},
     };
     for (const auto& e : expected) EXPECT_EQ(TextOf(e.letter, 2), e.text) << Utf16ToUtf8(std::u16string(1, e.letter));
@@ -94,7 +102,7 @@ TEST_F(KeyboardFileTest, StoredTextsComeBackThroughAFile) {
     WriteCustomText(u'p', 4, u"pilcrow \u00B6 here");
     WriteCustomText(u'r', 4, u"&#65;");
     ASSERT_TRUE(SaveDirectionToFile(12, PathOf("ne.kbd").c_str()));
-    ASSERT_TRUE(LoadFileIntoDirection(4, PathOf("ne.kbd").c_str()));
+    ASSERT_EQ(LoadFileIntoDirection(4, PathOf("ne.kbd").c_str()), LoadResult::Loaded);
     EXPECT_EQ(TextOf(u'w', 4), wide);
     EXPECT_EQ(TextOf(u'p', 4), u"pilcrow \r here");
     EXPECT_EQ(TextOf(u'r', 4), u"A");
@@ -102,7 +110,7 @@ TEST_F(KeyboardFileTest, StoredTextsComeBackThroughAFile) {
 
 TEST_F(KeyboardFileTest, AFileThatCannotBeOpenedChangesNothing) {
     WriteCustomText(u'a', 0, u"kept");
-    EXPECT_FALSE(LoadFileIntoDirection(0, PathOf("missing.kbd").c_str()));
+    EXPECT_EQ(LoadFileIntoDirection(0, PathOf("missing.kbd").c_str()), LoadResult::FileNotOpened);
     EXPECT_EQ(TextOf(u'a', 0), u"kept");
     EXPECT_EQ(TextOf(u'b', 0), u"(none)") << "no reset either";
     EXPECT_FALSE(SaveDirectionToFile(0, PathOf("no/folder.kbd").c_str()));
@@ -132,16 +140,119 @@ TEST_F(KeyboardFileTest, SlidesCommand) {
     EXPECT_EQ(TextOf(u'e', 0), u"two\rlines \u20AC");
 
     for (const char* bad : {"slides", "slides list", "slides list 16", "slides list -1", "slides list 1x",
-                            "slides list ''", "slides list 007", "slides frob 1", "slides set 1 ab x", "slides set 1 1 x",
+                            "slides list ''", "slides list 0x10", "slides frob 1", "slides set 1 ab x", "slides set 1 1 x",
                             "slides set 1 \xC3\xA9 x", "slides set 1 a", "slides reset 1 extra",
                             "slides import 1 /no/such.kbd", "slides export 1 /no/such/folder.kbd"}) {
         EXPECT_EQ(Tapora(bad), 2) << bad;
-        EXPECT_EQ(std::count(err_.begin(), err_.end(), '\n'), 1) << bad << ": " << err_;
+        EXPECT_EQ(MessageLineCount(err_), 1) << bad << ": " << err_;
     }
     EXPECT_EQ(Tapora("slides set 1 a \"$(head -c 512 /dev/zero | tr '\\0' t)\""), 2);
     EXPECT_EQ(Tapora("slides set 1 a \"$(head -c 511 /dev/zero | tr '\\0' t)\""), 0) << err_;
     EXPECT_EQ(TextOf(u'a', 1), std::u16string(511, u't'));
     EXPECT_EQ(TextOf(u'b', 1), u"(none)") << "the refused commands wrote nothing";
+}
+
+// The file backs up every text the customizer shows, the longest one too,
+// and loading it back restores them.
+TEST_F(KeyboardFileTest, TheLongestTextTheCustomizerShowsComesBackThroughAFile) {
+    std::u16string longest;
+    for (int i = 0; i < CustomizerTextUnits - 1; ++i) longest += i % 2 ? u'\u20AC' : u'x';
+    WriteCustomText(u'q', 6, longest.c_str());
+    ASSERT_TRUE(SaveDirectionToFile(6, PathOf("se.kbd").c_str()));
+    EXPECT_NE(ReadFile("se.kbd").find("q\tx&#8364;x"), std::string::npos);
+    ResetDirection(6);
+    ASSERT_EQ(LoadFileIntoDirection(6, PathOf("se.kbd").c_str()), LoadResult::Loaded);
+    EXPECT_EQ(TextOf(u'q', 6), longest);
+}
+
+TEST_F(KeyboardFileTest, ALettersValueNameIsTheSameInEveryLocale) {
+    const std::string before = std::setlocale(LC_CTYPE, nullptr);
+    for (const char* locale : {"C", "C.UTF-8"}) {
+        if (!std::setlocale(LC_CTYPE, locale)) continue;
+        const struct {
+            WCHAR letter;
+            std::u16string name;
+        } cases[] = {{u'\u00E9', u"\u00E9_lower"}, {u'\u00C9', u"\u00C9_upper"}, {u'a', u"a_lower"}, {u'Q', u"Q_upper"}};
+        for (const auto& c : cases) {
+            WCHAR name[8];
+            CustomTextValueName(c.letter, name);
+            EXPECT_EQ(std::u16string(name), c.name) << locale;
+        }
+    }
+    std::setlocale(LC_CTYPE, before.c_str());
+}
+
+TEST_F(KeyboardFileTest, AFileThatIsNoTextIsRefusedBeforeTheDirectionIsReset) {
+    WriteCustomText(u'a', 3, u"kept");
+    WriteFile("wide.kbd", std::string("\xFF\xFE" "a\0\t\0x\0", 8));
+    KeyboardFileLoad load;
+    EXPECT_EQ(LoadFileIntoDirection(3, PathOf("wide.kbd").c_str(), &load), LoadResult::FileNotOpened);
+    EXPECT_EQ(load.status, TextFileStatus::NotText);
+    EXPECT_EQ(TextOf(u'a', 3), u"kept");
+    EXPECT_EQ(TextOf(u'b', 3), u"(none)") << "no reset";
+
+    EXPECT_EQ(Tapora("slides import 3 '" + documents_ + "/wide.kbd'"), 2);
+    EXPECT_EQ(err_, "tapora slides import: \"" + documents_ + "/wide.kbd\" is UTF-16 text; save it as UTF-8; nothing was changed\n");
+    WriteFile("long.kbd", "a\t" + std::string(LongestLineBytes + 1, 'x') + "\nb\tshort\n");
+    EXPECT_EQ(Tapora("slides import 3 '" + documents_ + "/long.kbd'"), 1);
+    EXPECT_EQ(err_, "tapora slides import: lines skipped as longer than 65536 bytes: 1\n");
+    EXPECT_EQ(TextOf(u'a', 3), u"a");
+    EXPECT_EQ(TextOf(u'b', 3), u"short");
+}
+
+TEST_F(KeyboardFileTest, ASaveThatCannotBeWrittenFailsAndKeepsTheOldFile) {
+    WriteCustomText(u'a', 0, u"new");
+    EXPECT_FALSE(SaveDirectionToFile(0, u"/dev/full"));
+    EXPECT_EQ(Tapora("slides export 0 /dev/full"), 2);
+    EXPECT_NE(err_.find("cannot write \"/dev/full\": No space left on device"), std::string::npos) << err_;
+    // Files of the process may not grow past 40 KiB; these texts make 200.
+    for (int row = 0; row < SlideLetterCount; ++row)
+        WriteCustomText(SlideLetterOfRow(row), 0, std::u16string(SlideTextUnits, u'\u20AC').c_str());
+    WriteFile("old.kbd", "a\told\n");
+    const std::string limitedExport =
+        "trap '' XFSZ; ulimit -f 80; exec '" + TaporaCommand() + "' slides export 0 '" + documents_ + "/old.kbd'";
+    // The registry's log has grown past the limit too: the store cannot be
+    // read, and the export must not write a file of no texts.
+    EXPECT_EQ(RunCommand(limitedExport, "", out_, err_), 2);
+    EXPECT_NE(err_.find("Input/output error"), std::string::npos) << err_;
+    EXPECT_EQ(ReadFile("old.kbd"), "a\told\n");
+    // With the log emptied into the registry, only the file meets the limit.
+    ASSERT_EQ(RunCommand("sqlite3 '" + root_ + "/registry.sqlite3' 'PRAGMA wal_checkpoint(TRUNCATE);'", "", out_, err_), 0)
+        << err_;
+    EXPECT_EQ(RunCommand(limitedExport, "", out_, err_), 2);
+    EXPECT_NE(err_.find("File too large"), std::string::npos) << err_;
+    EXPECT_EQ(ReadFile("old.kbd"), "a\told\n");
+}
+
+// Under a failing statement step, at each step in turn, a load leaves the
+// direction wholly as it was or wholly loaded, as it reported.
+TEST_F(KeyboardFileTest, ALoadUnderFailuresIsWhollyDoneOrUndoneAsReported) {
+    WriteFile("load.kbd", "a\tx\nB\ty\n");
+    const std::u16string file = PathOf("load.kbd");
+    auto direction = [] {
+        std::vector<std::u16string> texts;
+        for (int row = 0; row < SlideLetterCount; ++row) texts.push_back(TextOf(SlideLetterOfRow(row), 0));
+        return texts;
+    };
+    std::vector<std::u16string> old(SlideLetterCount, u"(none)");
+    old[0] = u"and";
+    std::vector<std::u16string> loaded;
+    for (int row = 0; row < SlideLetterCount; ++row) loaded.push_back(std::u16string(1, SlideLetterOfRow(row)));
+    loaded[0] = u"x";
+    loaded[27] = u"y";
+    ASSERT_TRUE(ForEachStepFault(
+        [] {
+            if (RegDeleteKeyW(HKEY_CURRENT_USER, u"Software") == ERROR_ACCESS_DENIED) return false;
+            WriteCustomText(u'a', 0, u"and");
+            return TextOf(u'a', 0) == u"and";
+        },
+        [&] { return LoadFileIntoDirection(0, file.c_str()) == LoadResult::Loaded; },
+        [&](const StoreFaultRun& run) {
+            SCOPED_TRACE(Describe(run));
+            EXPECT_EQ(IntegrityOf("registry.sqlite3"), "ok");
+            EXPECT_EQ(direction(), run.succeeded ? loaded : old);
+            EXPECT_FALSE(TransactionLeftOpen("registry.sqlite3"));
+        }));
 }
 
 }  // namespace

@@ -5,8 +5,9 @@
 
 #include <algorithm>
 
-#include "desktop_fixture.h"
-#include "window.h"
+#include "tests/desktop/desktop_fixture.h"
+#include "platform/tapora_version.h"
+#include "platform/window.h"
 
 namespace {
 
@@ -105,7 +106,7 @@ TEST_F(DesktopTest, TheAboutBoxHasItsOkButtonAndNeitherMinimiseNorMaximise) {
     Key("Down");  // "About Tapora..."
     Key("Return");
     ClientWindow about;
-    ASSERT_TRUE(WaitForWindow("About  Tapora 1.0", about));
+    ASSERT_TRUE(WaitForWindow("About  Tapora " TAPORA_VERSION, about));
     EXPECT_GT(about.frameTop, 0) << "decorated";
     // The box asks for neither button nor either function; openbox keeps its
     // own minimise button on every dialog whatever a program asks, but lets
@@ -122,7 +123,7 @@ TEST_F(DesktopTest, TheAboutBoxHasItsOkButtonAndNeitherMinimiseNorMaximise) {
     for (const char* action : {"_NET_WM_ACTION_MAXIMIZE_HORZ", "_NET_WM_ACTION_MAXIMIZE_VERT"})
         EXPECT_FALSE(Has(actions, action)) << action;
     Key("Return");  // the OK button
-    EXPECT_TRUE(WaitForNoWindow("About  Tapora 1.0"));
+    EXPECT_TRUE(WaitForNoWindow("About  Tapora " TAPORA_VERSION));
 }
 
 TEST_F(DesktopTest, TheSimulatedScreensPanelStaysOverTheScreenItBelongsTo) {

@@ -1,14 +1,16 @@
-#include "desktop_fixture.h"
+#include "tests/desktop/desktop_fixture.h"
+
+#include "platform/input_methods.h"
+#include "settings/parameters.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
 
-#include "glossary_store.h"
-#include "key_actions.h"
-#include "parameters.h"
-#include "text.h"
+#include "glossary/glossary_store.h"
+#include "keyboard/key_actions.h"
+#include "platform/text.h"
 
 // Last: Xlib's macros.
 #include <X11/Xlib.h>
@@ -64,6 +66,9 @@ void DesktopTest::SetUp() {
     const std::string runtime = std::filesystem::path(root_).parent_path().string() + "/run";
     mkdir(runtime.c_str(), 0700);
     setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    // The hosts start with the keyboard installed and current, as the installer leaves it.
+    ASSERT_TRUE(RegisterInputMethod(CLSID_TaporaKeyboard, TaporaKeyboardName, INPUT_LIBRARY_PATH));
+    ASSERT_TRUE(SetCurrentInputMethod(CLSID_TaporaKeyboard));
     std::string why;
     if (!session_.StartX(ScreenWidth, ScreenHeight, why) || !session_.StartWindowManager(why)) GTEST_SKIP() << why;
     // This process stays offscreen; the programs it starts show on the X server.

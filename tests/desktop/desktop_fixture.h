@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "desktop_session.h"
-#include "device_fixture.h"
-#include "key_descriptions.h"
+#include "tests/support/desktop_session.h"
+#include "tests/support/device_fixture.h"
+#include "keyboard/key_descriptions.h"
 
 // Xlib's own header stays out: its Window would clash with the window layer's.
 struct _XDisplay;

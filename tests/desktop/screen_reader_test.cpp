@@ -6,9 +6,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "desktop_fixture.h"
-#include "glossary_store.h"
-#include "window.h"
+#include "tests/desktop/desktop_fixture.h"
+#include "glossary/glossary_store.h"
+#include "platform/window.h"
 
 namespace {
 

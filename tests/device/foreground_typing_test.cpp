@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "foreground_typing.h"
-#include "key_output.h"
+#include "device/input-panel-host/foreground_typing.h"
+#include "keyboard/key_output.h"
 
 namespace {
 

@@ -4,13 +4,13 @@
 #include <QImage>
 #include <filesystem>
 
-#include "device_fixture.h"
-#include "glossary_store.h"
-#include "host_process.h"
-#include "input_method_loading.h"
-#include "input_methods.h"
-#include "panel_tables.h"
-#include "shell.h"
+#include "tests/support/device_fixture.h"
+#include "glossary/glossary_store.h"
+#include "tests/device/host_process.h"
+#include "device/input-panel-host/input_method_loading.h"
+#include "platform/input_methods.h"
+#include "keyboard/panel_tables.h"
+#include "platform/shell.h"
 
 namespace {
 
@@ -116,9 +116,40 @@ TEST_F(HeadlessHostTest, BadLinesStopTheScriptNamingTheLine) {
     EXPECT_EQ(RunCommand(HostPath() + " --sip-bottom 640", "", out_, err_), 2) << "below the screen";
 }
 
+TEST_F(HeadlessHostTest, TheHostStopsCleanlyWhateverBecameOfTheKeyboardWindow) {
+    struct Case {
+        const char* what;
+        std::string script;
+    };
+    const Case cases[] = {
+        {"closed, so destroyed for real", "post 0x0010\ntap " + LetterPoint('a') + "\n"},
+        {"told it was destroyed while it lives on", "post 0x0002\ntap " + LetterPoint('a') + "\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(Run("", c.script), 0) << err_;
+        EXPECT_EQ(err_, "");
+        EXPECT_NE(out_.find("text="), std::string::npos) << out_;
+    }
+
+    // Taken again after that, the keyboard has a window of its own class.
+    ASSERT_TRUE(RegisterInputMethod(CLSID_TaporaKeyboard, u"Tapora", INPUT_LIBRARY_PATH));
+    ASSERT_TRUE(SetCurrentInputMethod(CLSID_TaporaKeyboard));
+    HostProcess host({"--headless"});
+    host.Write("post 0x0002\n");
+    ASSERT_TRUE(host.ReadUntil("> post 0x0002\n")) << host.Trace();
+    for (const char* clsid : {"{42429667-AE04-11D0-A4F8-00AA00A749B9}", "{7C4E2A91-3B6D-4E58-A1F2-9D0B46C3E718}"}) {
+        ASSERT_EQ(RunCommand(TaporaCommand() + " sip set " + clsid, "", out_, err_), 0) << err_;
+        ASSERT_TRUE(host.ReadUntil("SetImInfo flags=0x00000003 rect=0,455,480,614\n")) << host.Trace();
+    }
+    host.Write("tap " + LetterPoint('b') + "\n");
+    EXPECT_EQ(host.Finish(), 0) << host.Trace();
+    EXPECT_EQ(host.Trace().substr(host.Trace().rfind("text=")), "text=\"b\" caret=1\n");
+}
+
 TEST_F(HeadlessHostTest, CompanionPostReachesTheKeyboardBetweenLines) {
     EXPECT_EQ(RunCommand(TaporaCommand() + " post 0x8002", "", out_, err_), 1) << "no host runs";
-    EXPECT_EQ(err_, "tapora: no input-panel host is running\n");
+    EXPECT_EQ(err_, "tapora post: no input-panel host is running\n");
     EXPECT_EQ(RunCommand(TaporaCommand() + " post 0x1234", "", out_, err_), 2);
 
     HostProcess host({"--headless"});

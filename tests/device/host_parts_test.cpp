@@ -4,10 +4,12 @@
 
 #include <vector>
 
-#include "host_options.h"
-#include "key_output.h"
-#include "panel_state.h"
-#include "text_editing.h"
+#include "device/input-panel-host/host_options.h"
+#include "keyboard/key_output.h"
+#include "device/input-panel-host/panel_icon.h"
+#include "keyboard/panel_icons.h"
+#include "device/input-panel-host/panel_state.h"
+#include "device/input-panel-host/text_editing.h"
 
 namespace {
 
@@ -116,6 +118,55 @@ TEST(PanelStateTest, PanelAndDesktopFollowShowingAndRefuseWhatLeavesTheScreen) {
     EXPECT_EQ(AnswerPanelQuery(SipFieldScreenWidth), 320);
 }
 
+TEST(PanelStateTest, TheVisibleDesktopIsTheWorkAreaAboveThePanel) {
+    StartPanelState(1024, 768, 767);
+    SetWorkArea(40, 24, 1024);  // the desktop's own panels at the left and the top
+    EXPECT_EQ(AnswerPanelQuery(SipFieldDesktopLeft), 40);
+    EXPECT_EQ(AnswerPanelQuery(SipFieldDesktopTop), 24);
+    EXPECT_EQ(AnswerPanelQuery(SipFieldDesktopRight), 1024);
+    EXPECT_EQ(AnswerPanelQuery(SipFieldDesktopBottom), 608);
+    StartPanelState(800, 600, 599);
+    EXPECT_EQ(VisibleDesktop().left, 0) << "a new screen starts with the whole width";
+}
+
+// Image lists as an input method hands them over, freed after the host took them.
+TEST(PanelIconTest, TheButtonShowsTheIconForTheScreensShapeFromCopies) {
+    const auto Filled = [](int width, QRgb colour) {
+        QImage image(width, 16, QImage::Format_RGB32);
+        image.fill(colour);
+        return image;
+    };
+    const QImage narrow = Filled(16, 0xFF0000FF), wide = Filled(32, 0xFFFF0000);
+    const struct Case {
+        const char* what;
+        bool narrowList, wideList;
+        int wideIndex;
+        int screenWidth, screenHeight;
+        QImage shown;  // null: the keyboard sign
+    } cases[] = {
+        {"a portrait screen: the narrow icon", true, true, 0, 480, 640, narrow},
+        {"a landscape screen: the wide icon", true, true, 0, 1024, 768, wide},
+        {"no wide list: the narrow icon", true, false, 0, 1024, 768, narrow},
+        {"an index past the list: the other icon", true, true, 1, 1024, 768, narrow},
+        {"no lists: the sign", false, false, 0, 480, 640, QImage()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto* narrowList = new ImageList{16, 16, {narrow}};
+        auto* wideList = new ImageList{32, 16, {wide}};
+        IMINFO info = {};
+        info.hImageNarrow = c.narrowList ? narrowList : nullptr;
+        info.hImageWide = c.wideList ? wideList : nullptr;
+        info.iWide = c.wideIndex;
+        TakePanelIcons(info);
+        delete narrowList;
+        delete wideList;
+        EXPECT_EQ(PanelButtonIcon(c.screenWidth, c.screenHeight), c.shown);
+    }
+    ForgetPanelIcons();
+    EXPECT_TRUE(PanelButtonIcon(480, 640).isNull()) << "a deselected method leaves no icon";
+}
+
 TEST(HostOptionsTest, CommandLinesAreCheckedWhereTheyAreRead) {
     struct Case {
         std::vector<const char*> words;
@@ -135,7 +186,7 @@ TEST(HostOptionsTest, CommandLinesAreCheckedWhereTheyAreRead) {
         {{"--verbose"}, "unknown option \"--verbose\"", 0},
         {{"--inject", "--headless", "--script", "x", "--sip-bottom", "600"}, nullptr, 600},
         {{"--inject", "--sip-bottom", "600"},
-         "--inject docks the panel at the bottom of the X screen: --screen and --sip-bottom do not apply", 0},
+         "--inject docks the panel at the bottom of the desktop's screen: --screen and --sip-bottom do not apply", 0},
     };
     for (const Case& c : cases) {
         std::vector<char*> argv = {const_cast<char*>("input-panel-host")};

@@ -1,4 +1,6 @@
-#include "host_process.h"
+#include "tests/device/host_process.h"
+
+#include "platform/shell.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -16,6 +18,11 @@ constexpr int PatienceMs = 10000;
 }
 
 std::string HostPath() { return HOST_PATH; }
+
+bool AskRunningHost(bool set, SIPINFO& info) {
+    info.cbSize = sizeof info;
+    return SHSipInfo(set ? SPI_SETSIPINFO : SPI_GETSIPINFO, 0, &info, 0) == TRUE;
+}
 
 HostProcess::HostProcess(const std::vector<std::string>& arguments) {
     int in[2], out[2];

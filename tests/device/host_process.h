@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/input_panel.h"
+
 class HostProcess {
 public:
     explicit HostProcess(const std::vector<std::string>& arguments);
@@ -32,3 +34,7 @@ private:
 
 // The built host program.
 std::string HostPath();
+
+// SHSipInfo's SPI_GETSIPINFO (set false) or SPI_SETSIPINFO (set true) to the
+// host running for the device root; `info` needs no cbSize.
+bool AskRunningHost(bool set, SIPINFO& info);

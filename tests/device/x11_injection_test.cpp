@@ -15,14 +15,18 @@
 #include <fstream>
 #include <sstream>
 
-#include "device_fixture.h"
-#include "glossary_store.h"
-#include "host_process.h"
-#include "key_output.h"
-#include "x11_injection.h"
+#include "tests/support/device_fixture.h"
+#include "glossary/glossary_store.h"
+#include "tests/device/host_process.h"
+#include "platform/input_methods.h"
+#include "settings/parameters.h"
+#include "keyboard/key_output.h"
+#include "device/input-panel-host/key_injection.h"
+#include "device/input-panel-host/x11_injection.h"
 
 // Last: Xlib's macros (None, Bool, Status) would break the headers above.
 #include <X11/XKBlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -56,14 +60,31 @@ void Stop(pid_t& child) {
     child = -1;
 }
 
-std::string FindXvfb() {
+std::string FindProgram(const char* name) {
     const char* path = std::getenv("PATH");
     std::istringstream folders(path ? path : "");
     for (std::string folder; std::getline(folders, folder, ':');) {
-        const std::string candidate = folder + "/Xvfb";
+        const std::string candidate = folder + "/" + name;
         if (access(candidate.c_str(), X_OK) == 0) return candidate;
     }
     return std::string();
+}
+
+// The first `count` values of a CARDINAL property; empty when it is not set.
+std::vector<long> CardinalProperty(Display* display, Window window, const char* name, long count) {
+    Atom type = None;
+    int format = 0;
+    unsigned long items = 0, left = 0;
+    unsigned char* data = nullptr;
+    std::vector<long> values;
+    if (XGetWindowProperty(display, window, XInternAtom(display, name, False), 0, count, False, XA_CARDINAL, &type,
+                           &format, &items, &left, &data) == Success &&
+        type == XA_CARDINAL && format == 32 && data != nullptr) {
+        const long* longs = reinterpret_cast<const long*>(data);
+        values.assign(longs, longs + items);
+    }
+    if (data) XFree(data);
+    return values;
 }
 
 // A fresh X server on a free display, and the recorder holding its focus.
@@ -71,7 +92,7 @@ class XServerTest : public DeviceTest {
 protected:
     void SetUp() override {
         DeviceTest::SetUp();
-        const std::string xvfb = FindXvfb();
+        const std::string xvfb = FindProgram("Xvfb");
         if (xvfb.empty()) GTEST_SKIP() << "Xvfb is not installed";
         int ready[2];
         ASSERT_EQ(pipe2(ready, O_CLOEXEC), 0);
@@ -93,6 +114,11 @@ protected:
         oldDisplay_ = old ? old : "";
         hadDisplay_ = old != nullptr;
         setenv("DISPLAY", (":" + number.substr(0, number.find('\n'))).c_str(), 1);
+        // The hosts started here type into this server, never into a Wayland session.
+        const char* wayland = std::getenv("WAYLAND_DISPLAY");
+        oldWayland_ = wayland ? wayland : "";
+        hadWayland_ = wayland != nullptr;
+        unsetenv("WAYLAND_DISPLAY");
         // The host on a real X server leaves a block of the D-Bus library behind at exit.
         setenv("LSAN_OPTIONS", "suppressions=" DISPLAY_LEAKS_SUPPRESSIONS, 1);
         display_ = XOpenDisplay(nullptr);
@@ -109,6 +135,7 @@ protected:
             setenv("DISPLAY", oldDisplay_.c_str(), 1);
         else
             unsetenv("DISPLAY");
+        if (hadWayland_) setenv("WAYLAND_DISPLAY", oldWayland_.c_str(), 1);
         DeviceTest::TearDown();
     }
 
@@ -144,7 +171,16 @@ private:
     pid_t recorder_ = -1;
     std::string oldDisplay_;
     bool hadDisplay_ = false;
+    std::string oldWayland_;
+    bool hadWayland_ = false;
 };
+
+// The installed keyboard is the device's current input method, as the
+// installer leaves it.
+void MakeTaporaCurrent() {
+    ASSERT_TRUE(RegisterInputMethod(CLSID_TaporaKeyboard, u"Tapora", INPUT_LIBRARY_PATH));
+    ASSERT_TRUE(SetCurrentInputMethod(CLSID_TaporaKeyboard));
+}
 
 // Points of the default panel: letters in the main zone, the left bar's
 // Ctrl and Caps Lock, the right bar's Shift.
@@ -218,12 +254,15 @@ TEST_F(XServerTest, FlagWordsDecideWhatIsTyped) {
     ExpectDesktopLeftAsFound({});
 }
 
-// The top-level window named `name` that is on screen; None when there is none.
-Window FindViewable(Display* display, const char* name) {
-    Window root = 0, parent = 0, *children = nullptr;
+// The window named `name` that is on screen, a child of `parent` or below it
+// (a window manager puts each top-level window into a frame of its own);
+// None when there is none.
+Window FindViewable(Display* display, const char* name, Window parent = None) {
+    Window root = 0, up = 0, *children = nullptr;
     unsigned count = 0;
     Window found = None;
-    if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) return None;
+    if (!XQueryTree(display, parent == None ? DefaultRootWindow(display) : parent, &root, &up, &children, &count))
+        return None;
     for (unsigned i = 0; i < count && found == None; ++i) {
         char* title = nullptr;
         XWindowAttributes attributes;
@@ -232,12 +271,14 @@ Window FindViewable(Display* display, const char* name) {
             found = children[i];
         }
         if (title) XFree(title);
+        if (found == None) found = FindViewable(display, name, children[i]);
     }
     if (children) XFree(children);
     return found;
 }
 
 TEST_F(XServerTest, PanelOnTheScreenTypesWhatTheMouseTapsWithoutTakingTheFocus) {
+    MakeTaporaCurrent();
     HostProcess host({"--inject"});
     Window panel = None;
     for (int tries = 0; tries < 500 && panel == None; ++tries, usleep(20000)) panel = FindViewable(display_, "Input Panel");
@@ -284,6 +325,55 @@ TEST_F(XServerTest, PanelOnTheScreenTypesWhatTheMouseTapsWithoutTakingTheFocus) 
     EXPECT_TRUE(WaitFor("release Shift_L\n"));
     EXPECT_EQ(Received(), "ready\npress h h\nrelease h\npress Shift_L\nrelease Shift_L\n");
     ExpectDesktopLeftAsFound({});
+}
+
+}  // namespace
+
+namespace {
+
+// The root window's work area (_NET_WORKAREA of the first desktop), or an
+// empty vector while the window manager has set none.
+std::vector<long> WorkArea(Display* display) {
+    return CardinalProperty(display, DefaultRootWindow(display), "_NET_WORKAREA", 4);
+}
+
+TEST_F(XServerTest, DockedPanelReservesItsBandWithTheWindowManager) {
+    const std::string openbox = FindProgram("openbox");
+    if (openbox.empty()) GTEST_SKIP() << "openbox is not installed";
+    pid_t manager = Spawn({openbox, "--sm-disable"});
+    for (int tries = 0; tries < 500 && WorkArea(display_).empty(); ++tries) usleep(20000);
+    ASSERT_EQ(WorkArea(display_), (std::vector<long>{0, 0, ScreenWidth, ScreenHeight}));
+    MakeTaporaCurrent();
+    HostProcess host({"--inject"});
+    Window panel = None;
+    for (int tries = 0; tries < 500 && panel == None; ++tries, usleep(20000)) panel = FindViewable(display_, "Input Panel");
+    ASSERT_NE(panel, None);
+    const int left = (ScreenWidth - 480) / 2;
+    // The band below the panel's top, over the panel's columns; the work area ends above it.
+    const std::vector<long> band = {0, 0, 0, 160, 0, 0, 0, 0, 0, 0, left, left + 479};
+    // The panel docks once the keyboard has told its size.
+    for (int tries = 0; tries < 500; ++tries, usleep(20000)) {
+        if (CardinalProperty(display_, panel, "_NET_WM_STRUT_PARTIAL", 12) == band &&
+            WorkArea(display_)[3] == ScreenHeight - 160)
+            break;
+    }
+    EXPECT_EQ(CardinalProperty(display_, panel, "_NET_WM_STRUT_PARTIAL", 12), band);
+    EXPECT_EQ(WorkArea(display_), (std::vector<long>{0, 0, ScreenWidth, ScreenHeight - 160}));
+    SIPINFO info = {};
+    info.cbSize = sizeof info;
+    ASSERT_TRUE(AskRunningHost(false, info));
+    EXPECT_EQ(info.rcVisibleDesktop.bottom, ScreenHeight - 160) << "the companions' desktop ends above the panel";
+    EXPECT_EQ(info.rcVisibleDesktop.right, ScreenWidth);
+
+    // Hidden, the panel gives its band back.
+    info.fdwFlags &= ~SIPF_ON;
+    ASSERT_TRUE(AskRunningHost(true, info));
+    for (int tries = 0; tries < 500 && WorkArea(display_)[3] != ScreenHeight; ++tries) usleep(20000);
+    EXPECT_EQ(WorkArea(display_), (std::vector<long>{0, 0, ScreenWidth, ScreenHeight}));
+    EXPECT_TRUE(CardinalProperty(display_, panel, "_NET_WM_STRUT_PARTIAL", 12).empty());
+    host.Signal(SIGTERM);
+    EXPECT_EQ(host.Finish(), 0);
+    Stop(manager);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "editor_fixture.h"
+#include "tests/glossary-editor/editor_fixture.h"
 
 #include <sys/stat.h>
 
@@ -6,10 +6,10 @@
 #include <QEvent>
 #include <filesystem>
 
-#include "input_panel.h"
-#include "message_box.h"
-#include "shell.h"
-#include "text.h"
+#include "platform/input_panel.h"
+#include "platform/message_box.h"
+#include "platform/shell.h"
+#include "platform/text.h"
 
 RECT HostedTest::desktop_;
 std::vector<DWORD> HostedTest::panelRequests_;

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "device_fixture.h"
-#include "glossary_store.h"
-#include "shell.h"
-#include "window.h"
+#include "tests/support/device_fixture.h"
+#include "glossary/glossary_store.h"
+#include "platform/shell.h"
+#include "platform/window.h"
 
 struct StoredEntry {
     EntryId id;

@@ -1,16 +1,18 @@
 // The editor's commands through a recording view over the real store, settings
 // and files: what each command asks, shows and changes, and in which order.
+#include <algorithm>
 #include <deque>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "editor_fixture.h"
-#include "glossary_editor.h"
-#include "message_box.h"
-#include "parameters.h"
-#include "text.h"
+#include "tests/glossary-editor/editor_fixture.h"
+#include "glossary-editor/glossary_editor.h"
+#include "platform/message_box.h"
+#include "settings/parameters.h"
+#include "tests/support/store_faults.h"
+#include "platform/text.h"
 
 namespace {
 
@@ -181,7 +183,7 @@ TEST_F(EditorTest, StartLowersThePanelAndTheListFillsInStoreOrderInTenStepsAtMos
 TEST_F(EditorTest, AddStoresTheEntryAsSavedAndInsertsItsRowWhereTheStorePlacedIt) {
     StartHostWindow();
     Seed({{u"abc", u"x"}, {u"brb", u"be right back"}});
-    view_.entryScripts.push_back({{u"BrA", u"first line\r\nsecond caf&#233;"}});
+    view_.entryScripts.push_back({{u"BrA", u"first line\r\nsecond caf&#233;&#10;third"}});
     ASSERT_TRUE(RunEditorCommand(AddEntryCommand));
 
     ASSERT_EQ(view_.dialogs.size(), 1u);
@@ -190,7 +192,8 @@ TEST_F(EditorTest, AddStoresTheEntryAsSavedAndInsertsItsRowWhereTheStorePlacedIt
     EXPECT_EQ(view_.dialogs[0].expansion, u"");
     ASSERT_EQ(view_.rows.size(), 3u);
     EXPECT_EQ(view_.rows[1].shortForm, u"bra");
-    EXPECT_EQ(view_.rows[1].expansion, u"first line\rsecond caf\u00E9");
+    EXPECT_EQ(view_.rows[1].expansion, u"first line\rsecond caf\u00E9\rthird")
+        << "a line feed a reference gives is a line break, as typed ones are";
     EXPECT_EQ(view_.selected, 1);
     ExpectListMirrorsStore();
     EXPECT_EQ(ReadGlossaryModified(), 1u);
@@ -450,6 +453,70 @@ TEST_F(EditorTest, OpenReplacesTheGlossaryAndAFileThatCannotBeReadChangesNothing
     EXPECT_EQ(ReadGlossaryModified(), 1u);
 }
 
+// Under a failing statement step, at each step in turn, a command either
+// changes the glossary as asked, or tells that it cannot be written and
+// leaves the store and the list as they were.
+TEST_F(EditorTest, ACommandTheStoreRefusesIsToldAndChangesNothing) {
+    using Texts = std::vector<Submission>;
+    const Texts old = {{u"brb", u"be right back"}, {u"sig", u"one"}, {u"sig", u"two"}};
+    WriteFile("new.glo", "[Glossary TaporaGlossary]\n\n[Phrases]\n\nbtw\tby the way\n\n[end]\n");
+    const struct {
+        const char* label;
+        int command;
+        int selected;
+        std::deque<int> answers;  // the delete's confirmation; No to saving first, should it be asked
+        std::vector<Submission> typed;
+        const char16_t* caption;
+        Texts after;
+    } cases[] = {
+        {"delete", DeleteEntryCommand, 0, {IDYES}, {}, u"Cannot delete", {{u"sig", u"one"}, {u"sig", u"two"}}},
+        {"move down", MoveDownCommand, 1, {}, {}, u"Cannot move down",
+         {{u"brb", u"be right back"}, {u"sig", u"two"}, {u"sig", u"one"}}},
+        {"new", NewGlossaryCommand, -1, {IDNO}, {}, u"Cannot empty", {}},
+        {"open", OpenGlossaryCommand, -1, {IDNO}, {}, u"Cannot open", {{u"btw", u"by the way"}}},
+        {"edit", EditEntryCommand, 1, {}, {{u"sig", u"uno"}}, u"Cannot save",
+         {{u"brb", u"be right back"}, {u"sig", u"two"}, {u"sig", u"uno"}}},
+        {"add", AddEntryCommand, -1, {}, {{u"abc", u"x"}}, u"Cannot save",
+         {{u"abc", u"x"}, {u"brb", u"be right back"}, {u"sig", u"one"}, {u"sig", u"two"}}},
+    };
+    auto texts = [] {
+        Texts stored;
+        for (const StoredEntry& e : StoreEntries()) stored.push_back({e.shortForm, e.expansion});
+        return stored;
+    };
+    for (const auto& c : cases) {
+        std::vector<StoredEntry> rows;
+        const Shown refusal = {u"The glossary cannot be written", c.caption, MB_OK};
+        ASSERT_TRUE(ForEachStepFault(
+            [&] {
+                if (!DeleteGlossary()) return false;
+                StopEditor();
+                if (!StartEditor(&view_, nullptr)) return false;
+                Seed(old);
+                view_.selected = c.selected;
+                view_.answers = c.answers;
+                view_.files = {PathOf("new.glo")};
+                view_.entryScripts = {c.typed};
+                rows = view_.rows;
+                return texts() == old;
+            },
+            [&] {
+                RunEditorCommand(c.command);
+                return std::find(view_.messages.begin(), view_.messages.end(), refusal) == view_.messages.end();
+            },
+            [&](const StoreFaultRun& run) {
+                SCOPED_TRACE(std::string(c.label) + ", " + Describe(run));
+                EXPECT_EQ(IntegrityOf("objectstore.sqlite3"), "ok");
+                EXPECT_EQ(texts(), run.succeeded ? c.after : old);
+                if (!run.succeeded) {
+                    EXPECT_EQ(view_.rows, rows) << "the list shows the store as it still is";
+                }
+                EXPECT_FALSE(TransactionLeftOpen("objectstore.sqlite3"));
+            }))
+            << c.label;
+    }
+}
+
 TEST_F(EditorTest, TheWindowTakesTheVisibleDesktopLessTheMenuBarAtTheScreenBottom) {
     const struct {
         RECT desktop;
@@ -496,6 +563,49 @@ TEST(EditorTables, FontHeightsAndDefaultExtension) {
         {u"", u""},
     };
     for (const auto& n : names) EXPECT_EQ(WithGlossaryExtension(n.typed), n.completed) << Utf16ToUtf8(n.typed);
+}
+
+TEST_F(EditorTest, ASaveAsThatCannotBeWrittenSaysSoAndLeavesTheGlossaryUnsaved) {
+    Seed({{u"brb", u"be right back"}});
+    WriteGlossaryModified(1);
+    WriteGlossaryFileName(PathOf("current.glo").c_str());
+    view_.files = {std::u16string(u"/dev/full")};
+    RunEditorCommand(SaveGlossaryAsCommand);
+    EXPECT_EQ(view_.messages,
+              (std::vector<Shown>{{u"The glossary cannot be written to this file", u"Cannot save", MB_OK}}));
+    EXPECT_EQ(ReadGlossaryModified(), 1u);
+    EXPECT_EQ(FileName(), PathOf("current.glo"));
+}
+
+TEST_F(EditorTest, OpenReadsOtherExpandersFilesAndRefusesWhatIsNoText) {
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::vector<std::pair<std::u16string, std::u16string>> entries;  // empty: refused, the glossary kept
+    } cases[] = {
+        {"snips.csv", "abbreviation,expansion\n;sig,\"Best,\nMe\"\n", {{u"sig", u"Best,\rMe"}}},
+        {"base.yml", "matches:\n  - trigger: \":brb\"\n    replace: be right back\n", {{u"brb", u"be right back"}}},
+        {"mine.glo", "caf\tcaf\xC3\xA9\n", {{u"caf", u"caf\u00E9"}}},
+        {"wide.glo", std::string("\xFF\xFE" "a\0\t\0b\0", 8), {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Seed({{u"old", u"entry"}});
+        WriteFile(c.name, c.bytes);
+        view_.files = {PathOf(c.name)};
+        RunEditorCommand(OpenGlossaryCommand);
+        std::vector<std::pair<std::u16string, std::u16string>> stored;
+        for (const StoredEntry& e : StoreEntries()) stored.push_back({e.shortForm, e.expansion});
+        if (c.entries.empty()) {
+            EXPECT_EQ(view_.messages, (std::vector<Shown>{{u"The file cannot be read", u"Cannot open", MB_OK}}));
+            EXPECT_EQ(stored, (std::vector<std::pair<std::u16string, std::u16string>>{{u"old", u"entry"}}));
+        } else {
+            EXPECT_TRUE(view_.messages.empty());
+            EXPECT_EQ(stored, c.entries);
+            ExpectListMirrorsStore();
+        }
+        DeleteAllEntries();
+    }
 }
 
 }  // namespace

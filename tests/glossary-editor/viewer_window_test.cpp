@@ -9,13 +9,13 @@
 #include <QTreeWidget>
 #include <functional>
 
-#include "accessible_names.h"
-#include "editor_fixture.h"
-#include "glossary_editor.h"
-#include "message_box.h"
-#include "qt_surface.h"
-#include "shell.h"
-#include "viewer_window.h"
+#include "tests/support/accessible_names.h"
+#include "tests/glossary-editor/editor_fixture.h"
+#include "glossary-editor/glossary_editor.h"
+#include "platform/message_box.h"
+#include "platform/qt_surface.h"
+#include "platform/shell.h"
+#include "glossary-editor/viewer_window.h"
 
 namespace {
 
@@ -250,6 +250,18 @@ TEST_F(ViewerProgramTest, RunsUntilItsOkCommandAndRefusesUnknownArguments) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return viewer.state() == QProcess::NotRunning; }, 20000));
     EXPECT_EQ(viewer.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(viewer.exitCode(), 0);
+}
+
+TEST_F(ViewerProgramTest, AnUnknownCodePageStopsTheStartWithAMessage) {
+    QProcess viewer;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("TAPORA_CODEPAGE"), QStringLiteral("no-such-page"));
+    viewer.setProcessEnvironment(environment);
+    EXPECT_EQ(RunViewer({}, viewer), 2);
+    EXPECT_NE(viewer.readAllStandardError().toStdString().find(
+                  "Cannot start: TAPORA_CODEPAGE names \"no-such-page\", which is no code page known here"),
+              std::string::npos);
+    EXPECT_EQ(FindWindowW(ViewerWindowClass, ViewerWindowClass), nullptr);
 }
 
 }  // namespace

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "expansion_macros.h"
-#include "text.h"
+#include "glossary/expansion_macros.h"
+#include "platform/text.h"
 
 namespace {
 

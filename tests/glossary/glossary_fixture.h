@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "device_fixture.h"
-#include "glossary_store.h"
-#include "text.h"
+#include "tests/support/device_fixture.h"
+#include "glossary/glossary_store.h"
+#include "platform/text.h"
 
 struct Entry {
     std::u16string shortForm;

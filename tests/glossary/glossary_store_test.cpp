@@ -1,17 +1,27 @@
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
+#include <sqlite3.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
-#include "glossary_fixture.h"
-#include "glossary_file.h"
-#include "glossary_store.h"
-#include "text.h"
+#include "tests/glossary/glossary_fixture.h"
+#include "glossary/glossary_import.h"
+#include "glossary/glossary_store.h"
+#include "platform/text.h"
+#include "glossary/glossary_file.h"
+#include "platform/sqlite_database.h"
+#include "tests/support/store_faults.h"
 
 namespace {
 
@@ -168,7 +178,7 @@ int CountStarting(char16_t prefix) {
 }
 
 TEST_F(GlossaryProcessTest, TwoProcessesAddAndReadAtOnce) {
-    constexpr int Imported = 12000;  // more than one bulk group
+    constexpr int Imported = 12000;  // one long write, which the adds wait behind
     constexpr int Added = 300;
     std::string file = documents_ + "/bulk.glo";
     {
@@ -187,7 +197,7 @@ TEST_F(GlossaryProcessTest, TwoProcessesAddAndReadAtOnce) {
     if (pid == 0) {
         close(channel[0]);
         int parent = channel[1];
-        bool ok = OpenGlossaryHandle() == GlossaryOpened && Await(parent) && ImportGlossary(Utf8ToUtf16(file).c_str()) &&
+        bool ok = OpenGlossaryHandle() == GlossaryOpened && Await(parent) && ImportGlossary(Utf8ToUtf16(file).c_str()) == ImportResult::Imported &&
                   Tell(parent) && Await(parent) && CountStarting(u'p') == Added && CountEntries() == Imported + Added;
         _exit(ok ? 0 : 1);
     }
@@ -206,6 +216,129 @@ TEST_F(GlossaryProcessTest, TwoProcessesAddAndReadAtOnce) {
     EXPECT_EQ(CountEntries(), Imported + Added);
     EXPECT_TRUE(child.ExitedCleanly()) << "the importing process saw every added entry";
     CloseGlossary();
+}
+
+// Writes an exchange file of `count` entries `prefix`0, `prefix`1 ... (the
+// number in `digits` places, so that file order is store order).
+void WriteNumberedGlossary(const std::string& path, const char* prefix, int count, int digits) {
+    std::ofstream out(path, std::ios::binary);
+    out << "[Glossary TaporaGlossary]\n\n[Phrases]\n\n";
+    char shortForm[32];
+    for (int i = 0; i < count; ++i) {
+        std::snprintf(shortForm, sizeof shortForm, "%s%0*d", prefix, digits, i);
+        out << shortForm << "\texpansion number " << i << "\n";
+    }
+    out << "\n[end]\n";
+}
+
+// Starts `tapora glossary <action> <file>` on the device root `root`, its output dropped.
+pid_t StartGlossaryCommand(const char* action, const std::string& file, const std::string& root) {
+    pid_t pid = fork();
+    if (pid == 0) {
+        setenv("TAPORA_DEVICE", root.c_str(), 1);
+        std::freopen("/dev/null", "w", stdout);
+        std::freopen("/dev/null", "w", stderr);
+        execl(TaporaCommand().c_str(), "tapora", "glossary", action, file.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    return pid;
+}
+
+// A kill at any moment of a long open or import leaves the glossary sound and
+// wholly old or wholly new; another process's look-ups meanwhile see the same.
+TEST_F(GlossaryProcessTest, AnOpenOrImportKilledAtAnyMomentLeavesTheGlossaryWholeAndReadable) {
+    constexpr int Old = 1000;
+    constexpr int New = 60000;
+    constexpr int Kills = 20;
+    const std::string oldFile = documents_ + "/old.glo", newFile = documents_ + "/new.glo";
+    WriteNumberedGlossary(oldFile, "old", Old, 4);
+    WriteNumberedGlossary(newFile, "new", New, 6);
+    ASSERT_EQ(OpenGlossaryHandle(), GlossaryOpened);
+    ASSERT_EQ(ImportGlossary(Utf8ToUtf16(oldFile).c_str()), ImportResult::Imported);
+
+    // How long a whole open takes here, on a device root of its own.
+    const std::string scratch = root_ + "-scratch";
+    std::filesystem::create_directories(scratch + "/fs");
+    auto start = std::chrono::steady_clock::now();
+    int status = 0;
+    const pid_t measured = StartGlossaryCommand("open", newFile, scratch);
+    ASSERT_EQ(waitpid(measured, &status, 0), measured);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    auto whole = std::chrono::steady_clock::now() - start;
+    std::filesystem::remove_all(scratch);
+
+    // "old", "new" (for an open: the new entries alone; for an import: both), or what the mixture holds.
+    auto state = [&](bool replacing) -> std::string {
+        const int count = CountEntries();
+        const bool anyNew = FindAtOrAfter(u"new") != 0 && ReadCurrent().shortForm.starts_with(u"new");
+        const bool anyOld = FindAtOrAfter(u"old") != 0;
+        if (count == Old && !anyNew) return "old";
+        if (count == (replacing ? New : Old + New) && anyOld != replacing) return "new";
+        return "a mixture of " + std::to_string(count) + " entries";
+    };
+    const unsigned seed = std::random_device()();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<long long> moment(0, std::chrono::duration_cast<std::chrono::microseconds>(whole).count());
+    for (int kill = 0; kill < Kills; ++kill) {
+        const bool replacing = kill % 2 == 0;
+        SCOPED_TRACE(std::string(replacing ? "open" : "import") + " killed after " + std::to_string(kill) + " others");
+        pid_t child = StartGlossaryCommand(replacing ? "open" : "import", newFile, root_);
+        ASSERT_GT(child, 0);
+        std::this_thread::sleep_for(std::chrono::microseconds(moment(random)));
+        const std::string during = state(replacing);
+        ::kill(child, SIGKILL);
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(during == "old" || during == "new") << "read while the change ran: " << during;
+        EXPECT_EQ(IntegrityOf("objectstore.sqlite3"), "ok");
+        const std::string after = state(replacing);
+        EXPECT_TRUE(after == "old" || after == "new") << after;
+        if (after != "old") {
+            ASSERT_EQ(ReplaceGlossary(Utf8ToUtf16(oldFile).c_str()), ImportResult::Imported);
+        }
+    }
+    CloseGlossary();
+}
+
+// While another process holds the store's write lock, a reader goes on at once
+// with what was last committed, and a writer gives up in bounded time with a
+// message; both come back while the lock is still held.
+TEST_F(GlossaryProcessTest, ALongWriteBlocksNoReaderAndOtherWritersGiveUpInTime) {
+    std::string out, err;
+    const std::string tapora = "'" + TaporaCommand() + "' ";
+    ASSERT_EQ(RunCommand(tapora + "glossary add brb 'be right back'", "", out, err), 0) << err;
+    WriteFile("g.glo", "[Glossary TaporaGlossary]\n\n[Phrases]\n\nbtw\tby the way\n\n[end]\n");
+    int channel[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, channel), 0);
+    constexpr int HoldMilliseconds = 3 * BusyTimeoutMilliseconds;
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        // Holds an uncommitted write, as a long open does, until told or until time is up.
+        close(channel[0]);
+        sqlite3* db = nullptr;
+        bool holding = sqlite3_open((root_ + "/objectstore.sqlite3").c_str(), &db) == SQLITE_OK &&
+                       sqlite3_exec(db, "BEGIN IMMEDIATE; DELETE FROM records", nullptr, nullptr, nullptr) == SQLITE_OK;
+        if (!holding || !Tell(channel[1])) _exit(1);
+        pollfd told{channel[1], POLLIN, 0};
+        const bool intime = poll(&told, 1, HoldMilliseconds) == 1;
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+        _exit(intime ? 0 : 1);
+    }
+    close(channel[1]);
+    ChildProcess child{pid, channel[0]};
+    ASSERT_TRUE(Await(child.channel)) << "the lock holder did not start";
+
+    EXPECT_EQ(RunCommand(tapora + "glossary list", "", out, err), 0) << err;
+    EXPECT_EQ(out, "brb\tbe right back\n");
+    EXPECT_EQ(RunCommand(tapora + "glossary open '" + documents_ + "/g.glo'", "", out, err), 2);
+    EXPECT_NE(err.find("glossary open: cannot write the glossary"), std::string::npos) << err;
+
+    ASSERT_TRUE(Tell(child.channel));
+    EXPECT_TRUE(child.ExitedCleanly()) << "the commands came back only after the lock holder gave up";
+    EXPECT_EQ(RunCommand(tapora + "glossary list", "", out, err), 0) << err;
+    EXPECT_EQ(out, "brb\tbe right back\n") << "the refused open changed nothing";
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // The class factory and the input-method object through the library's exports:
 // identifiers, aggregation, reference, object and lock counts.
-#include "input_method_fixture.h"
-#include "input_methods.h"
+#include "tests/input_method/input_method_fixture.h"
+#include "platform/input_methods.h"
 
 namespace {
 

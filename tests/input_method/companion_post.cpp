@@ -6,7 +6,7 @@
 #include <QCoreApplication>
 #include <cstdlib>
 
-#include "window.h"
+#include "platform/window.h"
 
 int main(int argc, char** argv) {
     QCoreApplication application(argc, argv);

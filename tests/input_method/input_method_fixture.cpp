@@ -1,4 +1,5 @@
-#include "input_method_fixture.h"
+#include "tests/input_method/input_method_fixture.h"
+#include "tests/support/input_panel_window.h"
 
 #include <dlfcn.h>
 #include <sys/stat.h>
@@ -10,16 +11,16 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "key_actions.h"
-#include "keyboard_zones.h"
-#include "message_box.h"
-#include "panel_geometry.h"
-#include "parameters.h"
-#include "pen_tracking.h"
-#include "process.h"
-#include "qt_surface.h"
-#include "shell.h"
-#include "text.h"
+#include "keyboard/key_actions.h"
+#include "keyboard/keyboard_zones.h"
+#include "platform/message_box.h"
+#include "keyboard/panel_geometry.h"
+#include "settings/parameters.h"
+#include "keyboard/pen_tracking.h"
+#include "platform/process.h"
+#include "platform/qt_surface.h"
+#include "platform/shell.h"
+#include "platform/text.h"
 
 const CLSID KeyboardClassId = {0x7C4E2A91, 0x3B6D, 0x4E58, {0xA1, 0xF2, 0x9D, 0x0B, 0x46, 0xC3, 0xE7, 0x18}};
 
@@ -38,15 +39,6 @@ SIPINFO HostPanel() {
     return info;
 }
 
-LRESULT InputPanelProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    return DefWindowProcW(window, message, wParam, lParam);
-}
-
-std::string Hex(UINT value) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%X", value);
-    return text;
-}
 
 }  // namespace
 
@@ -63,41 +55,6 @@ const InputMethodLibrary& TaporaInput() {
                                   reinterpret_cast<DllCanUnloadNowFunction>(dlsym(handle, "DllCanUnloadNow"))};
     }();
     return library;
-}
-
-HRESULT HostCallback::QueryInterface(REFIID, void** object) {
-    *object = nullptr;
-    return E_NOINTERFACE;
-}
-
-HRESULT HostCallback::SetImInfo(IMINFO* info) {
-    imInfos.push_back(*info);
-    return S_OK;
-}
-
-HRESULT HostCallback::SendVirtualKey(BYTE vk, DWORD flags) {
-    events.push_back("vk " + std::to_string(vk) + ((flags & KEYEVENTF_KEYUP) ? " up" : " down"));
-    return S_OK;
-}
-
-HRESULT HostCallback::SendCharEvents(UINT, UINT keyFlags, UINT count, UINT*, UINT* characters) {
-    for (UINT i = 0; i < count; ++i) events.push_back("char " + Hex(characters[i]) + " " + Hex(keyFlags));
-    return S_OK;
-}
-
-HRESULT HostCallback::SendString(const WCHAR*, DWORD) {
-    events.push_back("string");
-    return S_OK;
-}
-
-std::u16string HostCallback::Typed() const {
-    std::u16string typed;
-    for (const std::string& event : events) {
-        unsigned character = 0, flags = 0;
-        if (std::sscanf(event.c_str(), "char %X %X", &character, &flags) == 2 && (flags & KeyStateDownFlag))
-            typed += static_cast<char16_t>(character);
-    }
-    return typed;
 }
 
 void InputMethodTest::SetUp() {
@@ -133,17 +90,13 @@ void InputMethodTest::SetUp() {
         return Current->startFails_ ? FALSE : TRUE;
     });
 
-    const WNDCLASSW panelClass = {0, InputPanelProcedure, nullptr, GetStockObject(WHITE_BRUSH), u"SipWndClass"};
-    ASSERT_NE(RegisterClassW(&panelClass), 0);
-    inputPanel_ = CreateWindowExW(0, u"SipWndClass", u"", WS_VISIBLE, 0, PanelTop, ScreenWidth,
-                                  PanelBottom - PanelTop, nullptr, 0);
+    inputPanel_ = CreateInputPanelWindow(PanelTop, ScreenWidth, PanelBottom - PanelTop);
     ASSERT_NE(inputPanel_, nullptr);
 }
 
 void InputMethodTest::TearDown() {
     if (method_ != nullptr) Stop();
-    DestroyWindow(inputPanel_);
-    UnregisterClassW(u"SipWndClass", nullptr);
+    DestroyInputPanelWindow(inputPanel_);
     SetSipInfoHandler(nullptr);
     SetHostScreenSize(0, 0);
     SetModalAnswerSource(nullptr);
@@ -206,7 +159,7 @@ namespace {
 // settings in the device root put in the same state as the library's.
 bool FindCell(const std::function<bool(const CellContent&)>& wanted, int& x, int& y) {
     ReadAllOptions();
-    StartKeyboard();
+    StartKeyboardInput();
     for (int row = 0; row < GridRows; ++row) {
         for (int column = 0; column < GridColumns; ++column) {
             if (!wanted(EvaluateCell(row, column, TapCode, 0))) continue;
@@ -250,7 +203,7 @@ void InputMethodTest::WriteZonePictures(int red) const {
 
 QRgb InputMethodTest::PicturePixel(int x, int y, int red) {
     ReadAllOptions();
-    StartKeyboard();
+    StartKeyboardInput();
     ZoneCell cell = {};
     if (!FindZone(HitRow(y), HitColumn(x), cell)) return 0xDEAD;
     return ZonePattern(cell.zone, x - ZoneRect(cell.zone).x, y, red);

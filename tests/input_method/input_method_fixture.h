@@ -8,10 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "device_fixture.h"
-#include "input_method.h"
-#include "keyboard_grid.h"
-#include "panel_tables.h"
+#include "tests/support/device_fixture.h"
+#include "tests/support/key_event_recorder.h"
+#include "platform/input_method.h"
+#include "keyboard/keyboard_grid.h"
+#include "keyboard/panel_tables.h"
 
 // The library's two exports.
 struct InputMethodLibrary {
@@ -22,23 +23,6 @@ struct InputMethodLibrary {
 const InputMethodLibrary& TaporaInput();
 
 extern const CLSID KeyboardClassId;  // {7C4E2A91-3B6D-4E58-A1F2-9D0B46C3E718}
-
-// The host's sink: every SetImInfo and every key event.
-struct HostCallback : IIMCallback {
-    std::vector<IMINFO> imInfos;
-    // "vk <n> down|up" for virtual keys, "char <hex> <flags hex>" for character events.
-    std::vector<std::string> events;
-
-    HRESULT QueryInterface(REFIID, void** object) override;
-    ULONG AddRef() override { return 1; }
-    ULONG Release() override { return 1; }
-    HRESULT SetImInfo(IMINFO* info) override;
-    HRESULT SendVirtualKey(BYTE vk, DWORD flags) override;
-    HRESULT SendCharEvents(UINT vk, UINT keyFlags, UINT count, UINT* shiftStates, UINT* characters) override;
-    HRESULT SendString(const WCHAR* text, DWORD count) override;
-    // The characters of the key-down events, in order.
-    std::u16string Typed() const;
-};
 
 // What the library asked of the modal answer source.
 struct ModalAsked {
@@ -115,7 +99,7 @@ protected:
     // Every SipSetInfo the library made.
     std::vector<SIPINFO> setInfos_;
 
-    HostCallback callback_;
+    KeyEventRecorder callback_;
     HWND inputPanel_ = nullptr;
     IClassFactory* factory_ = nullptr;
     IInputMethod* method_ = nullptr;

@@ -4,10 +4,10 @@
 #include <QAccessible>
 #include <QWidget>
 
-#include "glossary_store.h"
-#include "input_method_fixture.h"
-#include "parameters.h"
-#include "qt_surface.h"
+#include "glossary/glossary_store.h"
+#include "tests/input_method/input_method_fixture.h"
+#include "settings/parameters.h"
+#include "platform/qt_surface.h"
 
 namespace {
 
@@ -81,7 +81,7 @@ TEST_F(KeyboardAccessibilityTest, KeysArePressableButtonsNamedByWhatTheyType) {
     callback_.events.clear();
     Press(alt);
     EXPECT_TRUE(alt->state().checked);
-    EXPECT_EQ(callback_.events, (std::vector<std::string>{"vk 18 down"}));
+    EXPECT_EQ(callback_.Lines(), (std::vector<std::string>{"vk 18 down"}));
     Stop();
 }
 

@@ -7,10 +7,11 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "input_method_fixture.h"
-#include "message_box.h"
-#include "panel_geometry.h"
-#include "parameters.h"
+#include "tests/input_method/input_method_fixture.h"
+#include "platform/message_box.h"
+#include "keyboard/panel_geometry.h"
+#include "settings/parameters.h"
+#include "platform/tapora_version.h"
 
 namespace {
 
@@ -107,8 +108,9 @@ TEST_F(KeyboardMenuTest, AdvisoryLineItemsResizeTheKeyboardAndTellTheHost) {
         EXPECT_EQ(told.rcSipRect.left, 0);
         EXPECT_EQ(told.rcSipRect.right, 480);
         // The modifiers released by the fresh start, after the menu key's own word reset.
-        ASSERT_GE(callback_.events.size(), 4u);
-        EXPECT_EQ(std::vector<std::string>(callback_.events.end() - 4, callback_.events.end()),
+        const std::vector<std::string> lines = callback_.Lines();
+        ASSERT_GE(lines.size(), 4u);
+        EXPECT_EQ(std::vector<std::string>(lines.end() - 4, lines.end()),
                   (std::vector<std::string>{"vk 16 up", "vk 17 up", "vk 18 up", "vk 20 up"}));
     }
 }
@@ -218,7 +220,7 @@ TEST_F(OnDisplay, TheAboutBoxIsBuiltFromItsTemplate) {
         ok->click();
     });
     ChooseFromMenu({1002, ModalNotAnswered});
-    EXPECT_EQ(caption, "About  Tapora 1.0");
+    EXPECT_EQ(caption, "About  Tapora " TAPORA_VERSION);
     EXPECT_GT(dialogWidth, 0);
     EXPECT_TRUE(okIsTheDefault);
     EXPECT_FALSE(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));

@@ -5,12 +5,12 @@
 #include <QTest>
 #include <QWidget>
 
-#include "glossary_store.h"
-#include "input_method_fixture.h"
-#include "panel_geometry.h"
-#include "panel_icons.h"
-#include "parameters.h"
-#include "qt_surface.h"
+#include "glossary/glossary_store.h"
+#include "tests/input_method/input_method_fixture.h"
+#include "keyboard/panel_geometry.h"
+#include "keyboard/panel_icons.h"
+#include "settings/parameters.h"
+#include "platform/qt_surface.h"
 
 namespace {
 
@@ -70,7 +70,7 @@ TEST_F(KeyboardWindowTest, SelectBuildsTheKeyboardAndDeselectTakesItAllBack) {
     EXPECT_EQ(told.rcSipRect.top, PanelBottom - 191 + 1);
     EXPECT_EQ(told.rcSipRect.right, 480);
     EXPECT_EQ(told.rcSipRect.bottom, PanelBottom);
-    EXPECT_EQ(callback_.events, ModifierKeyUps);
+    EXPECT_EQ(callback_.Lines(), ModifierKeyUps);
 
     IMINFO info = {};
     ASSERT_EQ(method_->GetInfo(&info), S_OK);
@@ -145,7 +145,7 @@ TEST_F(KeyboardWindowTest, CompanionsPostsFromAnotherProcessReachTheWindow) {
     // The options program's settings reload (0x8002): new settings, new size, a fresh keyboard,
     // and the host is not told.
     TapKind(CtrlKey);
-    ASSERT_EQ(callback_.events.back(), "vk 17 down");
+    ASSERT_EQ(callback_.Lines().back(), "vk 17 down");
     SetAdvisoryLines(0);
     SetSideBarPosition(SideBarLeft);
     callback_.imInfos.clear();
@@ -157,7 +157,7 @@ TEST_F(KeyboardWindowTest, CompanionsPostsFromAnotherProcessReachTheWindow) {
     // Released as the window's destruction does, then as its creation does.
     std::vector<std::string> twice = ModifierKeyUps;
     twice.insert(twice.end(), ModifierKeyUps.begin(), ModifierKeyUps.end());
-    EXPECT_EQ(callback_.events, twice);
+    EXPECT_EQ(callback_.Lines(), twice);
     EXPECT_EQ(ZoneRect(SidebarZone).x, 0);  // this process's settings, as stored
     EXPECT_EQ(Pixel(Keyboard(), 10, 20), ZonePattern(SidebarZone, 10, 20));
     // Ctrl was released with the rest: its key is no longer drawn pressed.

@@ -4,9 +4,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "input_method_fixture.h"
-#include "panel_geometry.h"
-#include "parameters.h"
+#include "tests/input_method/input_method_fixture.h"
+#include "keyboard/panel_geometry.h"
+#include "settings/parameters.h"
 
 namespace {
 

@@ -3,13 +3,13 @@
 
 #include <cstdio>
 
-#include "custom_slides.h"
-#include "engine_fixture.h"
-#include "key_actions.h"
-#include "panel_tables.h"
-#include "parameters.h"
-#include "registry.h"
-#include "text.h"
+#include "keyboard/custom_slides.h"
+#include "tests/keyboard/engine_fixture.h"
+#include "keyboard/key_actions.h"
+#include "keyboard/panel_tables.h"
+#include "settings/parameters.h"
+#include "platform/registry.h"
+#include "platform/text.h"
 
 namespace {
 
@@ -37,9 +37,9 @@ TEST_F(CustomSlidesTest, ValueNamesAndDirectionKeys) {
     CustomTextValueName(u'Q', name);
     EXPECT_EQ(std::u16string(name), u"Q_upper");
     for (int code = 0; code < 8; ++code)
-        EXPECT_EQ(std::u16string(DirectionKeyNames[code]), DirectionKeyNames[code + 8]);
-    EXPECT_EQ(std::u16string(DirectionKeyNames[NorthEast]), u"NorthEast");
-    EXPECT_EQ(std::u16string(DirectionKeyNames[SouthWest + LongSlide]), u"SouthWest");
+        EXPECT_EQ(std::u16string(SlideDirections[code].compass), SlideDirections[code + 8].compass);
+    EXPECT_EQ(std::u16string(SlideDirections[NorthEast].compass), u"NorthEast");
+    EXPECT_EQ(std::u16string(SlideDirections[SouthWest + LongSlide].compass), u"SouthWest");
 
     WriteCustomText(u'e', North + LongSlide, u"hello");
     HKEY key = nullptr;

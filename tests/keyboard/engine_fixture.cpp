@@ -1,19 +1,19 @@
-#include "engine_fixture.h"
+#include "tests/keyboard/engine_fixture.h"
 
 #include <cstdio>
 
-#include "glossary_store.h"
-#include "key_actions.h"
-#include "key_output.h"
-#include "keyboard_zones.h"
-#include "panel_geometry.h"
-#include "panel_tables.h"
-#include "parameters.h"
-#include "pen_tracking.h"
-#include "process.h"
-#include "rendering.h"
-#include "text.h"
-#include "word_tracking.h"
+#include "glossary/glossary_store.h"
+#include "keyboard/key_actions.h"
+#include "keyboard/key_output.h"
+#include "keyboard/keyboard_zones.h"
+#include "keyboard/panel_geometry.h"
+#include "keyboard/panel_tables.h"
+#include "settings/parameters.h"
+#include "keyboard/pen_tracking.h"
+#include "platform/process.h"
+#include "keyboard/rendering.h"
+#include "platform/text.h"
+#include "keyboard/word_tracking.h"
 
 std::string Utf8(const std::u16string& text) { return Utf16ToUtf8(text); }
 
@@ -24,121 +24,6 @@ void SetSlideAction(int slideCode, DWORD action) {
     SetAllSlideActions(actions);
 }
 
-HRESULT RecordingCallback::QueryInterface(REFIID, void** object) {
-    *object = nullptr;
-    return E_NOINTERFACE;
-}
-
-HRESULT RecordingCallback::SetImInfo(IMINFO*) {
-    ++imInfoCalls;
-    return S_OK;
-}
-
-HRESULT RecordingCallback::SendVirtualKey(BYTE vk, DWORD flags) {
-    events.push_back({false, vk, flags, 0});
-    return S_OK;
-}
-
-HRESULT RecordingCallback::SendCharEvents(UINT vk, UINT keyFlags, UINT count, UINT* shiftStates,
-                                          UINT* characters) {
-    for (UINT i = 0; i < count; ++i) {
-        EXPECT_EQ(shiftStates[i], keyFlags) << "the shift state repeats the key flags";
-        events.push_back({true, vk, keyFlags, characters[i]});
-    }
-    return S_OK;
-}
-
-HRESULT RecordingCallback::SendString(const WCHAR*, DWORD) {
-    ADD_FAILURE() << "SendString is never used";
-    return S_OK;
-}
-
-namespace {
-
-std::string CharacterName(UINT word) {
-    switch (word) {
-    case 8: return "BS";
-    case 9: return "TAB";
-    case 13: return "CR";
-    case 32: return "SP";
-    default: break;
-    }
-    if (word > 32 && word < 127) return std::string(1, static_cast<char>(word));
-    char name[16];
-    std::snprintf(name, sizeof name, "U+%04X", word);
-    return name;
-}
-
-std::string CursorName(UINT vk) {
-    switch (vk) {
-    case 35: return "End";
-    case 36: return "Home";
-    case 37: return "Left";
-    case 38: return "Up";
-    case 39: return "Right";
-    case 40: return "Down";
-    default: return "vk" + std::to_string(vk);
-    }
-}
-
-std::string ModifierName(UINT vk) {
-    switch (vk) {
-    case 16: return "Shift";
-    case 17: return "Ctrl";
-    case 18: return "Alt";
-    case 20: return "Caps";
-    default: return "";
-    }
-}
-
-constexpr UINT ModifierFlags = KeyShiftAnyShiftFlag | KeyShiftAnyCtrlFlag | KeyShiftAnyAltFlag;
-
-}  // namespace
-
-std::string RecordingCallback::Words() const {
-    std::string out;
-    for (size_t i = 0; i < events.size(); ++i) {
-        const Event& e = events[i];
-        std::string word;
-        if (!e.character) {
-            const std::string modifier = ModifierName(e.vk);
-            if (!modifier.empty() && (e.flags == 4 || e.flags == 6)) {
-                word = (e.flags == 4 ? "+" : "-") + modifier;
-            } else if (e.flags == 4 && i + 1 < events.size() && !events[i + 1].character &&
-                       events[i + 1].vk == e.vk && events[i + 1].flags == 6) {
-                word = e.vk == 27 ? "Esc" : e.vk == 46 ? "Del" : "vk" + std::to_string(e.vk);
-                ++i;
-            } else {
-                word = "unpaired";
-            }
-        } else {
-            const bool pairs = (e.flags & KeyStateDownFlag) != 0 && i + 1 < events.size() &&
-                               events[i + 1].character && events[i + 1].vk == e.vk &&
-                               events[i + 1].word == e.word &&
-                               events[i + 1].flags == (KeyShiftNoCharacterFlag | (e.flags & ModifierFlags));
-            if (!pairs) {
-                word = "unpaired";
-            } else {
-                ++i;
-                if (e.flags & KeyShiftAnyShiftFlag) word += "Shift+";
-                if (e.flags & KeyShiftAnyAltFlag) word += "Alt+";
-                const bool noCharacter = (e.flags & KeyShiftNoCharacterFlag) != 0;
-                if (e.flags & KeyShiftAnyCtrlFlag) {
-                    word += "^";
-                    if (noCharacter && e.word != 0xFFFFFFFF) word += CursorName(e.vk);
-                    else if (noCharacter) word += "none";
-                    else if (e.word >= 1 && e.word <= 26) word += static_cast<char>('a' + e.word - 1);
-                    else word += std::to_string(e.word);
-                } else {
-                    word += noCharacter ? CursorName(e.vk) : CharacterName(e.word);
-                }
-            }
-        }
-        if (!out.empty()) out += ' ';
-        out += word;
-    }
-    return out;
-}
 
 bool RecordingSurface::DrawPicture(const WCHAR* basePath, int x, int y, int width, int height, int srcX,
                                    int srcY) {
@@ -176,7 +61,7 @@ void EngineTest::SetUp() {
     ReadAllOptions();
     SetDrawingSurface(&surface_);
     SetKeyCallback(&callback_);
-    StartKeyboard();
+    StartKeyboardInput();
     OpenGlossary();
     ResetWord();
     TakeWords();
@@ -195,7 +80,7 @@ void EngineTest::TearDown() {
 
 void EngineTest::Restart() {
     StopKeyboard();
-    StartKeyboard();
+    StartKeyboardInput();
     TakeWords();
     surface_.calls.clear();
 }

@@ -4,39 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "device_fixture.h"
-#include "drawing_surface.h"
-#include "input_panel.h"
-#include "keyboard_grid.h"
-
-// Records every call the engine makes on the host's callback.
-struct RecordingCallback : IIMCallback {
-    struct Event {
-        bool character;  // SendCharEvents, else SendVirtualKey
-        UINT vk;
-        UINT flags;      // key flags, or the virtual-key flags
-        UINT word;       // the character word
-    };
-    std::vector<Event> events;
-    int imInfoCalls = 0;
-
-    HRESULT QueryInterface(REFIID, void** object) override;
-    ULONG AddRef() override { return 1; }
-    ULONG Release() override { return 1; }
-    HRESULT SetImInfo(IMINFO*) override;
-    HRESULT SendVirtualKey(BYTE vk, DWORD flags) override;
-    HRESULT SendCharEvents(UINT vk, UINT keyFlags, UINT count, UINT* shiftStates, UINT* characters) override;
-    HRESULT SendString(const WCHAR*, DWORD) override;
-
-    // The events as words, pairing each key-down with its key-up:
-    //   "a", "A", "\b" (BS), "\r" (CR), "\t" (TAB) for a typed character,
-    //   prefixed "^" under Ctrl, "Alt+" under Alt, "Shift+" under the Shift flag;
-    //   "U+00E9" for characters outside printable ASCII;
-    //   "Left", "Home", ... for cursor keys; "Esc", "Del" for key taps;
-    //   "+Shift"/"-Shift", "+Ctrl", "+Alt", "+Caps" for modifier presses and releases.
-    // A down without its matching up shows as "unpaired".
-    std::string Words() const;
-};
+#include "tests/support/device_fixture.h"
+#include "tests/support/key_event_recorder.h"
+#include "platform/drawing_surface.h"
+#include "platform/input_panel.h"
+#include "keyboard/keyboard_grid.h"
 
 // Records every drawing request.
 struct RecordingSurface : DrawingSurface {
@@ -78,7 +50,7 @@ protected:
     // The recorded words since the last call, then forgets them.
     std::string TakeWords();
 
-    RecordingCallback callback_;
+    KeyEventRecorder callback_;
     RecordingSurface surface_;
 };
 

@@ -1,17 +1,17 @@
 // The actions of the keys, as strokes and the key events they send.
 #include <gtest/gtest.h>
 
-#include "engine_fixture.h"
-#include "glossary_store.h"
-#include "key_actions.h"
-#include "key_output.h"
-#include "keyboard_zones.h"
-#include "message_box.h"
-#include "parameters.h"
-#include "pen_tracking.h"
-#include "process.h"
-#include "registry.h"
-#include "rendering.h"
+#include "tests/keyboard/engine_fixture.h"
+#include "glossary/glossary_store.h"
+#include "keyboard/key_actions.h"
+#include "keyboard/key_output.h"
+#include "keyboard/keyboard_zones.h"
+#include "platform/message_box.h"
+#include "settings/parameters.h"
+#include "keyboard/pen_tracking.h"
+#include "platform/process.h"
+#include "platform/registry.h"
+#include "keyboard/rendering.h"
 
 namespace {
 

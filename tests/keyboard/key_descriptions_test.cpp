@@ -2,13 +2,13 @@
 // on it types, on every kind of panel; the latching keys as toggles.
 #include <gtest/gtest.h>
 
-#include "engine_fixture.h"
-#include "key_actions.h"
-#include "key_descriptions.h"
-#include "key_output.h"
-#include "parameters.h"
-#include "pen_tracking.h"
-#include "process.h"
+#include "tests/keyboard/engine_fixture.h"
+#include "keyboard/key_actions.h"
+#include "keyboard/key_descriptions.h"
+#include "keyboard/key_output.h"
+#include "settings/parameters.h"
+#include "keyboard/pen_tracking.h"
+#include "platform/process.h"
 
 namespace {
 
@@ -21,7 +21,7 @@ protected:
     }
     // The character the first key-down typed since the records were cleared; 0 for none.
     WCHAR FirstTyped() const {
-        for (const RecordingCallback::Event& event : callback_.events) {
+        for (const KeyEventRecorder::Event& event : callback_.events) {
             if (event.character && (event.flags & KeyStateDownFlag) && !(event.flags & KeyShiftNoCharacterFlag))
                 return static_cast<WCHAR>(event.word);
         }

@@ -1,8 +1,8 @@
 // The exact callback calls and flag words of key output.
 #include <gtest/gtest.h>
 
-#include "engine_fixture.h"
-#include "key_output.h"
+#include "tests/keyboard/engine_fixture.h"
+#include "keyboard/key_output.h"
 
 namespace {
 
@@ -17,7 +17,7 @@ protected:
         ReleaseAllModifiers();
         SetKeyCallback(nullptr);
     }
-    RecordingCallback callback_;
+    KeyEventRecorder callback_;
 };
 
 TEST_F(KeyOutputTest, CharacterEventsCarryTheLatches) {

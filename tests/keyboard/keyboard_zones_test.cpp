@@ -1,11 +1,11 @@
 // Cell evaluation over the live zones: taps, slides, slide panels, marks.
 #include <gtest/gtest.h>
 
-#include "engine_fixture.h"
-#include "key_actions.h"
-#include "keyboard_zones.h"
-#include "panel_tables.h"
-#include "parameters.h"
+#include "tests/keyboard/engine_fixture.h"
+#include "keyboard/key_actions.h"
+#include "keyboard/keyboard_zones.h"
+#include "keyboard/panel_tables.h"
+#include "settings/parameters.h"
 
 namespace {
 

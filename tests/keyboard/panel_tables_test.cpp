@@ -4,12 +4,12 @@
 #include <array>
 #include <set>
 
-#include "engine_fixture.h"
-#include "keyboard_zones.h"
-#include "panel_geometry.h"
-#include "panel_tables.h"
-#include "parameters.h"
-#include "pen_tracking.h"
+#include "tests/keyboard/engine_fixture.h"
+#include "keyboard/keyboard_zones.h"
+#include "keyboard/panel_geometry.h"
+#include "keyboard/panel_tables.h"
+#include "settings/parameters.h"
+#include "keyboard/pen_tracking.h"
 
 namespace {
 

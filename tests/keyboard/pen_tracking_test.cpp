@@ -1,11 +1,15 @@
 // Stroke classification, the half flag, repeat counting and ignored strokes.
 #include <gtest/gtest.h>
 
-#include "engine_fixture.h"
-#include "keyboard_zones.h"
-#include "panel_geometry.h"
-#include "parameters.h"
-#include "pen_tracking.h"
+#include <climits>
+#include <utility>
+
+#include "tests/keyboard/engine_fixture.h"
+#include "keyboard/keyboard_zones.h"
+#include "keyboard/panel_geometry.h"
+#include "settings/parameters.h"
+#include "keyboard/pen_tracking.h"
+#include "platform/registry.h"
 
 namespace {
 
@@ -39,6 +43,29 @@ TEST_F(PenTrackingTest, ClassifiesDistanceAndDirection) {
     EXPECT_EQ(ClassifyStroke(0, 0, 9, 0), -1);
     EXPECT_EQ(ClassifyStroke(0, 0, 10, 0), 2);
     EXPECT_EQ(ClassifyStroke(0, 0, 20, 0), 10);
+}
+
+TEST_F(PenTrackingTest, DistancesAndStrokesAtTheEndsOfTheirRangesDoNotOverflow) {
+    // Slide distances stored near the top of the DWORD range: every stroke the
+    // window can report is a tap.
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, OptionsKeyPath, &key), ERROR_SUCCESS);
+    for (const auto& [name, value] : {std::pair{u"Short slide distance", 0xFFFFFFF0u},
+                                      std::pair{u"Long slide distance", 0xFFFFFFFFu}}) {
+        RegSetValueExW(key, name, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
+    }
+    RegCloseKey(key);
+    ReadAllOptions();
+    ASSERT_EQ(GetShortSlideDistance(), 0xFFFFFFF0u);
+    EXPECT_EQ(ClassifyStroke(-32768, 32767, 32767, -32768), -1);
+    EXPECT_EQ(ClassifyStroke(0, 0, 1, 0), -1);
+
+    // Points anywhere in the int range: the squared distance exceeds 64 bits.
+    SetShortSlideDistance(15);
+    SetLongSlideDistance(40);
+    EXPECT_EQ(ClassifyStroke(INT_MIN, INT_MAX, INT_MAX, INT_MIN), 12) << "far up and right: long NorthEast";
+    EXPECT_EQ(ClassifyStroke(INT_MAX, INT_MIN, INT_MIN, INT_MAX), 15) << "far down and left: long SouthWest";
+    EXPECT_EQ(ClassifyStroke(INT_MIN, 0, INT_MAX, 0), 10);
 }
 
 TEST_F(PenTrackingTest, HalfFlagCutsTheCellAlongItsDiagonal) {

@@ -2,13 +2,13 @@
 // and the advisory lines.
 #include <gtest/gtest.h>
 
-#include "engine_fixture.h"
-#include "key_actions.h"
-#include "keyboard_zones.h"
-#include "panel_geometry.h"
-#include "parameters.h"
-#include "pen_tracking.h"
-#include "rendering.h"
+#include "tests/keyboard/engine_fixture.h"
+#include "keyboard/key_actions.h"
+#include "keyboard/keyboard_zones.h"
+#include "keyboard/panel_geometry.h"
+#include "settings/parameters.h"
+#include "keyboard/pen_tracking.h"
+#include "keyboard/rendering.h"
 
 namespace {
 
@@ -31,14 +31,14 @@ const std::string Folder = "draw \\windows\\Tapora\\Image\\";
 
 TEST_F(RenderingTest, StartShowsEveryZonesPicture) {
     StopKeyboard();
-    StartKeyboard();
+    StartKeyboardInput();
     EXPECT_EQ(TakeCalls(), (Calls{Folder + "LetterNormal 55 0 241 160 0 0", Folder + "SymbolNormal 296 0 67 160 0 0",
                                   Folder + "Left123 0 0 55 160 0 0", Folder + "RightAccents 363 0 67 160 0 0",
                                   Folder + "RightSidebarArrows 430 0 50 160 0 0"}));
     SetSideBarPosition(1);
     SetArrows(0);
     StopKeyboard();
-    StartKeyboard();
+    StartKeyboardInput();
     EXPECT_EQ(TakeCalls(), (Calls{Folder + "LetterNormal 117 0 241 160 0 0", Folder + "SymbolNormal 358 0 67 160 0 0",
                                   Folder + "Right123 425 0 55 160 0 0", Folder + "LeftArrows 50 0 67 160 0 0",
                                   Folder + "SidebarAccents 0 0 50 160 0 0"}));

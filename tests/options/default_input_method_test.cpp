@@ -1,10 +1,10 @@
 // The default input method on the Other page: listed from the installed input
 // methods, shown by identifier, written by name, never creating the key.
-#include "default_input_method.h"
-#include "input_methods.h"
-#include "options_fixture.h"
-#include "options_program.h"
-#include "registry.h"
+#include "options/default_input_method.h"
+#include "platform/input_methods.h"
+#include "tests/options/options_fixture.h"
+#include "options/options_program.h"
+#include "platform/registry.h"
 
 namespace {
 
@@ -91,6 +91,8 @@ TEST_F(DefaultInputMethodTest, TheChosenInputMethodIsWrittenInUpperCase) {
 }
 
 TEST_F(DefaultInputMethodTest, WithoutTheKeyNothingIsWritten) {
+    ASSERT_TRUE(KeyExists(SipSettingsKeyPath)) << "the device's shell provides it";
+    ASSERT_EQ(RegDeleteKeyW(HKEY_CURRENT_USER, SipSettingsKeyPath), ERROR_SUCCESS);
     page_.Choose(DefaultImCombo, u"Tapora");
     ApplyDefaultInputMethod(page_);
     EXPECT_FALSE(KeyExists(SipSettingsKeyPath));

@@ -1,4 +1,4 @@
-#include "options_fixture.h"
+#include "tests/options/options_fixture.h"
 
 #include <sys/stat.h>
 
@@ -7,11 +7,11 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "input_methods.h"
-#include "options_program.h"
-#include "process.h"
-#include "registry.h"
-#include "shell.h"
+#include "platform/input_methods.h"
+#include "options/options_program.h"
+#include "platform/process.h"
+#include "platform/registry.h"
+#include "platform/shell.h"
 
 const CLSID AlphaClsid = {0x0A1FA000, 0x1111, 0x4222, {0x83, 0x33, 0x44, 0x44, 0x55, 0x55, 0x66, 0x66}};
 const CLSID BetaClsid = {0x0BE7A000, 0x7777, 0x4888, {0x99, 0x99, 0xAA, 0xAA, 0xBB, 0xBB, 0xCC, 0xCC}};

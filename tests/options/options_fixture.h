@@ -6,9 +6,9 @@
 #include <utility>
 #include <vector>
 
-#include "com.h"
-#include "device_fixture.h"
-#include "options_sheet.h"
+#include "platform/com.h"
+#include "tests/support/device_fixture.h"
+#include "options/options_sheet.h"
 
 struct RecordingPage final : SheetPage {
     struct Message {

@@ -2,10 +2,10 @@
 // to reread its settings only after an accepted sheet, only when it is current.
 #include <vector>
 
-#include "input_methods.h"
-#include "options_fixture.h"
-#include "options_program.h"
-#include "qt_surface.h"
+#include "platform/input_methods.h"
+#include "tests/options/options_fixture.h"
+#include "options/options_program.h"
+#include "platform/qt_surface.h"
 
 namespace {
 

@@ -13,16 +13,16 @@
 #include <QTabWidget>
 #include <QTest>
 
-#include "accessible_names.h"
-#include "default_input_method.h"
-#include "input_methods.h"
-#include "message_box.h"
-#include "options_fixture.h"
-#include "options_program.h"
-#include "options_window.h"
-#include "process.h"
-#include "qt_surface.h"
-#include "shell.h"
+#include "tests/support/accessible_names.h"
+#include "options/default_input_method.h"
+#include "platform/input_methods.h"
+#include "platform/message_box.h"
+#include "tests/options/options_fixture.h"
+#include "options/options_program.h"
+#include "options/options_window.h"
+#include "platform/process.h"
+#include "platform/qt_surface.h"
+#include "platform/shell.h"
 
 namespace {
 

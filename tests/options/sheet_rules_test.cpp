@@ -7,9 +7,9 @@
 #include <fstream>
 #include <thread>
 
-#include "options_fixture.h"
-#include "message_box.h"
-#include "process.h"
+#include "tests/options/options_fixture.h"
+#include "platform/message_box.h"
+#include "platform/process.h"
 
 namespace {
 
@@ -34,7 +34,7 @@ protected:
     }
     void StoreActions(const Actions& actions) {
         for (int code = 0; code < SlideCodeCount; ++code)
-            StoreDword(OptionsKeyPath, SlideValueNames[code], actions[code]);
+            StoreDword(OptionsKeyPath, SlideDirections[code].valueName, actions[code]);
     }
     RecordingPage sliding_, customize_, numbers_, other_;
 };
@@ -254,7 +254,7 @@ TEST_F(SheetRulesTest, ComboChoicesBecomeActionsOfTheCustomizedLengthAndButtonsS
     EXPECT_EQ(ActionOfCharacter(u'x'), 0u);
     for (DWORD action = 0; action < 10; ++action) {
         const DWORD back = ActionOfCharacter(ActionCharacter(action)[0]);
-        EXPECT_EQ(back, action == CapitalSlideAction ? 0u : action) << action;
+        EXPECT_EQ(back, action == CapitalSlide ? 0u : action) << action;
     }
     EXPECT_EQ(std::u16string(ActionCharacter(12)), u"–");
 
@@ -267,8 +267,8 @@ TEST_F(SheetRulesTest, ComboChoicesBecomeActionsOfTheCustomizedLengthAndButtonsS
     customize_.Choose(north, u"…");
     ChooseComboItem(CustomizePage, north);
     EXPECT_TRUE(customize_.enabled[northButton]);
-    EXPECT_EQ(WorkingValues().actions[8], CustomTextAction);
-    EXPECT_EQ(WorkingValues().actions[0], CapitalSlideAction);
+    EXPECT_EQ(WorkingValues().actions[8], CustomTextSlide);
+    EXPECT_EQ(WorkingValues().actions[0], CapitalSlide);
     ClickControl(CustomizePage, northButton);
     ASSERT_EQ(Starts.size(), 1u);
     EXPECT_EQ(Starts[0].path, u"TaporaCustomizer.exe") << "no installation directory stored";

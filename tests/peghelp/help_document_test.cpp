@@ -3,10 +3,10 @@
 #include <QImage>
 #include <filesystem>
 
-#include "help_document.h"
-#include "help_fixture.h"
-#include "indexed_bitmap.h"
-#include "text.h"
+#include "device/peghelp/help_document.h"
+#include "tests/peghelp/help_fixture.h"
+#include "resources/indexed_bitmap.h"
+#include "platform/text.h"
 
 namespace {
 

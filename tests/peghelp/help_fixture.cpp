@@ -1,4 +1,4 @@
-#include "help_fixture.h"
+#include "tests/peghelp/help_fixture.h"
 
 #include <filesystem>
 #include <fstream>

@@ -4,7 +4,7 @@
 #pragma once
 #include <string>
 
-#include "device_fixture.h"
+#include "tests/support/device_fixture.h"
 
 class HelpTest : public DeviceTest {
 protected:

@@ -2,10 +2,10 @@
 
 #include <filesystem>
 
-#include "help_fixture.h"
-#include "help_history.h"
-#include "help_paths.h"
-#include "text.h"
+#include "tests/peghelp/help_fixture.h"
+#include "device/peghelp/help_history.h"
+#include "device/peghelp/help_paths.h"
+#include "platform/text.h"
 
 namespace {
 
@@ -108,6 +108,16 @@ TEST_F(HelpPathsTest, LocatingFollowsShortcutsAndNamesWhatIsMissing) {
     HelpLocation loop = LocateHelpFile(u"a.lnk", "");
     EXPECT_FALSE(loop.found);
     EXPECT_NE(loop.problem.find("more than 8 shortcuts"), std::string::npos) << loop.problem;
+
+    // A target may not climb out of the shortcut's folder, whether it is a device path or relative.
+    WriteDeviceFile("secret.htm", "outside the help");
+    for (const char* target : {"..\\..\\secret.htm", "../../secret.htm", "\\windows\\..\\secret.htm"}) {
+        SCOPED_TRACE(target);
+        WriteDeviceFile("windows/help/Up.lnk", std::string("9#") + target);
+        const HelpLocation up = LocateHelpFile(u"Up.lnk", "");
+        EXPECT_FALSE(up.found) << up.linuxPath;
+        EXPECT_EQ(up.problem, "The shortcut \"Up.lnk\" cannot be followed: its target climbs out of its folder (\"..\").");
+    }
 
     HelpLocation missing = LocateHelpFile(u"Nowhere.htm", "");
     EXPECT_FALSE(missing.found);

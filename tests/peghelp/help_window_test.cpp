@@ -6,9 +6,9 @@
 #include <QTextBlock>
 #include <QTextBrowser>
 
-#include "help_document.h"
-#include "help_fixture.h"
-#include "help_window.h"
+#include "device/peghelp/help_document.h"
+#include "tests/peghelp/help_fixture.h"
+#include "device/peghelp/help_window.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include <filesystem>
 
-#include "help_fixture.h"
-#include "indexed_bitmap.h"
+#include "tests/peghelp/help_fixture.h"
+#include "resources/indexed_bitmap.h"
 
 namespace {
 
@@ -45,10 +45,10 @@ TEST_F(PeghelpCommandTest, BadCommandLinesAndMissingPages) {
         int status;
         std::string message;  // the whole of standard error
     } cases[] = {
-        {"", 2, "peghelp: no page given; usage: peghelp [--print-text] PAGE\n"},
-        {"--print-text", 2, "peghelp: no page given; usage: peghelp [--print-text] PAGE\n"},
-        {"a.htm b.htm", 2, "peghelp: one page only; usage: peghelp [--print-text] PAGE\n"},
-        {"--text a.htm", 2, "peghelp: unknown option \"--text\"; usage: peghelp [--print-text] PAGE\n"},
+        {"", 2, "peghelp: no page given\nusage: peghelp [--print-text] PAGE\n       peghelp --help | --version\n"},
+        {"--print-text", 2, "peghelp: no page given\nusage: peghelp [--print-text] PAGE\n       peghelp --help | --version\n"},
+        {"a.htm b.htm", 2, "peghelp: one page only\nusage: peghelp [--print-text] PAGE\n       peghelp --help | --version\n"},
+        {"--text a.htm", 2, "peghelp: unknown option \"--text\"\nusage: peghelp [--print-text] PAGE\n       peghelp --help | --version\n"},
         {"--print-text gone.htm", 1,
          "peghelp: The help page \"gone.htm\" cannot be found. It was looked for in \\windows, "
          "\\windows\\Tapora\\help, \\windows\\help and \\windows\\Tapora help.\n"},

@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
-#include "com.h"
-#include "device_fixture.h"
-#include "file_system.h"
+#include "platform/com.h"
+#include "tests/support/device_fixture.h"
+#include "platform/file_system.h"
+#include "platform/text.h"
 
 namespace {
 
@@ -50,11 +53,46 @@ TEST_F(FileSystemTest, MoveNeverReplacesAndFoldersMustBeEmptyToGo) {
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "old");
     EXPECT_TRUE(std::filesystem::exists(root_ + "/fs/Program Files/Tapora/b.png"));
 
+    EXPECT_EQ(GetFileAttributesW(u"\\WINDOWS\\tapora\\image\\A.PNG"), FILE_ATTRIBUTE_NORMAL);
+    EXPECT_EQ(GetFileAttributesW(u"\\windows\\Tapora\\image"), FILE_ATTRIBUTE_DIRECTORY);
+    EXPECT_EQ(GetFileAttributesW(u"\\windows\\Tapora\\image\\c.png"), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(GetFileAttributesW(u"\\windows\\..\\windows"), INVALID_FILE_ATTRIBUTES);
+
     EXPECT_FALSE(RemoveDirectoryW(u"\\windows\\Tapora\\image"));
     EXPECT_TRUE(DeleteFileW(u"\\windows\\Tapora\\image\\a.png"));
     EXPECT_TRUE(DeleteFileW(u"\\windows\\Tapora\\image\\b.png"));
     EXPECT_FALSE(DeleteFileW(u"\\windows\\Tapora\\image\\b.png"));
     EXPECT_TRUE(RemoveDirectoryW(u"\\windows\\Tapora\\image"));
+}
+
+// The target keeps its old bytes until the new file is whole, and keeps its
+// permissions; a file written in its place leaves nothing else behind.
+TEST_F(FileSystemTest, AReplacedFileIsOldOrNewNeverCut) {
+    const std::string target = documents_ + "/list.glo";
+    std::ofstream(target) << "old";
+    std::filesystem::permissions(target, std::filesystem::perms(0640));
+    ReplacementFile file;
+    ASSERT_TRUE(BeginReplacingFile(Utf8ToUtf16(target).c_str(), file));
+    std::fputs("new and longer", file.stream);
+    std::fflush(file.stream);
+    std::ifstream during(target);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(during), {}), "old");
+    ASSERT_TRUE(FinishReplacingFile(file));
+    std::ifstream after(target);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(after), {}), "new and longer");
+    EXPECT_EQ(std::filesystem::status(target).permissions() & std::filesystem::perms::all, std::filesystem::perms(0640));
+    int files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(documents_)) files += entry.is_regular_file();
+    EXPECT_EQ(files, 1);
+
+    const struct {
+        const char16_t* path;
+        int reason;
+    } refused[] = {{u"/no/such/folder/list.glo", ENOENT}, {u"/tmp", EISDIR}};
+    for (const auto& r : refused) {
+        EXPECT_FALSE(BeginReplacingFile(r.path, file));
+        EXPECT_EQ(errno, r.reason);
+    }
 }
 
 }  // namespace

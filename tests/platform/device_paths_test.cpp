@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <string>
 
-#include "device_fixture.h"
-#include "device_paths.h"
+#include "tests/support/device_fixture.h"
+#include "platform/device_paths.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "device_fixture.h"
-#include "input_methods.h"
+#include "tests/support/device_fixture.h"
+#include "platform/input_methods.h"
 
 namespace {
 

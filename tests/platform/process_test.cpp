@@ -8,8 +8,8 @@
 #include <fstream>
 #include <thread>
 
-#include "device_fixture.h"
-#include "process.h"
+#include "tests/support/device_fixture.h"
+#include "platform/process.h"
 
 namespace {
 

@@ -6,8 +6,9 @@
 #include <cstring>
 #include <string>
 
-#include "device_fixture.h"
-#include "registry.h"
+#include "tests/support/device_fixture.h"
+#include "platform/registry.h"
+#include "tests/support/store_faults.h"
 
 namespace {
 
@@ -153,6 +154,70 @@ TEST_F(RegistryTest, BadArgumentsAreRefused) {
               ERROR_INVALID_PARAMETER);
     EXPECT_EQ(RegQueryValueExW(key, u"x", nullptr, reinterpret_cast<BYTE*>(&value), nullptr), ERROR_INVALID_PARAMETER);
     RegCloseKey(key);
+}
+
+// The values "A" and "B" of Software\Test and "C" of Software\New\Key, as
+// numbers (0 when missing).
+struct Values {
+    DWORD a, b, c;
+    bool operator==(const Values&) const = default;
+};
+void PrintTo(const Values& v, std::ostream* os) { *os << "{" << v.a << ", " << v.b << ", " << v.c << "}"; }
+
+DWORD ValueOf(const char16_t* path, const char16_t* name) {
+    HKEY key = nullptr;
+    DWORD value = 0, size = 4;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, path, &key) != ERROR_SUCCESS) return 0;
+    if (RegQueryValueExW(key, name, nullptr, reinterpret_cast<BYTE*>(&value), &size) != ERROR_SUCCESS) value = 0;
+    RegCloseKey(key);
+    return value;
+}
+
+Values StoredValues() { return {ValueOf(u"Software\\Test", u"A"), ValueOf(u"Software\\Test", u"B"), ValueOf(u"Software\\New\\Key", u"C")}; }
+
+// As the settings' setters do: create or open the key, write, close.
+bool SetValue(const char16_t* path, const char16_t* name, DWORD value) {
+    HKEY key = nullptr;
+    if (RegCreateKeyExW(HKEY_CURRENT_USER, path, &key) != ERROR_SUCCESS) return false;
+    const bool written = RegSetValueExW(key, name, REG_DWORD, reinterpret_cast<BYTE*>(&value), 4) == ERROR_SUCCESS;
+    RegCloseKey(key);
+    return written;
+}
+
+// Under a failing statement step, at each step in turn, a write is wholly done
+// or wholly undone, as it reported, and the registry stays sound.
+TEST_F(RegistryTest, WritesUnderFailuresAreWhollyDoneOrUndoneAsReported) {
+    const Values old = {1, 2, 0};
+    const struct {
+        const char* label;
+        bool (*change)();
+        Values after;
+    } changes[] = {
+        {"set a value", [] { return SetValue(u"Software\\Test", u"A", 10); }, {10, 2, 0}},
+        {"set a value in a new key", [] { return SetValue(u"Software\\New\\Key", u"C", 30); }, {1, 2, 30}},
+        {"one group of three", [] {
+             if (RegBeginWrites() != ERROR_SUCCESS) return false;
+             SetValue(u"Software\\Test", u"A", 10);
+             SetValue(u"Software\\Test", u"B", 20);
+             SetValue(u"Software\\New\\Key", u"C", 30);
+             return RegCommitWrites() == ERROR_SUCCESS;
+         }, {10, 20, 30}},
+    };
+    for (const auto& c : changes) {
+        ASSERT_TRUE(ForEachStepFault(
+            [] {
+                return RegDeleteKeyW(HKEY_CURRENT_USER, u"Software") != ERROR_ACCESS_DENIED &&
+                       SetValue(u"Software\\Test", u"A", 1) && SetValue(u"Software\\Test", u"B", 2);
+            },
+            c.change,
+            [&](const StoreFaultRun& run) {
+                SCOPED_TRACE(std::string(c.label) + ", " + Describe(run));
+                EXPECT_EQ(IntegrityOf("registry.sqlite3"), "ok");
+                EXPECT_EQ(StoredValues(), run.succeeded ? c.after : old);
+                EXPECT_FALSE(TransactionLeftOpen("registry.sqlite3"));
+            }))
+            << c.label;
+    }
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "text.h"
+#include "platform/text.h"
 
 namespace {
 
@@ -48,8 +48,35 @@ TEST(TextTest, Windows1252ByDefaultAndTheVariableChoosesAnother) {
     EXPECT_EQ(WideToAnsi(u"\u00E9"), "\x82");
     setenv("TAPORA_CODEPAGE", "no-such-codepage", 1);
     EXPECT_FALSE(AnsiCodePageAvailable());
+    EXPECT_EQ(CodePageProblem(),
+              u"TAPORA_CODEPAGE names \"no-such-codepage\", which is no code page known here; name one such as "
+              u"windows-1252, or unset it");
     unsetenv("TAPORA_CODEPAGE");
     EXPECT_TRUE(AnsiCodePageAvailable());
+    EXPECT_EQ(CodePageProblem(), u"");
+}
+
+TEST(TextTest, WhatTheCodePageLacksBecomesAReference) {
+    const struct {
+        const char* codePage;
+        std::u16string text;
+        std::string bytes;
+    } cases[] = {
+        {"windows-1252", u"caf\u00E9 \u20AC", "caf\xE9 \x80"},
+        {"windows-1252", u"\u4E00x", "&#19968;x"},
+        {"windows-1252", u"\U0001F600", "&#55357;&#56832;"},  // one reference per unit
+        {"windows-1252", std::u16string(1, char16_t(0xDC00)), "&#56320;"},
+        {"windows-1250", u"\u0159\u00F1", "\xF8&#241;"},
+        {"windows-1252", u"", ""},
+    };
+    for (const auto& c : cases) {
+        setenv("TAPORA_CODEPAGE", c.codePage, 1);
+        EXPECT_EQ(WideToAnsiWithReferences(c.text), c.bytes) << c.codePage << " " << c.bytes;
+    }
+    unsetenv("TAPORA_CODEPAGE");
+    EXPECT_TRUE(IsLowerUnit(u'\u00E9'));
+    EXPECT_FALSE(IsLowerUnit(u'\u00C9'));
+    EXPECT_FALSE(IsLowerUnit(char16_t(0xDC00)));
 }
 
 }  // namespace

@@ -6,8 +6,8 @@
 #include <QProcess>
 #include <QTest>
 
-#include "input_panel.h"
-#include "window_fixture.h"
+#include "platform/input_panel.h"
+#include "tests/platform_qt/window_fixture.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 // are dismissed when there is nobody to show them to.
 #include <string>
 
-#include "message_box.h"
-#include "popup_menu.h"
-#include "window_fixture.h"
+#include "platform/message_box.h"
+#include "platform/popup_menu.h"
+#include "tests/platform_qt/window_fixture.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "window_fixture.h"
+#include "tests/platform_qt/window_fixture.h"
 
 namespace {
 

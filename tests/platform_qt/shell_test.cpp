@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "input_methods.h"
-#include "shell.h"
-#include "window_fixture.h"
+#include "platform/input_methods.h"
+#include "platform/shell.h"
+#include "tests/platform_qt/window_fixture.h"
 
 namespace {
 

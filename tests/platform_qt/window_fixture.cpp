@@ -1,4 +1,4 @@
-#include "window_fixture.h"
+#include "tests/platform_qt/window_fixture.h"
 
 #include <sys/stat.h>
 
@@ -6,8 +6,8 @@
 #include <QEvent>
 #include <filesystem>
 
-#include "message_box.h"
-#include "window_messages.h"
+#include "platform/message_box.h"
+#include "platform/window_messages.h"
 
 std::vector<Received> WindowTest::log_;
 std::function<std::optional<LRESULT>(HWND, UINT, WPARAM, LPARAM)> WindowTest::reaction_;

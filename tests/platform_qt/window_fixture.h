@@ -8,9 +8,9 @@
 #include <thread>
 #include <vector>
 
-#include "device_fixture.h"
-#include "qt_surface.h"
-#include "window.h"
+#include "tests/support/device_fixture.h"
+#include "platform/qt_surface.h"
+#include "platform/window.h"
 
 struct Received {
     HWND window;

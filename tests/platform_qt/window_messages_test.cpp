@@ -1,17 +1,23 @@
 // Messages between processes: a real second process finds windows, posts and
 // sends to them; ill-formed records are dropped; the socket folder is private.
+#include <poll.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <QProcess>
 #include <QTest>
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <thread>
 
-#include "window_fixture.h"
-#include "window_messages.h"
+#include "tests/platform_qt/window_fixture.h"
+#include "platform/window_messages.h"
 
 namespace {
 
@@ -89,6 +95,13 @@ TEST_F(CrossProcessTest, TheFirstChildIsReachedAndASendWaitsForItsResult) {
     ASSERT_TRUE(Arrived(panel_, WM_APP + 2));
     EXPECT_TRUE(MessagesOf(owner_, WM_APP + 2).empty());
 
+    // Another process may close a top-level window, never a child: the keyboard lives in one.
+    RunPeer({"post-child", "Recorder", "Owner", "0x0010"});
+    RunPeer({"post-child", "Recorder", "Owner", "0x8004"});
+    ASSERT_TRUE(Arrived(panel_, WM_APP + 4));
+    EXPECT_TRUE(IsWindow(panel_));
+    EXPECT_TRUE(MessagesOf(panel_, WM_CLOSE).empty());
+
     EXPECT_EQ(RunPeer({"send", "Recorder", "Owner", "0x8005", "1", "234"}).output, "1234");
     EXPECT_EQ(RunPeer({"find", "Recorder", "Nobody"}).output, "none");
 
@@ -108,6 +121,52 @@ TEST_F(CrossProcessTest, IllFormedRecordsAreDropped) {
     EXPECT_TRUE(MessagesOf(owner_, WM_APP + 1).empty());
     EXPECT_TRUE(MessagesOf(owner_, WM_SETTEXT).empty());
     EXPECT_EQ(Traced, (std::vector<std::string>{"Posted msg=0x8003"}));
+}
+
+TEST_F(WindowTest, AClientThatNeverReadsItsAnswersIsHungUpOnAndStallsNobody) {
+    QProcess owner;
+    owner.start(PEER_PATH, {"serve", "Recorder", "Flooded"});
+    ASSERT_TRUE(owner.waitForStarted(5000));
+    std::vector<std::string> sockets;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&sockets] {
+            sockets = FindWindowSockets(u"Recorder", u"Flooded");
+            return !sockets.empty() && ReachWindowSocket(sockets.front());
+        },
+        5000));
+
+    // A raw client that asks again and again and never reads an answer.
+    const int flood = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    ASSERT_GE(flood, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, sockets.front().c_str(), sizeof address.sun_path - 1);
+    ASSERT_EQ(connect(flood, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    const WindowMessageRecord ask = {
+        WindowMessageMagic, WindowMessageVersion, SendRecord, TargetWindow, WM_APP + 5, 1, 2, 0};
+    char bytes[WindowMessageRecordSize];
+    EncodeWindowMessage(ask, bytes);
+    bool hungUp = false;
+    std::size_t offset = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!hungUp && std::chrono::steady_clock::now() < deadline) {
+        const ssize_t wrote = send(flood, bytes + offset, sizeof bytes - offset, MSG_NOSIGNAL);
+        if (wrote >= 0) {
+            offset = (offset + static_cast<std::size_t>(wrote)) % sizeof bytes;
+        } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
+            pollfd writable = {flood, POLLOUT, 0};
+            poll(&writable, 1, 50);
+        } else {
+            hungUp = true;  // EPIPE or ECONNRESET: the owner closed the connection
+        }
+    }
+    EXPECT_TRUE(hungUp) << "answers pile up for a client that never reads them";
+
+    // The owner's user-interface thread answers others all the while.
+    EXPECT_EQ(SendMessageW(FindWindowW(u"Recorder", u"Flooded"), WM_APP + 5, 1, 234), 1234);
+    close(flood);
+    owner.kill();
+    owner.waitForFinished(5000);
 }
 
 TEST(WindowMessageRecords, OnlyWellFormedRecordsDecode) {
@@ -139,6 +198,13 @@ TEST(WindowMessageRecords, OnlyWellFormedRecordsDecode) {
              r.lParam = 0x1234;
          }),
          WindowMessageRecordSize, false},
+        {"a close to the first child", with([](auto& r) {
+             r.message = WM_CLOSE;
+             r.target = TargetFirstChild;
+         }),
+         WindowMessageRecordSize, false},
+        {"a private post to the first child", with([](auto& r) { r.target = TargetFirstChild; }),
+         WindowMessageRecordSize, true},
         {"a show command out of range", with([](auto& r) {
              r.kind = ShowRecord;
              r.wParam = 12;

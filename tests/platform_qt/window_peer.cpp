@@ -4,7 +4,10 @@
 //   window_peer foreground CLASS TITLE   (whether that window is the active one of the device)
 //   window_peer malformed CLASS TITLE   (ill-formed records, then a post of 0x8003)
 //   window_peer broadcast - - MESSAGE [WPARAM]   (a post to every top-level window)
+//   window_peer serve CLASS TITLE   (a window answering sends of 0x8005 with
+//                                    wParam * 1000 + lParam, until the process is ended)
 // Prints what it got; exits 0 on success, 1 when the window is not found, 2 when refused.
+#include <QApplication>
 #include <QCoreApplication>
 #include <QLocalSocket>
 #include <cstdio>
@@ -12,9 +15,9 @@
 #include <cstring>
 #include <string>
 
-#include "text.h"
-#include "window.h"
-#include "window_messages.h"
+#include "platform/text.h"
+#include "platform/window.h"
+#include "platform/window_messages.h"
 
 namespace {
 
@@ -52,9 +55,28 @@ int SendMalformed(const std::u16string& className, const std::u16string& title) 
     return PostMessageW(FindWindowW(className.c_str(), title.c_str()), WM_APP + 3, 0, 0) ? 0 : 2;
 }
 
+LRESULT ServingProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_APP + 5) return static_cast<LRESULT>(wParam * 1000 + lParam);
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+int Serve(int argc, char** argv) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication application(argc, argv);
+    const std::u16string className = Utf8ToUtf16(argv[2]);
+    const std::u16string title = Utf8ToUtf16(argv[3]);
+    WNDCLASSW windowClass{};
+    windowClass.lpfnWndProc = ServingProcedure;
+    windowClass.lpszClassName = className.c_str();
+    if (!RegisterClassW(&windowClass)) return 1;
+    if (!CreateWindowExW(0, className.c_str(), title.c_str(), 0, 0, 0, 50, 50, nullptr, 0)) return 1;
+    return application.exec();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc >= 4 && std::strcmp(argv[1], "serve") == 0) return Serve(argc, argv);
     QCoreApplication application(argc, argv);
     if (argc < 4) return 64;
     const std::string command = argv[1];

@@ -8,7 +8,7 @@
 #include <ostream>
 #include <string>
 
-#include "window_fixture.h"
+#include "tests/platform_qt/window_fixture.h"
 
 namespace {
 

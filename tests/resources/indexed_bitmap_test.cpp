@@ -1,4 +1,4 @@
-#include "indexed_bitmap.h"
+#include "resources/indexed_bitmap.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <functional>
 #include <iterator>
 
-#include "device_fixture.h"
+#include "tests/support/device_fixture.h"
 
 namespace {
 

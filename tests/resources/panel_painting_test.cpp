@@ -1,4 +1,4 @@
-#include "panel_painting.h"
+#include "resources/panel_painting.h"
 
 #include <gtest/gtest.h>
 
@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "device_fixture.h"
-#include "help_pictures.h"
-#include "keyboard_zones.h"
-#include "parameters.h"
-#include "rendering.h"
+#include "tests/support/device_fixture.h"
+#include "resources/help_pictures.h"
+#include "keyboard/keyboard_zones.h"
+#include "settings/parameters.h"
+#include "keyboard/rendering.h"
 
 namespace {
 
@@ -114,7 +114,7 @@ TEST_F(PanelPaintingTest, FeedbackPicturesFitEveryKeyTheyAreShownOn) {
         CreateZones();
         SetDrawingSurface(&recorder);
         for (int panel = FirstPictureId; panel <= LastPanelId; ++panel) {
-            SetPanel(panel, false);
+            SetPanel(panel);
             const ZoneId zone = PanelOf(panel).zone;
             for (int row = 0; row < GridRows; ++row) {
                 for (int column = 0; column < ZoneColumns(zone); ++column) {

@@ -10,11 +10,11 @@
 #include <set>
 #include <sstream>
 
-#include "device_fixture.h"
-#include "help_pictures.h"
-#include "indexed_bitmap.h"
-#include "panel_painting.h"
-#include "parameters.h"
+#include "tests/support/device_fixture.h"
+#include "resources/help_pictures.h"
+#include "resources/indexed_bitmap.h"
+#include "resources/panel_painting.h"
+#include "settings/parameters.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <QGuiApplication>
 #include <cstdio>
 
-#include "panel_painting.h"
+#include "resources/panel_painting.h"
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);

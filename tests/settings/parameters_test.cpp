@@ -4,9 +4,9 @@
 #include <string>
 #include <utility>
 
-#include "device_fixture.h"
-#include "parameters.h"
-#include "registry.h"
+#include "tests/support/device_fixture.h"
+#include "settings/parameters.h"
+#include "platform/registry.h"
 
 namespace {
 
@@ -83,10 +83,10 @@ TEST_F(SettingsTest, ReadingChecksInTableOrder) {
         DWORD actual = 0xDEADBEEF;
         const DWORD* fields = &s.produceKeyAt;
         for (int i = 0; i < OptionCount; ++i) {
-            if (std::u16string(OptionValueNames[i]) == c.name) actual = fields[i];
+            if (std::u16string(OptionRows[i].valueName) == c.name) actual = fields[i];
         }
         for (int code = 0; code < SlideCodeCount; ++code) {
-            if (std::u16string(SlideValueNames[code]) == c.name) actual = GetSlideAction(code);
+            if (std::u16string(SlideDirections[code].valueName) == c.name) actual = GetSlideAction(code);
         }
         std::u16string n(c.name);
         EXPECT_EQ(actual, c.expected) << std::string(n.begin(), n.end());
@@ -121,7 +121,7 @@ TEST_F(SettingsTest, SetAllAndWriteAll) {
     SetAllSlideActions(actions);
     for (int code = 0; code < SlideCodeCount; ++code) {
         EXPECT_EQ(GetSlideAction(code), static_cast<DWORD>(code % 10));
-        EXPECT_EQ(Stored(OptionsKeyPath, SlideValueNames[code]), code % 10);
+        EXPECT_EQ(Stored(OptionsKeyPath, SlideDirections[code].valueName), code % 10);
     }
     SetAllSlideActions(nullptr);
     EXPECT_EQ(GetSlideAction(3), 3u);

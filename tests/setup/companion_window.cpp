@@ -8,8 +8,8 @@
 #include <fstream>
 #include <string>
 
-#include "text.h"
-#include "window.h"
+#include "platform/text.h"
+#include "platform/window.h"
 
 namespace {
 

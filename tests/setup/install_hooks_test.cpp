@@ -8,15 +8,15 @@
 #include <string>
 #include <vector>
 
-#include "glossary_store.h"
-#include "input_methods.h"
-#include "install_hooks.h"
-#include "message_box.h"
-#include "parameters.h"
-#include "registry.h"
-#include "setup_fixture.h"
-#include "shell.h"
-#include "text.h"
+#include "glossary/glossary_store.h"
+#include "platform/input_methods.h"
+#include "setup/install_hooks.h"
+#include "platform/message_box.h"
+#include "settings/parameters.h"
+#include "platform/registry.h"
+#include "tests/setup/setup_fixture.h"
+#include "platform/shell.h"
+#include "platform/text.h"
 
 namespace {
 
@@ -64,16 +64,35 @@ TEST_F(InstallHooksTest, InstallRecordsTheDirectoryAndPlacesEveryFile) {
     EXPECT_EQ(FilesBelow("Program Files"), std::vector<std::string>{"Program Files/Tapora/libTaporaInput.so"});
 }
 
-TEST_F(InstallHooksTest, InstallingOverPlacedFilesLeavesThoseThatCannotMove) {
+TEST_F(InstallHooksTest, InstallingAgainReplacesWhatItPlacedButNeverTheUsersFiles) {
     WritePlacedFiles(InstallPath());
-    WriteDeviceFile("windows/Tapora/image/LetterNormal.png", "earlier");
-    WriteDeviceFile("windows/TaporaHelp.htm", "earlier");
+    WriteDeviceFile("windows/Tapora/image/LetterNormal.png", "the user's");
+    WriteDeviceFile("windows/TaporaHelp.htm", "the user's");
     Install(InstallDirectory);
-    EXPECT_EQ(Contents("windows/Tapora/image/LetterNormal.png"), "earlier");
-    EXPECT_EQ(Contents("windows/TaporaHelp.htm"), "earlier");
-    EXPECT_EQ(FilesBelow("Program Files"),
-              (std::vector<std::string>{"Program Files/Tapora/LetterNormal.png", "Program Files/Tapora/TaporaHelp.htm"}));
+    EXPECT_EQ(Contents("windows/Tapora/image/LetterNormal.png"), "the user's");
+    EXPECT_EQ(Contents("windows/TaporaHelp.htm"), "the user's");
+    const std::vector<std::string> keptBack = {"Program Files/Tapora/LetterNormal.png",
+                                               "Program Files/Tapora/TaporaHelp.htm"};
+    EXPECT_EQ(FilesBelow("Program Files"), keptBack);
     EXPECT_EQ(Contents("windows/Tapora/image/LetterOSlash.png"), "LetterOSlash.png");
+
+    // A newer package: the pictures and pages placed before make way for its own.
+    for (const std::string& path : PlacedPaths()) WriteDeviceFile(std::string(InstallFolder) + "/" + NameOf(path), "newer");
+    Install(InstallDirectory);
+    EXPECT_EQ(Contents("windows/Tapora/image/LetterOSlash.png"), "newer");
+    EXPECT_EQ(Contents("windows/Tapora/help/usearrow.htm"), "newer");
+    EXPECT_EQ(Contents("windows/Tapora/image/LetterNormal.png"), "the user's");
+    EXPECT_EQ(Contents("windows/TaporaHelp.htm"), "the user's");
+    EXPECT_EQ(FilesBelow("Program Files"), keptBack);
+
+    // Removal takes what installing placed and leaves the user's.
+    EXPECT_EQ(Uninstall_Exit(nullptr), codUNINSTALL_EXIT_DONE);
+    EXPECT_EQ(FilesBelow("windows"),
+              (std::vector<std::string>{"windows/Tapora/image/LetterNormal.png", "windows/TaporaHelp.htm"}));
+    HKEY key = nullptr;
+    EXPECT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\Norvane\\Tapora\\Placed files", &key),
+              ERROR_FILE_NOT_FOUND)
+        << "nothing left to remember";
 }
 
 TEST_F(InstallHooksTest, PathsThatWouldNotFitAreSkippedNeverCut) {
@@ -176,6 +195,7 @@ bool ReadDefaultIm(DWORD& type, DWORD& size, std::u16string& text) {
 }
 
 TEST_F(InstallHooksTest, DefaultInputMethodNamingTaporaGoesBackToTheStandardKeyboard) {
+    ASSERT_EQ(RegDeleteKeyW(HKEY_CURRENT_USER, u"ControlPanel\\Sip"), ERROR_SUCCESS);
     Uninstall_Init(nullptr, InstallDirectory);
     HKEY key = nullptr;
     EXPECT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"ControlPanel\\Sip", &key), ERROR_FILE_NOT_FOUND) << "never created";
@@ -258,7 +278,8 @@ TEST_F(InstallHooksTest, GlossaryIsDeletedOnlyWhenTheUserSaysYes) {
 }
 
 TEST_F(InstallHooksTest, RemovalDeletesPlacedFilesAndFoldersButNotTheUsers) {
-    for (const std::string& path : PlacedPaths()) WriteDeviceFile(path, "placed");
+    WritePlacedFiles(InstallPath());
+    Install(InstallDirectory);
     for (const std::string& path : PlacedPaths()) {
         if (path.starts_with("windows/Tapora/help/")) WriteDeviceFile("windows/Tapora help/" + NameOf(path), "old");
     }

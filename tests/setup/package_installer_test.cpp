@@ -10,11 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "glossary_store.h"
-#include "input_methods.h"
-#include "install_hooks.h"
-#include "parameters.h"
-#include "setup_fixture.h"
+#include "glossary/glossary_store.h"
+#include "platform/input_methods.h"
+#include "setup/install_hooks.h"
+#include "settings/parameters.h"
+#include "platform/registry.h"
+#include "tests/setup/setup_fixture.h"
 
 namespace {
 
@@ -45,12 +46,39 @@ protected:
         EXPECT_FALSE(fs::exists(root_ + "/installed/Tapora.manifest"));
         InputMethodEntry entry;
         EXPECT_FALSE(FindInputMethod(CLSID_TaporaKeyboard, entry));
+        HKEY placed = nullptr;
+        EXPECT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\Norvane\\Tapora\\Placed files", &placed),
+                  ERROR_FILE_NOT_FOUND);
     }
     void MakeGlossary() const {
         ASSERT_TRUE(OpenGlossary());
         ASSERT_NE(AddEntry(u"ty", u"thank you"), 0u);
         CloseGlossary();
     }
+    // A package like the built one (its files linked) beside the device root,
+    // with some files left out and some given other bytes.
+    std::string MakePackage(const std::string& name, const std::vector<std::string>& leftOut,
+                            const std::map<std::string, std::string>& replaced) const {
+        const std::string folder = fs::path(root_).parent_path().string() + "/" + name;
+        fs::create_directories(folder);
+        for (const auto& entry : fs::directory_iterator(PACKAGE_DIR)) {
+            const std::string file = entry.path().filename().string();
+            if (std::find(leftOut.begin(), leftOut.end(), file) != leftOut.end() || replaced.count(file)) continue;
+            fs::create_symlink(entry.path(), folder + "/" + file);
+        }
+        for (const auto& [file, bytes] : replaced) std::ofstream(folder + "/" + file, std::ios::binary) << bytes;
+        return folder;
+    }
+    // Every path below the device root, to tell that nothing changed.
+    std::vector<std::string> Everything() const {
+        std::vector<std::string> paths;
+        for (const auto& entry : fs::recursive_directory_iterator(root_)) {
+            paths.push_back(fs::relative(entry.path(), root_).string());
+        }
+        std::sort(paths.begin(), paths.end());
+        return paths;
+    }
+    static std::string PackageFile(const char* name) { return std::string(PACKAGE_DIR) + "/" + name; }
 };
 
 TEST_F(PackageInstallerTest, PackageHoldsEveryPlacedFileAndTheDeliverables) {
@@ -87,8 +115,9 @@ TEST_F(PackageInstallerTest, InstallsPlacesRegistersAndRemovesEverything) {
     ASSERT_NE(directory, nullptr);
     EXPECT_EQ(std::u16string(directory), u"\\Program Files\\Tapora");
     delete[] directory;
+    // What the hooks placed is theirs to remove; the record keeps what stayed.
     const std::string manifest = ManifestText();
-    EXPECT_NE(manifest.find("\\windows\\Tapora\\image\\AltLS.png\n"), std::string::npos) << manifest;
+    EXPECT_EQ(manifest.find("AltLS.png"), std::string::npos) << manifest;
     EXPECT_NE(manifest.find("\\Program Files\\Tapora\\libTaporaSetup.so\n"), std::string::npos) << manifest;
     if (PackageHasKeyboard()) {
         InputMethodEntry entry;
@@ -108,21 +137,119 @@ TEST_F(PackageInstallerTest, InstallsPlacesRegistersAndRemovesEverything) {
     EXPECT_EQ(RunInstaller("uninstall", out, err), 1) << "nothing is installed now";
 }
 
-TEST_F(PackageInstallerTest, InstallingTwiceRecordsFilesInBothPlaces) {
+TEST_F(PackageInstallerTest, UpgradingReplacesThePackagesFilesAndNeverTheUsers) {
+    // The user had these before Tapora came.
+    WriteDeviceFile("windows/TaporaHelp.htm", "the user's page");
+    WriteDeviceFile("windows/Tapora/image/AltLS.png", "the user's picture");
+    const std::string older = MakePackage("older", {}, {{"LetterNormal.png", "an older picture"},
+                                                        {"usearrow.htm", "an older page"}});
     std::string out, err;
+    ASSERT_EQ(RunInstaller("install " + Quoted(older), out, err), 0) << err;
+    EXPECT_EQ(Contents("windows/Tapora/image/LetterNormal.png"), "an older picture");
+    EXPECT_EQ(Contents("windows/TaporaHelp.htm"), "the user's page");
+    EXPECT_EQ(Contents("windows/Tapora/image/AltLS.png"), "the user's picture");
+
     ASSERT_EQ(RunInstaller("install " + Quoted(PACKAGE_DIR), out, err), 0) << err;
-    ASSERT_EQ(RunInstaller("install " + Quoted(PACKAGE_DIR), out, err), 0) << err;
-    // The second time the placed files are in the way: the new copies stay.
-    EXPECT_TRUE(Exists("windows/Tapora/image/AltLS.png"));
-    EXPECT_TRUE(Exists("Program Files/Tapora/AltLS.png"));
-    const std::string manifest = ManifestText();
-    EXPECT_NE(manifest.find("\\windows\\Tapora\\image\\AltLS.png\n"), std::string::npos);
-    EXPECT_NE(manifest.find("\\Program Files\\Tapora\\AltLS.png\n"), std::string::npos);
+    std::ifstream picture(PackageFile("LetterNormal.png"), std::ios::binary);
+    EXPECT_EQ(Contents("windows/Tapora/image/LetterNormal.png"),
+              std::string(std::istreambuf_iterator<char>(picture), std::istreambuf_iterator<char>()));
+    EXPECT_NE(Contents("windows/Tapora/help/usearrow.htm"), "an older page");
+    EXPECT_FALSE(Exists("Program Files/Tapora/LetterNormal.png")) << "the new picture is in its place";
+    EXPECT_EQ(Contents("windows/TaporaHelp.htm"), "the user's page");
+    EXPECT_EQ(Contents("windows/Tapora/image/AltLS.png"), "the user's picture");
+    EXPECT_TRUE(Exists("Program Files/Tapora/TaporaHelp.htm")) << "the package's page stays out of the way";
 
     MakeGlossary();
     ASSERT_EQ(RunInstaller("uninstall --answer yes", out, err), 0) << err;
     EXPECT_FALSE(GlossaryExists());
-    ExpectNothingLeft();
+    EXPECT_EQ(FilesBelow("windows"),
+              (std::vector<std::string>{"windows/Tapora/image/AltLS.png", "windows/TaporaHelp.htm"}));
+    EXPECT_EQ(Contents("windows/TaporaHelp.htm"), "the user's page");
+    EXPECT_FALSE(Exists("Program Files"));
+    EXPECT_FALSE(fs::exists(root_ + "/installed/Tapora.manifest"));
+}
+
+TEST_F(PackageInstallerTest, AnInstallationKilledHalfWayIsUndoneOrFinished) {
+    // The system ends the installer when it writes past the file-size limit:
+    // after both libraries, in the middle of one picture.
+    const std::uintmax_t limit = std::max(fs::file_size(PackageFile("libTaporaSetup.so")),
+                                          fs::file_size(PackageFile("libTaporaInput.so"))) +
+                                 (1u << 20);
+    const std::string package = MakePackage("large", {}, {{"LetterNormal.png", std::string(4 * limit, 'p')}});
+    // dash counts the limit in 512-byte blocks (bash in 1024): either way the picture passes it.
+    const std::string killed = "ulimit -f " + std::to_string(limit / 512) + " && exec '" + PACKAGE_INSTALLER_PATH +
+                               "' install " + Quoted(package);
+    struct Case {
+        const char* what;
+        std::string then;
+    };
+    const Case cases[] = {
+        {"removal undoes it", "uninstall --answer no"},
+        {"a new installation finishes it", "install " + Quoted(PACKAGE_DIR)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string out, err;
+        EXPECT_NE(RunCommand(killed, "", out, err), 0);
+        ASSERT_TRUE(Exists("Program Files/Tapora/libTaporaInput.so")) << "stopped too early: " << err;
+        ASSERT_FALSE(Exists("Program Files/Tapora/LetterNormal.png")) << "not stopped: " << err;
+
+        ASSERT_EQ(RunInstaller(c.then, out, err), 0) << err;
+        if (c.then.starts_with("install")) {
+            for (const std::string& path : PlacedPaths()) EXPECT_TRUE(Exists(path)) << path;
+            EXPECT_EQ(FilesBelow("Program Files/Tapora").size(), PackageNames().size() - PlacedPaths().size());
+            ASSERT_EQ(RunInstaller("uninstall --answer no", out, err), 0) << err;
+        }
+        ExpectNothingLeft();
+    }
+}
+
+TEST_F(PackageInstallerTest, AnUnfinishedLastLineOfTheRecordIsNotActedOn) {
+    std::string out, err;
+    ASSERT_EQ(RunInstaller("install " + Quoted(PACKAGE_DIR), out, err), 0) << err;
+    // Stopped while it wrote the next path, cut short where it names the user's file.
+    WriteDeviceFile("Program Files/Tapora/Tapora", "the user's");
+    std::ofstream(root_ + "/installed/Tapora.manifest", std::ios::app) << "\\Program Files\\Tapora\\Tapora";
+    ASSERT_EQ(RunInstaller("uninstall --answer no", out, err), 0) << err;
+    EXPECT_EQ(Contents("Program Files/Tapora/Tapora"), "the user's");
+    EXPECT_EQ(FilesBelow("Program Files"), std::vector<std::string>{"Program Files/Tapora/Tapora"});
+}
+
+TEST_F(PackageInstallerTest, AnIncompletePackageOrAUsersFileInTheWayChangesNothing) {
+    const std::string theirs = fs::path(root_).parent_path().string() + "/theirs";
+    fs::create_directories(theirs);
+    std::ofstream(theirs + "/TaporaViewer") << "a program of the user's";
+    struct Case {
+        const char* what;
+        std::string arguments;
+        int status;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"no keyboard library", "install " + Quoted(MakePackage("nokeyboard", {"libTaporaInput.so"}, {})), 2,
+         "holds no libTaporaInput.so"},
+        {"no setup library", "install " + Quoted(MakePackage("nosetup", {"libTaporaSetup.so"}, {})), 2,
+         "holds no libTaporaSetup.so"},
+        {"a picture missing", "install " + Quoted(MakePackage("nopicture", {"SymbolUmlaut.png"}, {})), 2,
+         "lacks the picture SymbolUmlaut.png"},
+        {"a keyboard library that does not load",
+         "install " + Quoted(MakePackage("brokenkeyboard", {}, {{"libTaporaInput.so", "not a library"}})), 2,
+         "the keyboard library does not load"},
+        {"a file of the user's where a package file would go",
+         "install " + Quoted(PACKAGE_DIR) + " --to " + Quoted(theirs), 1, "was not installed by Tapora"},
+    };
+    const std::vector<std::string> before = Everything();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string out, err;
+        EXPECT_EQ(RunInstaller(c.arguments, out, err), c.status);
+        EXPECT_NE(err.find(c.said), std::string::npos) << err;
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+        EXPECT_EQ(Everything(), before);
+    }
+    std::ifstream kept(theirs + "/TaporaViewer");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), std::istreambuf_iterator<char>()),
+              "a program of the user's");
 }
 
 TEST_F(PackageInstallerTest, AnOverLongInstallationFolderKeepsWhatCannotBePlaced) {
@@ -141,6 +268,42 @@ TEST_F(PackageInstallerTest, AnOverLongInstallationFolderKeepsWhatCannotBePlaced
     ExpectNothingLeft();
 }
 
+TEST_F(PackageInstallerTest, WithoutAPackageItInstallsTheBuildsAndPutsTheHelpViewerInPlace) {
+    std::string out, err;
+    ASSERT_EQ(RunInstaller("install", out, err), 0) << err;
+    EXPECT_EQ(err, "");
+    EXPECT_TRUE(Exists("Program Files/Tapora/libTaporaSetup.so"));
+    // Where the keyboard's Help item starts it, the very program that was built.
+    ASSERT_TRUE(Exists("windows/peghelp"));
+    EXPECT_EQ(Contents("windows/peghelp"), [] {
+        std::ifstream in(PEGHELP_PATH, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }());
+    EXPECT_EQ(fs::status(root_ + "/fs/windows/peghelp").permissions() & fs::perms::owner_exec, fs::perms::owner_exec);
+    EXPECT_NE(ManifestText().find("\\windows\\peghelp\n"), std::string::npos);
+
+    ASSERT_EQ(RunInstaller("uninstall --answer no", out, err), 0) << err;
+    ExpectNothingLeft();
+}
+
+TEST_F(PackageInstallerTest, AnInstallerAloneSaysWhatDidNotComeWithIt) {
+    // A copy of the program in a folder of its own: no package, no help viewer beside it.
+    const std::string alone = fs::path(root_).parent_path().string() + "/alone/package-installer";
+    fs::create_directories(fs::path(alone).parent_path());
+    fs::copy_file(PACKAGE_INSTALLER_PATH, alone);
+    std::string out, err;
+    EXPECT_EQ(RunCommand(Quoted(alone) + " install", "", out, err), 1);
+    EXPECT_EQ(err, "package-installer install: no package came with this program; name the package folder\n");
+    EXPECT_FALSE(fs::exists(root_ + "/installed"));
+
+    // The package itself installs; Help will not open, and the installer says so.
+    ASSERT_EQ(RunCommand(Quoted(alone) + " install " + Quoted(PACKAGE_DIR), "", out, err), 0) << err;
+    EXPECT_EQ(err, "package-installer: no help viewer (peghelp) came with this installer: "
+                   "the keyboard's Help will not open\n");
+    EXPECT_FALSE(Exists("windows/peghelp"));
+    EXPECT_TRUE(Exists("Program Files/Tapora/libTaporaSetup.so"));
+}
+
 TEST_F(PackageInstallerTest, BadCommandLinesAndMissingPackagesChangeNothing) {
     const std::string empty = fs::path(root_).parent_path().string() + "/empty";
     fs::create_directories(empty);
@@ -149,27 +312,28 @@ TEST_F(PackageInstallerTest, BadCommandLinesAndMissingPackagesChangeNothing) {
     struct Case {
         std::string arguments;
         int status;
+        bool usage;  // a command line that cannot be taken shows the usage
     };
     const Case cases[] = {
-        {"", 2},
-        {"frobnicate", 2},
-        {"install", 2},
-        {"install " + package + " another", 2},
-        {"install " + package + " --to", 2},
-        {"install " + package + " --answer maybe", 2},
-        {"install " + package + " --answer yes --answer no", 2},
-        {"install " + package + " --to '\\Program Files\\..\\Tapora'", 2},
-        {"install " + package + " --frobnicate", 2},
-        {"uninstall --to /tmp", 2},
-        {"install " + Quoted(empty + "/missing"), 1},
-        {"install " + Quoted(empty), 1},
-        {"uninstall", 1},
+        {"", 2, true},
+        {"frobnicate", 2, true},
+        {"install " + package + " another", 2, true},
+        {"install " + package + " --to", 2, true},
+        {"install " + package + " --answer maybe", 2, true},
+        {"install " + package + " --answer yes --answer no", 2, true},
+        {"install " + package + " --to '\\Program Files\\..\\Tapora'", 2, true},
+        {"install " + package + " --frobnicate", 2, true},
+        {"uninstall --to /tmp", 2, true},
+        {"install " + Quoted(empty + "/missing"), 2, false},
+        {"install " + Quoted(empty), 2, false},
+        {"uninstall", 1, false},
     };
     for (const Case& c : cases) {
         std::string out, err;
         EXPECT_EQ(RunInstaller(c.arguments, out, err), c.status) << c.arguments;
         EXPECT_TRUE(err.starts_with("package-installer: ")) << c.arguments << ": " << err;
-        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << c.arguments << ": " << err;
+        EXPECT_EQ(MessageLineCount(err), 1) << c.arguments << ": " << err;
+        EXPECT_EQ(err.find("\nusage: package-installer ") != std::string::npos, c.usage) << err;
     }
     EXPECT_FALSE(fs::exists(root_ + "/installed"));
     EXPECT_FALSE(Exists("Program Files"));

@@ -1,4 +1,4 @@
-#include "setup_fixture.h"
+#include "tests/setup/setup_fixture.h"
 
 #include <sys/stat.h>
 
@@ -9,11 +9,11 @@
 #include <fstream>
 #include <thread>
 
-#include "installed_files.h"
-#include "glossary_store.h"
-#include "object_store.h"
-#include "text.h"
-#include "window.h"
+#include "setup/installed_files.h"
+#include "glossary/glossary_store.h"
+#include "platform/object_store.h"
+#include "platform/text.h"
+#include "platform/window.h"
 
 namespace fs = std::filesystem;
 
@@ -115,9 +115,7 @@ int SetupTest::RunInstaller(const std::string& arguments, std::string& out, std:
 }
 
 bool SetupTest::GlossaryExists() {
-    CEOID id = 0;
-    HANDLE glossary = CeOpenDatabase(&id, u"Glossary", ShortFormProperty, 0, nullptr);
-    if (glossary == INVALID_HANDLE_VALUE) return false;
-    CloseHandle(glossary);
-    return true;
+    const bool exists = OpenExistingGlossary();
+    CloseGlossary();
+    return exists;
 }

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "device_fixture.h"
+#include "tests/support/device_fixture.h"
 
 class SetupTest : public DeviceTest {
 protected:

@@ -1,4 +1,4 @@
-#include "accessible_names.h"
+#include "tests/support/accessible_names.h"
 
 #include <QAccessible>
 #include <algorithm>

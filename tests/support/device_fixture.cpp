@@ -1,14 +1,15 @@
-#include "device_fixture.h"
+#include "tests/support/device_fixture.h"
 
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
-#include "text.h"
+#include "platform/text.h"
 
 namespace {
 std::string MakeTemporaryFolder() {
@@ -54,6 +55,12 @@ std::string DeviceTest::ReadFile(const std::string& name) const {
 }
 
 std::string TaporaCommand() { return TAPORA_COMMAND_PATH; }
+
+int MessageLineCount(const std::string& err) {
+    const size_t usage = err.starts_with("usage: ") ? 0 : err.find("\nusage: ");
+    const std::string message = usage == std::string::npos ? err : err.substr(0, usage + (usage == 0 ? 0 : 1));
+    return static_cast<int>(std::count(message.begin(), message.end(), '\n'));
+}
 
 int RunCommand(const std::string& command, const std::string& input, std::string& out, std::string& err) {
     std::string folder = MakeTemporaryFolder();

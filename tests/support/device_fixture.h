@@ -26,6 +26,10 @@ protected:
 // The path of the built `tapora` command, for tests that run it as a process.
 std::string TaporaCommand();
 
+// The lines of an error message on standard error, not counting the usage
+// lines ("usage: ..." and those below it) that a usage error adds.
+int MessageLineCount(const std::string& err);
+
 // Runs `command` through /bin/sh, feeding `input` on standard input; returns the
 // exit status and fills `out` and `err`.
 int RunCommand(const std::string& command, const std::string& input, std::string& out,

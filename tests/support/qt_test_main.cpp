@@ -6,7 +6,7 @@
 #include <QApplication>
 #include <cstdlib>
 
-#include "window.h"
+#include "platform/window.h"
 
 int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 1);

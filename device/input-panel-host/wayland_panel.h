@@ -1,0 +1,31 @@
+// The host's windows on a Wayland desktop. Qt draws them offscreen; each one
+// shown here is a layer surface (zwlr_layer_surface_v1) of its own that shows
+// the widget's picture in shared-memory buffers, never takes the keyboard
+// focus, and hands the pointer's and the touch screen's pen to the widget.
+// Process-wide, user-interface thread only.
+#pragma once
+#include <string>
+
+class QWidget;
+
+// Where a layer surface sits on the output: anchored to its bottom edge,
+// centred (or at the right edge), `bottom` pixels above the edge, keeping
+// `exclusiveZone` pixels (0: none) of the edge's band free of other windows.
+struct LayerPlace {
+    int width = 0;
+    int height = 0;
+    int bottom = 0;
+    bool rightEdge = false;
+    int exclusiveZone = 0;
+};
+
+// Connects to the compositor and checks it can dock the panel and type:
+// false with one line in `error` naming the protocol it lacks.
+bool StartWaylandPanel(std::string& error);
+// Takes every surface away and disconnects.
+void StopWaylandPanel();
+
+// Shows `widget`, a top-level widget of the host, on a layer surface placed
+// as `place`; called again, it moves or resizes the surface.
+void ShowOnLayer(QWidget* widget, const LayerPlace& place);
+void HideFromLayer(QWidget* widget);

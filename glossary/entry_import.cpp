@@ -1,0 +1,83 @@
+#include "glossary/entry_import.h"
+
+#include "glossary/exchange_text.h"
+#include "glossary/glossary_store.h"
+#include "platform/text.h"
+
+namespace {
+
+const char16_t TriggerMarkers[] = u":;/\\!";
+
+// A short form as a file's entry may give it: what the editor accepts, and
+// nothing below a space, which would split the line of an exported file.
+bool IsValidShortForm(const std::u16string& shortForm) {
+    if (shortForm.empty() || shortForm.size() > static_cast<std::size_t>(ShortFormUnits)) return false;
+    for (WCHAR unit : shortForm) {
+        if (unit < 0x20 || !ShortFormAllows(unit)) return false;
+    }
+    return true;
+}
+
+std::u16string LowerCase(std::u16string text) {
+    for (WCHAR& unit : text) unit = ToLowerUnit(unit);
+    return text;
+}
+
+}  // namespace
+
+void SkipEntry(ImportTally& tally, int line, int entry, const std::string& reason) {
+    ++tally.skipped;
+    if (tally.listener) tally.listener({line, entry, reason});
+}
+
+void StoreImportedEntry(ImportTally& tally, int line, int entry, const std::u16string& shortForm,
+                        const std::u16string& expansion) {
+    if (AddEntry(shortForm.c_str(), expansion.c_str()) == 0) {
+        tally.storeFailed = true;
+        return;
+    }
+    ++tally.imported;
+}
+
+bool ShortFormOfTrigger(const std::u16string& trigger, std::u16string& shortForm, std::string& reason) {
+    const bool marked = !trigger.empty() && std::u16string_view(TriggerMarkers).find(trigger[0]) != std::u16string_view::npos;
+    if (marked && IsValidShortForm(trigger.substr(1))) {
+        shortForm = LowerCase(trigger.substr(1));
+        return true;
+    }
+    if (IsValidShortForm(trigger)) {
+        shortForm = LowerCase(trigger);
+        return true;
+    }
+    if (trigger.empty()) {
+        reason = "the trigger is empty";
+    } else if (trigger.size() - (marked ? 1 : 0) > static_cast<std::size_t>(ShortFormUnits)) {
+        reason = "the trigger \"" + Utf16ToUtf8(trigger) + "\" is longer than a short form's 16 units";
+    } else {
+        reason = "the trigger \"" + Utf16ToUtf8(trigger) +
+                 "\" is no valid short form (no spaces, control characters or .,:;!?(){}[] in it)";
+    }
+    return false;
+}
+
+void ImportForeignEntry(ImportTally& tally, int line, int entry, const std::u16string& trigger,
+                        const std::u16string& text) {
+    std::u16string shortForm;
+    std::string reason;
+    if (!ShortFormOfTrigger(trigger, shortForm, reason)) {
+        SkipEntry(tally, line, entry, reason);
+        return;
+    }
+    std::u16string expansion = text;
+    StoreLineBreaks(expansion.data());
+    expansion.resize(std::char_traits<char16_t>::length(expansion.c_str()));
+    if (expansion.empty()) {
+        SkipEntry(tally, line, entry, "the expansion of \"" + Utf16ToUtf8(trigger) + "\" is empty");
+    } else if (expansion.size() > static_cast<std::size_t>(ExpansionUnits)) {
+        SkipEntry(tally, line, entry,
+                  "the expansion of \"" + Utf16ToUtf8(trigger) + "\" is longer than 512 units (" +
+                      std::to_string(expansion.size()) + ")");
+    } else {
+        StoreImportedEntry(tally, line, entry, shortForm, expansion);
+    }
+}

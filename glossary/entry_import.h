@@ -1,0 +1,41 @@
+// What every glossary reader does with the entries it finds in a file: the
+// checks an entry from another text expander must pass, the store, and the
+// tally of what was imported and what was skipped, each skipped entry told to
+// whoever listens (the command line names them; the editor does not).
+#pragma once
+#include <functional>
+#include <string>
+
+#include "platform/win_types.h"
+
+struct SkippedEntry {
+    int line;            // 1-based line of the file where it stands, 0 when not known
+    int entry;           // 1-based number among the file's entries where the format counts them, else 0
+    std::string reason;  // UTF-8, for the user: "the short form \"a b\" is not valid"
+};
+using SkipListener = std::function<void(const SkippedEntry&)>;
+
+struct ImportTally {
+    int imported = 0;
+    int skipped = 0;
+    bool storeFailed = false;  // an entry could not be added: the whole import is refused
+    SkipListener listener;     // may be empty
+};
+
+void SkipEntry(ImportTally& tally, int line, int entry, const std::string& reason);
+
+// Adds an entry in stored form; one the store cannot take fails the import.
+void StoreImportedEntry(ImportTally& tally, int line, int entry, const std::u16string& shortForm,
+                        const std::u16string& expansion);
+
+// The short form of another expander's trigger: the trigger itself, or, as
+// the keyboard expands the word being typed, the trigger without a leading
+// marker (: ; / \ !) when what follows is a valid short form; in lower case.
+// False, with the reason, when neither is a valid short form.
+bool ShortFormOfTrigger(const std::u16string& trigger, std::u16string& shortForm, std::string& reason);
+
+// Imports a trigger and its text from another expander's file: the text's
+// line breaks (CR LF, LF or CR) become the store's, and an empty or too long
+// text, or a trigger that gives no short form, is skipped.
+void ImportForeignEntry(ImportTally& tally, int line, int entry, const std::u16string& trigger,
+                        const std::u16string& text);

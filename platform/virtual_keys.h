@@ -1,0 +1,24 @@
+// The virtual-key codes the keyboard sends and the hosts type, as the
+// device's system numbers them.
+#pragma once
+#include "platform/win_types.h"
+
+constexpr BYTE VK_BACK = 8;
+constexpr BYTE VK_TAB = 9;
+constexpr BYTE VK_RETURN = 13;
+constexpr BYTE VK_SHIFT = 16;
+constexpr BYTE VK_CONTROL = 17;
+constexpr BYTE VK_MENU = 18;
+constexpr BYTE VK_CAPITAL = 20;
+constexpr BYTE VK_ESCAPE = 27;
+constexpr BYTE VK_SPACE = 32;
+constexpr BYTE VK_END = 35;
+constexpr BYTE VK_HOME = 36;
+constexpr BYTE VK_LEFT = 37;
+constexpr BYTE VK_UP = 38;
+constexpr BYTE VK_RIGHT = 39;
+constexpr BYTE VK_DOWN = 40;
+constexpr BYTE VK_DELETE = 46;
+
+// The character word sent under Ctrl for a character that has no Ctrl code.
+constexpr UINT NoCtrlCode = 0xFFFFFFFF;

@@ -1,0 +1,240 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <string>
+
+#include "tests/support/device_fixture.h"
+
+namespace {
+
+class GlossaryCommandTest : public DeviceTest {
+protected:
+    int Tapora(const std::string& arguments) { return RunCommand("'" + TaporaCommand() + "' " + arguments, "", out_, err_); }
+
+    std::string List() {
+        EXPECT_EQ(Tapora("glossary list"), 0) << err_;
+        return out_;
+    }
+
+    std::string out_, err_;
+};
+
+TEST_F(GlossaryCommandTest, AddStoresAsTheEditorSavesAndListShowsStoreOrder) {
+    ASSERT_EQ(Tapora("glossary add BTW 'by the way'"), 0) << err_;
+    ASSERT_EQ(Tapora("glossary add brb 'be right back'"), 0) << err_;
+    ASSERT_EQ(Tapora("glossary add addr \"$(printf '12 Main St\\r\\nSpringfield')\""), 0) << err_;
+    ASSERT_EQ(Tapora("glossary add cafe 'caf&#233; \\ ok'"), 0) << err_;
+    ASSERT_EQ(Tapora("glossary add tab \"$(printf 'a\\tb')\""), 0) << err_;
+    EXPECT_EQ(List(),
+              "addr\t12 Main St\\rSpringfield\n"
+              "brb\tbe right back\n"
+              "btw\tby the way\n"
+              "cafe\tcaf\xC3\xA9 \\\\ ok\n"
+              "tab\ta\\tb\n");
+    ASSERT_EQ(Tapora("glossary count"), 0);
+    EXPECT_EQ(out_, "5\n");
+
+    ASSERT_EQ(Tapora("glossary lookup b"), 0) << err_;
+    EXPECT_EQ(out_, "0=\"be right back\"\n1=\"by the way\"\n");
+    ASSERT_EQ(Tapora("glossary lookup Caf"), 0) << err_;
+    EXPECT_EQ(out_, "0=\"Caf\\u00E9 \\\\ ok\"\n1=\"\"\n");
+    ASSERT_EQ(Tapora("glossary lookup 'x b'"), 0) << err_;
+    EXPECT_EQ(out_, "0=\"be right back\"\n1=\"by the way\"\n") << "the word starts after the space";
+}
+
+TEST_F(GlossaryCommandTest, BadInputIsRefusedWithOneLineAndChangesNothing) {
+    ASSERT_EQ(Tapora("glossary add brb 'be right back'"), 0) << err_;
+    const struct {
+        const char* arguments;
+        const char* message;  // part of stderr: one line, and the usage for a bad command line
+    } cases[] = {
+        {"glossary add '' x", "Shortcut without short form"},
+        {"glossary add 'a b' x", ".,:;!?(){}[] and space characters are not allowed in a short form"},
+        {"glossary add 'a.b' x", "are not allowed in a short form"},
+        {"glossary add \"$(printf 'a\\rb')\" x", "are not allowed in a short form"},
+        {"glossary add x ''", "Shortcut without long form"},
+        {"glossary add \"$(printf 'a\\tb')\" x", "control characters"},
+        {"glossary add abcdefghijklmnopq x", "at most 16"},
+        {"glossary add x \"$(head -c 513 /dev/zero | tr '\\0' e)\"", "at most 512"},
+        {"glossary add x", "\nusage: tapora glossary add SHORT EXPANSION\n"},
+        {"glossary count extra", "\nusage: tapora glossary count\n"},
+        {"glossary", "\nusage: tapora glossary list\n"},
+        {"glossary frob", "\nusage: tapora glossary list\n"},
+        {"glossary import missing.glo", "\"missing.glo\" cannot be opened"},
+        {"glossary open missing.glo", "\"missing.glo\" cannot be opened"},
+        {"glossary import --format txt g.glo", "--format takes glo, csv or espanso"},
+        {"glossary open g.glo --format", "--format takes glo, csv or espanso"},
+        {"glossary export /no/such/folder/g.glo", "cannot write \"/no/such/folder/g.glo\": No such file"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Tapora(c.arguments), 2) << c.arguments;
+        EXPECT_NE(err_.find(c.message), std::string::npos) << c.arguments << ": " << err_;
+        EXPECT_EQ(MessageLineCount(err_), 1) << err_;
+        EXPECT_EQ(List(), "brb\tbe right back\n") << c.arguments;
+    }
+}
+
+TEST_F(GlossaryCommandTest, FilesAreImportedOpenedAndExported) {
+    std::string file = documents_ + "/g.glo";
+    std::ofstream(file, std::ios::binary) << "[Glossary TaporaGlossary]\n\n[Phrases]\n\nbrb\tbe right back\nEUR\t5 &#8364;\n\n[end]\n";
+    ASSERT_EQ(Tapora("glossary add zz sleep"), 0);
+    ASSERT_EQ(Tapora("glossary import '" + file + "'"), 0) << err_;
+    EXPECT_EQ(List(), "brb\tbe right back\neur\t5 \xE2\x82\xAC\nzz\tsleep\n");
+    ASSERT_EQ(Tapora("glossary open '" + file + "'"), 0) << err_;
+    EXPECT_EQ(List(), "brb\tbe right back\neur\t5 \xE2\x82\xAC\n") << "open replaces";
+    ASSERT_EQ(Tapora("glossary export '" + documents_ + "/out.glo'"), 0) << err_;
+    std::ifstream in(documents_ + "/out.glo", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()),
+              "[Glossary TaporaGlossary]\n\n[Phrases]\n\nbrb\tbe right back\neur\t5 &#8364;\n\n[end]\n");
+    ASSERT_EQ(Tapora("glossary clear"), 0);
+    EXPECT_EQ(List(), "");
+}
+
+// What import and open tell on standard error, and their exit status: 0 when
+// every entry was imported, 1 when some were skipped, 2 when the file cannot
+// be read as any format (and the glossary is as it was).
+TEST_F(GlossaryCommandTest, ImportNamesWhatItSkipsAndCountsTheRest) {
+    const struct {
+        const char* label;
+        const char* name;
+        std::string bytes;
+        const char* options;
+        int status;
+        std::string err;  // with FILE for the file's path
+        const char* list;
+    } cases[] = {
+        {"a CSV file", "snips.csv", "abbreviation,expansion\nbrb,be right back\n", "", 0,
+         "tapora glossary import: 1 imported, 0 skipped\n", "brb\tbe right back\nzz\tkept\n"},
+        {"a glossary file with a bad line", "mine.glo", "brb\tbe right back\na.b\tno\n", "", 1,
+         "tapora glossary import: FILE:2: skipped: the short form \"a.b\" holds a line break or one of .,:;!?(){}[]\n"
+         "tapora glossary import: 1 imported, 1 skipped\n",
+         "brb\tbe right back\nzz\tkept\n"},
+        {"an espanso file with a form", "base.yml",
+         "matches:\n  - trigger: \":form\"\n    form: x\n  - trigger: \":brb\"\n    replace: be right back\n", "", 1,
+         "tapora glossary import: FILE:2: entry 1: skipped: the match has no replace text (forms, images, HTML and Markdown are not "
+         "imported)\ntapora glossary import: 1 imported, 1 skipped\n",
+         "brb\tbe right back\nzz\tkept\n"},
+        {"a format named for a file of another name", "snips.txt", "brb,be right back\n", "--format csv", 0,
+         "tapora glossary import: 1 imported, 0 skipped\n", "brb\tbe right back\nzz\tkept\n"},
+        {"UTF-16", "wide.glo", std::string("\xFF\xFE" "b\0r\0b\0\t\0x\0", 12), "", 2,
+         "tapora glossary import: \"FILE\" is UTF-16 text; save it as UTF-8\n", "zz\tkept\n"},
+        {"no format to tell", "notes", "some words\n", "", 2,
+         "tapora glossary import: \"FILE\" is no glossary, CSV or espanso file by its name or its first lines (name "
+         "its format)\n",
+         "zz\tkept\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        ASSERT_EQ(Tapora("glossary clear"), 0);
+        ASSERT_EQ(Tapora("glossary add zz kept"), 0);
+        const std::string file = documents_ + "/" + c.name;
+        std::ofstream(file, std::ios::binary) << c.bytes;
+        EXPECT_EQ(Tapora(std::string("glossary import ") + c.options + " '" + file + "'"), c.status);
+        std::string err = c.err;
+        for (std::size_t at; (at = err.find("FILE")) != std::string::npos;) err.replace(at, 4, file);
+        EXPECT_EQ(err_, err);
+        EXPECT_EQ(List(), c.list);
+    }
+}
+
+TEST_F(GlossaryCommandTest, OpenRefusesWhatIsNoTextWithoutEmptyingTheGlossary) {
+    ASSERT_EQ(Tapora("glossary add brb 'be right back'"), 0);
+    EXPECT_EQ(Tapora("glossary open /dev/zero"), 2);
+    EXPECT_EQ(err_, "tapora glossary open: \"/dev/zero\" holds NUL bytes: it is no text file\n");
+    EXPECT_EQ(List(), "brb\tbe right back\n");
+}
+
+// The old file stays whole when the new one cannot be written: here the
+// process may not make files longer than 40 KiB, or the disk is full.
+TEST_F(GlossaryCommandTest, ExportThatCannotBeWrittenFailsAndKeepsTheOldFile) {
+    const std::string expansion(400, 'x');
+    std::string file = documents_ + "/many.csv";
+    {
+        std::ofstream out(file, std::ios::binary);
+        for (int i = 0; i < 200; ++i) out << "e" << i << "," << expansion << "\n";
+    }
+    ASSERT_EQ(Tapora("glossary import '" + file + "'"), 0) << err_;
+    const std::string old = "[Glossary TaporaGlossary]\n\n[Phrases]\n\nold\tfile\n\n[end]\n";
+    WriteFile("old.glo", old);
+    EXPECT_EQ(RunCommand("trap '' XFSZ; ulimit -f 80; exec '" + TaporaCommand() + "' glossary export '" + documents_ +
+                             "/old.glo'",
+                         "", out_, err_),
+              2);
+    EXPECT_NE(err_.find("cannot write \"" + documents_ + "/old.glo\": File too large"), std::string::npos) << err_;
+    EXPECT_EQ(ReadFile("old.glo"), old);
+    EXPECT_EQ(Tapora("glossary export /dev/full"), 2);
+    EXPECT_NE(err_.find("No space left on device"), std::string::npos) << err_;
+}
+
+TEST_F(GlossaryCommandTest, AnUnknownCodePageIsRefusedBeforeAnyFileIsTouched) {
+    ASSERT_EQ(Tapora("glossary add brb 'be right back'"), 0);
+    for (const std::string& command : {"glossary export '" + documents_ + "/out.glo'", std::string("glossary list"),
+                                       "slides export 0 '" + documents_ + "/out.kbd'"}) {
+        const std::string run = "TAPORA_CODEPAGE=no-such-page '" + TaporaCommand() + "' ";
+        EXPECT_EQ(RunCommand(run + command, "", out_, err_), 2) << command;
+        EXPECT_EQ(err_,
+                  "tapora: TAPORA_CODEPAGE names \"no-such-page\", which is no code page known here; name one such as "
+                  "windows-1252, or unset it\n")
+            << command;
+    }
+    EXPECT_FALSE(std::ifstream(documents_ + "/out.glo").good());
+    EXPECT_FALSE(std::ifstream(documents_ + "/out.kbd").good());
+}
+
+// An espanso date variable becomes the macro of the locale's form that its
+// format writes; any other format stays as the variable it was.
+TEST_F(GlossaryCommandTest, EspansoDatesBecomeTheLocalesMacros) {
+    const std::string yaml =
+        "global_vars:\n"
+        "  - name: today\n"
+        "    type: date\n"
+        "    params: {format: \"%-m/%-d/%y\"}\n"
+        "matches:\n"
+        "  - trigger: \":sd\"\n"
+        "    replace: \"{{today}}\"\n"
+        "  - trigger: \":ld\"\n"
+        "    replace: \"on {{ d }}\"\n"
+        "    vars: [{name: d, type: date, params: {format: \"%A, %B %-d, %Y\"}}]\n"
+        "  - trigger: \":st\"\n"
+        "    replace: \"{{t}}\"\n"
+        "    vars: [{name: t, type: date, params: {format: \"%-I:%M %p\"}}]\n"
+        "  - trigger: \":lt\"\n"
+        "    replace: \"{{t}}\"\n"
+        "    vars: [{name: t, type: date, params: {format: \"%-I:%M:%S %p\"}}]\n"
+        "  - trigger: \":de\"\n"
+        "    replace: \"{{d}} {{t}}\"\n"
+        "    vars:\n"
+        "      - {name: d, type: date, params: {format: \"%d.%m.%y\"}}\n"
+        "      - {name: t, type: date, params: {format: \"%H:%M\"}}\n"
+        "  - trigger: \":iso\"\n"
+        "    replace: \"{{d}}\"\n"
+        "    vars: [{name: d, type: date, params: {format: \"%Y-%m-%d\"}}]\n"
+        "  - trigger: \":tomorrow\"\n"
+        "    replace: \"{{d}}\"\n"
+        "    vars: [{name: d, type: date, params: {format: \"%-m/%-d/%y\", offset: 86400}}]\n";
+    WriteFile("dates.yml", yaml);
+    const struct {
+        const char* locale;
+        const char* list;
+    } cases[] = {
+        {"en_US.UTF-8",
+         "de\t{{d}} {{t}}\niso\t{{d}}\nld\ton <longdate>\nlt\t<longtime>\nsd\t<shortdate>\nst\t<shorttime>\n"
+         "tomorrow\t{{d}}\n"},
+        {"de_DE.UTF-8",
+         "de\t<shortdate> <shorttime>\niso\t{{d}}\nld\ton {{ d }}\nlt\t{{t}}\nsd\t{{today}}\nst\t{{t}}\n"
+         "tomorrow\t{{d}}\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.locale);
+        ASSERT_EQ(Tapora("glossary clear"), 0);
+        ASSERT_EQ(RunCommand(std::string("LC_ALL=") + c.locale + " '" + TaporaCommand() + "' glossary import '" +
+                                 documents_ + "/dates.yml'",
+                             "", out_, err_),
+                  0)
+            << err_;
+        EXPECT_EQ(List(), c.list);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,186 @@
+#include "tests/device/wayland_session.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+std::string FindProgram(const char* name) {
+    const char* path = std::getenv("PATH");
+    std::istringstream folders(path ? path : "");
+    for (std::string folder; std::getline(folders, folder, ':');) {
+        const std::string candidate = folder + "/" + name;
+        if (access(candidate.c_str(), X_OK) == 0) return candidate;
+    }
+    return std::string();
+}
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The compositor's socket in its runtime folder, once it is there.
+std::string FindSocket(const std::string& folder) {
+    std::string found;
+    if (DIR* dir = opendir(folder.c_str())) {
+        while (dirent* entry = readdir(dir)) {
+            const std::string name = entry->d_name;
+            if (name.rfind("wayland-", 0) == 0 && name.find('.') == std::string::npos) found = folder + "/" + name;
+        }
+        closedir(dir);
+    }
+    return found;
+}
+
+// sway as `user` (null: as the test), with a headless output and no input
+// devices of its own; its output goes to `log`.
+pid_t StartSway(const std::string& sway, const std::string& folder, const passwd* user, const std::string& log) {
+    std::vector<std::string> environment = {
+        "PATH=/usr/bin:/bin", "HOME=" + folder, "XDG_RUNTIME_DIR=" + folder, "WLR_BACKENDS=headless",
+        "WLR_LIBINPUT_NO_DEVICES=1", "WLR_RENDERER=pixman"};
+    std::vector<char*> envp;
+    for (std::string& entry : environment) envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    std::string config = folder + "/config";
+    std::vector<std::string> words = {sway, "-c", config};
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    const pid_t child = fork();
+    if (child != 0) return child;
+    // The child: only calls that are safe between fork and exec.
+    const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (out >= 0) {
+        dup2(out, STDOUT_FILENO);
+        dup2(out, STDERR_FILENO);
+    }
+    if (user != nullptr && (setgroups(0, nullptr) != 0 || setgid(user->pw_gid) != 0 || setuid(user->pw_uid) != 0)) _exit(126);
+    execve(argv[0], argv.data(), envp.data());
+    _exit(127);
+}
+
+}  // namespace
+
+pid_t SpawnWith(const std::vector<std::string>& words, const std::vector<std::string>& extra) {
+    std::vector<std::string> environment;
+    for (char** entry = environ; *entry; ++entry) environment.emplace_back(*entry);
+    for (const std::string& added : extra) {
+        const std::string name = added.substr(0, added.find('=') + 1);
+        std::erase_if(environment, [&name](const std::string& entry) { return entry.rfind(name, 0) == 0; });
+        environment.push_back(added);
+    }
+    std::vector<char*> envp;
+    for (std::string& entry : environment) envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    std::vector<std::string> copy = words;
+    std::vector<char*> argv;
+    for (std::string& word : copy) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    pid_t child = -1;
+    if (posix_spawn(&child, argv[0], nullptr, nullptr, argv.data(), envp.data()) != 0) child = -1;
+    return child;
+}
+
+void StopChild(pid_t& child) {
+    if (child <= 0) return;
+    kill(child, SIGTERM);
+    waitpid(child, nullptr, 0);
+    child = -1;
+}
+
+void WaylandSessionTest::SetUp() {
+    DeviceTest::SetUp();
+    const std::string sway = FindProgram("sway");
+    if (sway.empty()) GTEST_SKIP() << "sway is not installed";
+    const passwd* user = nullptr;
+    if (geteuid() == 0) {
+        user = getpwnam("nobody");
+        if (user == nullptr) GTEST_SKIP() << "sway refuses root, and there is no user nobody to run it as";
+    }
+    // sway's runtime folder: its own user's, reachable by the test (root passes).
+    char folder[] = "/tmp/tapora-sway-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    swayFolder_ = folder;
+    std::ofstream(swayFolder_ + "/config") << "output HEADLESS-1 resolution " << OutputWidth << "x" << OutputHeight
+                                           << "\nxwayland disable\n";
+    if (user != nullptr) {
+        ASSERT_EQ(chown(folder, user->pw_uid, user->pw_gid), 0);
+        chmod((swayFolder_ + "/config").c_str(), 0644);
+    }
+    const std::string log = root_ + "/sway.log";
+    sway_ = StartSway(sway, swayFolder_, user, log);
+    ASSERT_GT(sway_, 0);
+    std::string socket;
+    for (int tries = 0; tries < 500 && socket.empty(); ++tries) {
+        if (waitpid(sway_, nullptr, WNOHANG) == sway_) {
+            sway_ = -1;
+            GTEST_SKIP() << "sway cannot start here:\n" << ReadAll(log);
+        }
+        usleep(20000);
+        socket = FindSocket(swayFolder_);
+    }
+    if (socket.empty()) GTEST_SKIP() << "sway made no Wayland socket:\n" << ReadAll(log);
+    // The session as its programs see it: this display, no X display, and a
+    // runtime folder of the test's own.
+    const char* display = std::getenv("DISPLAY");
+    hadDisplay_ = display != nullptr;
+    savedDisplay_ = display ? display : "";
+    unsetenv("DISPLAY");
+    const std::string runtime = root_ + "/runtime";
+    ASSERT_EQ(mkdir(runtime.c_str(), 0700), 0);
+    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    setenv("WAYLAND_DISPLAY", socket.c_str(), 1);
+    setenv("LSAN_OPTIONS", "suppressions=" DISPLAY_LEAKS_SUPPRESSIONS, 1);
+    record_ = root_ + "/received.txt";
+    recorder_ = SpawnWith({TEXT_RECORDER_PATH, record_}, {"QT_QPA_PLATFORM=wayland"});
+    ASSERT_GT(recorder_, 0);
+    ASSERT_TRUE(WaitForLine("ready")) << Recorded();
+}
+
+void WaylandSessionTest::TearDown() {
+    StopChild(recorder_);
+    StopChild(sway_);
+    unsetenv("WAYLAND_DISPLAY");
+    unsetenv("XDG_RUNTIME_DIR");
+    if (hadDisplay_) setenv("DISPLAY", savedDisplay_.c_str(), 1);
+    if (!swayFolder_.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(swayFolder_, ignored);
+    }
+    DeviceTest::TearDown();
+}
+
+std::string WaylandSessionTest::Recorded() const { return ReadAll(record_); }
+
+bool WaylandSessionTest::WaitForLine(const std::string& line) const {
+    for (int tries = 0; tries < 500; ++tries) {
+        if (("\n" + Recorded()).find("\n" + line + "\n") != std::string::npos) return true;
+        usleep(20000);
+    }
+    return false;
+}
+
+std::string WaylandSessionTest::LastText() const {
+    const std::string record = "\n" + Recorded();
+    const size_t at = record.rfind("\ntext ");
+    if (at == std::string::npos) return std::string();
+    const size_t start = at + 6;
+    return record.substr(start, record.find('\n', start) - start);
+}

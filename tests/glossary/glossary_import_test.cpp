@@ -1,0 +1,234 @@
+// Other text expanders' files brought into the glossary: small fixture files
+// of each format, what each gives, and what is skipped or refused and why.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/glossary/glossary_fixture.h"
+#include "glossary/exchange_text.h"
+#include "glossary/glossary_import.h"
+
+namespace {
+
+struct Skip {
+    int line;
+    int entry;
+    std::string reason;  // a part of the reason given
+};
+
+class GlossaryImportTest : public GlossaryTest {
+protected:
+    // Imports `bytes` as the file `name` into an empty glossary.
+    GlossaryImport Import(const std::string& name, const std::string& bytes,
+                        GlossaryFormat format = GlossaryFormat::Detect) {
+        DeleteAllEntries();
+        skipped_.clear();
+        WriteFile(name, bytes);
+        return ImportGlossaryFile(PathOf(name).c_str(), format, false,
+                                  [this](const SkippedEntry& e) { skipped_.push_back(e); });
+    }
+
+    void ExpectSkipped(const std::vector<Skip>& expected) {
+        ASSERT_EQ(skipped_.size(), expected.size());
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            EXPECT_EQ(skipped_[i].line, expected[i].line) << i;
+            EXPECT_EQ(skipped_[i].entry, expected[i].entry) << i;
+            EXPECT_NE(skipped_[i].reason.find(expected[i].reason), std::string::npos) << skipped_[i].reason;
+        }
+    }
+
+    std::vector<SkippedEntry> skipped_;
+};
+
+TEST_F(GlossaryImportTest, CsvRecordsOfTwoFields) {
+    const struct {
+        const char* label;
+        std::string bytes;
+        std::vector<Entry> entries;
+        std::vector<Skip> skipped;
+    } cases[] = {
+        {"a header row and plain records", "abbreviation,expansion\nbrb,be right back\nBTW,by the way\n",
+         {{u"brb", u"be right back"}, {u"btw", u"by the way"}}, {}},
+        {"the other header, CR LF line ends, no final line end", "Keyword , Snippet\r\nbrb,be right back\r\nty,thanks",
+         {{u"brb", u"be right back"}, {u"ty", u"thanks"}}, {}},
+        {"a header's words later on are an entry's", "brb,x\nkeyword,snippet\n", {{u"brb", u"x"}, {u"keyword", u"snippet"}},
+         {}},
+        {"quotes, commas, doubled quotes and line breaks inside",
+         "addr,\"12 Main St\r\nSpringfield\"\nq,\"say \"\"hi\"\", ok\"\nlf,\"a\nb\"\n",
+         {{u"addr", u"12 Main St\rSpringfield"}, {u"lf", u"a\rb"}, {u"q", u"say \"hi\", ok"}}, {}},
+        {"markers before a trigger", ":brb,a\n;sig,b\n/x,c\n\\y,d\n!z,e\n",
+         {{u"brb", u"a"}, {u"sig", u"b"}, {u"x", u"c"}, {u"y", u"d"}, {u"z", u"e"}}, {}},
+        {"UTF-8 with a byte-order mark", "\xEF\xBB\xBF" "caf,caf\xC3\xA9 \xE2\x82\xAC\n", {{u"caf", u"caf\u00E9 \u20AC"}}, {}},
+        {"empty lines are no records", "\n\nbrb,x\n\n", {{u"brb", u"x"}}, {}},
+        {"what cannot be an entry, each with its line",
+         "one,two,three\n"
+         "alone\n"
+         "a b,space\n"
+         ": x,marker then space\n"
+         "abcdefghijklmnopq,too long\n"
+         "empty,\n"
+         "big," + std::string(513, 'e') + "\n"
+         "\"q\"x,after the quote\n"
+         "ok,fine\n"
+         "multi,\"line one\nline two\",extra\n"
+         "late,\"never closed\n",
+         {{u"ok", u"fine"}},
+         {{1, 0, "3 fields"},
+          {2, 0, "one field"},
+          {3, 0, "\"a b\" is no valid short form"},
+          {4, 0, "\": x\" is no valid short form"},
+          {5, 0, "longer than a short form's 16 units"},
+          {6, 0, "is empty"},
+          {7, 0, "longer than 512 units"},
+          {8, 0, "text follows the closing quote"},
+          {10, 0, "3 fields"},
+          {12, 0, "not closed"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const GlossaryImport result = Import("list.csv", c.bytes);
+        ASSERT_EQ(result.status, ImportStatus::Imported);
+        EXPECT_EQ(result.format, GlossaryFormat::Csv);
+        EXPECT_EQ(AllEntries(), c.entries);
+        ExpectSkipped(c.skipped);
+        EXPECT_EQ(result.imported, static_cast<int>(c.entries.size()));
+        EXPECT_EQ(result.skipped, static_cast<int>(c.skipped.size()));
+    }
+}
+
+TEST_F(GlossaryImportTest, CsvRecordTooLongIsPassedOverToItsEnd) {
+    const std::string quoted = "\"" + std::string(LongestLineBytes, 'x') + "\n,\"\"still inside\"";
+    Import("long.csv", "a,1\nbig," + quoted + "\nb,2\n");
+    EXPECT_EQ(AllEntries(), (std::vector<Entry>{{u"a", u"1"}, {u"b", u"2"}}));
+    ExpectSkipped({{2, 0, "longer than 65536 bytes"}});
+}
+
+TEST_F(GlossaryImportTest, EspansoMatches) {
+    const struct {
+        const char* label;
+        std::string yaml;
+        std::vector<Entry> entries;
+        std::vector<Skip> skipped;
+    } cases[] = {
+        {"trigger and triggers, markers taken off",
+         "matches:\n"
+         "  - trigger: \":brb\"\n"
+         "    replace: \"be right back\"\n"
+         "  - triggers: [\":hi\", \";hello\"]\n"
+         "    replace: Hello!\n",
+         {{u"brb", u"be right back"}, {u"hello", u"Hello!"}, {u"hi", u"Hello!"}}, {}},
+        {"line breaks of a block scalar become the store's",
+         "matches:\n"
+         "  - trigger: \":addr\"\n"
+         "    replace: |\n"
+         "      12 Main St\n"
+         "      Springfield\n",
+         {{u"addr", u"12 Main St\rSpringfield\r"}}, {}},
+        {"other variables stay as they are written",
+         "matches:\n"
+         "  - trigger: \":sh\"\n"
+         "    replace: \"out: {{output}}\"\n"
+         "    vars:\n"
+         "      - name: output\n"
+         "        type: shell\n"
+         "        params: {cmd: \"echo hi\"}\n",
+         {{u"sh", u"out: {{output}}"}}, {}},
+        {"an empty list", "matches: []\n", {}, {}},
+        {"what cannot be an entry, each with its entry number and line",
+         "matches:\n"
+         "  - trigger: \":a b\"\n"
+         "    replace: x\n"
+         "  - trigger: \":form\"\n"
+         "    form: \"Hi [[name]]\"\n"
+         "  - regex: \"hi(?P<x>.*)\"\n"
+         "    replace: y\n"
+         "  - just text\n"
+         "  - triggers: [\":ok\", \"::bad\"]\n"
+         "    replace: \"\"\n"
+         "  - trigger: \":long\"\n"
+         "    replace: \"" + std::string(513, 'e') + "\"\n"
+         "  - trigger: \":fine\"\n"
+         "    replace: fine\n",
+         {{u"fine", u"fine"}},
+         {{2, 1, "no valid short form"},
+          {4, 2, "no replace text"},
+          {6, 3, "regex"},
+          {8, 4, "no match"},
+          {9, 5, "\":ok\" is empty"},
+          {9, 5, "\"::bad\" is no valid short form"},
+          {11, 6, "longer than 512 units"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const GlossaryImport result = Import("base.yml", c.yaml);
+        ASSERT_EQ(result.status, ImportStatus::Imported) << result.why;
+        EXPECT_EQ(result.format, GlossaryFormat::Espanso);
+        EXPECT_EQ(AllEntries(), c.entries);
+        ExpectSkipped(c.skipped);
+    }
+}
+
+// Whatever cannot be read as the format it names or shows is refused as a
+// whole, and the glossary is as it was.
+TEST_F(GlossaryImportTest, FilesThatAreNoneOfTheFormatsAreRefused) {
+    const struct {
+        const char* label;
+        const char* name;
+        std::string bytes;
+        GlossaryFormat format;
+        ImportStatus status;
+        const char* why;
+    } cases[] = {
+        {"YAML that does not parse", "bad.yaml", "matches:\n  - trigger: [unclosed\n", GlossaryFormat::Detect,
+         ImportStatus::Unreadable, "is no YAML (line 3)"},
+        {"YAML nested without end", "deep.yml", "matches: " + std::string(100000, '[') + std::string(100000, ']'),
+         GlossaryFormat::Detect, ImportStatus::Unreadable, "nest too deep"},
+        {"YAML without a matches list", "config.yml", "toggle_key: ALT\n", GlossaryFormat::Detect,
+         ImportStatus::Unreadable, "no \"matches\" list"},
+        {"a match file that is no UTF-8", "cp.yml", "matches:\n  - trigger: caf\n    replace: caf\xE9\n",
+         GlossaryFormat::Detect, ImportStatus::Unreadable, "not UTF-8"},
+        {"a file forced to be what it is not", "words.glo", "[Glossary TaporaGlossary]\n", GlossaryFormat::Espanso,
+         ImportStatus::Unreadable, "no \"matches\" list"},
+        {"a name and content that tell nothing", "notes.txt", "just some words\nand more\n", GlossaryFormat::Detect,
+         ImportStatus::UnknownFormat, "name its format"},
+        {"an empty file of unknown name", "empty", "", GlossaryFormat::Detect, ImportStatus::UnknownFormat, ""},
+    };
+    AddEntry(u"kept", u"as it was");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        WriteFile(c.name, c.bytes);
+        const GlossaryImport result = ImportGlossaryFile(PathOf(c.name).c_str(), c.format, true);
+        EXPECT_EQ(result.status, c.status);
+        EXPECT_NE(result.why.find(c.why), std::string::npos) << result.why;
+        EXPECT_EQ(AllEntries(), (std::vector<Entry>{{u"kept", u"as it was"}}));
+    }
+}
+
+TEST_F(GlossaryImportTest, TheFormatComesFromTheNameThenTheContentUnlessNamed) {
+    const struct {
+        const char* label;
+        const char* name;
+        std::string bytes;
+        GlossaryFormat format;
+        GlossaryFormat readAs;
+    } cases[] = {
+        {"the extension, in any case", "LIST.CSV", "a,b\n", GlossaryFormat::Detect, GlossaryFormat::Csv},
+        {".yaml", "m.yaml", "matches: []\n", GlossaryFormat::Detect, GlossaryFormat::Espanso},
+        {"a glossary header", "mine", "[Glossary TaporaGlossary]\n\n[Phrases]\n\na\tb\n", GlossaryFormat::Detect,
+         GlossaryFormat::Glo},
+        {"a tab", "mine.txt", "a\tb, c\n", GlossaryFormat::Detect, GlossaryFormat::Glo},
+        {"a comma", "mine.txt", "\n a,b\n", GlossaryFormat::Detect, GlossaryFormat::Csv},
+        {"a matches key after others", "mine.txt", "global_vars: []\nmatches: []\n", GlossaryFormat::Detect,
+         GlossaryFormat::Espanso},
+        {"named over the extension", "list.glo", "a,b\n", GlossaryFormat::Csv, GlossaryFormat::Csv},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const GlossaryImport result = Import(c.name, c.bytes, c.format);
+        EXPECT_EQ(result.status, ImportStatus::Imported) << result.why;
+        EXPECT_EQ(result.format, c.readAs);
+    }
+}
+
+}  // namespace

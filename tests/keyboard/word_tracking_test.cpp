@@ -1,0 +1,164 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/glossary/glossary_fixture.h"
+#include "tests/support/key_event_recorder.h"
+#include "keyboard/key_output.h"
+#include "settings/parameters.h"
+#include "keyboard/rendering.h"
+#include "platform/text.h"
+#include "keyboard/word_tracking.h"
+
+namespace {
+
+// The keyboard window's advisory boxes as a recorder.
+struct AdvisoryBoxes : DrawingSurface {
+    std::u16string shown[2];
+    bool DrawPicture(const WCHAR*, int, int, int, int, int, int) override { return false; }
+    void InvertRect(int, int, int, int) override {}
+    void SetLineBoxText(int line, const WCHAR* text) override { shown[line] = text; }
+};
+
+class WordTrackingTest : public GlossaryTest {
+protected:
+    void SetUp() override {
+        GlossaryTest::SetUp();
+        ReadAllOptions();
+        SetKeyCallback(&callback_);
+        SetDrawingSurface(&boxes_);
+        for (const auto& [shortForm, expansion] : Glossary) AddEntry(shortForm, expansion);
+        ResetWord();
+    }
+    void TearDown() override {
+        ReleaseAllModifiers();
+        ResetWord();
+        SetDrawingSurface(nullptr);
+        SetKeyCallback(nullptr);
+        GlossaryTest::TearDown();
+    }
+
+    // Lines as FindAdvisories left them, then as the boxes show them.
+    std::u16string Lines() { return std::u16string(AdvisoryLineText(0)) + u"|" + AdvisoryLineText(1); }
+    std::u16string Shown() { return boxes_.shown[0] + u"|" + boxes_.shown[1]; }
+
+    static constexpr std::pair<const char16_t*, const char16_t*> Glossary[] = {
+        {u"brb", u"be right back"}, {u"btw", u"by the way"},  {u"sig", u"first"},
+        {u"sig", u"second"},        {u"sig", u"third"},       {u"addr", u"12 Main St\rSpringfield"},
+        {u"abcdefghijklmnop", u"alphabet"}, {u"today", u"on <longdate>"}, {u"\u00E9t\u00E9", u"summer"},
+    };
+
+    KeyEventRecorder callback_;
+    AdvisoryBoxes boxes_;
+};
+
+struct LinesCase {
+    const char16_t* typed;  // \b is Backspace
+    const char16_t* lines;
+};
+
+const LinesCase LinesCases[] = {
+    {u"b", u"be right back|by the way"},
+    {u"br", u"be right back|"},
+    {u"brx", u"|"},
+    {u"B", u"Be right back|By the way"},
+    {u"Br", u"Be right back|"},
+    {u"bR", u"be right back|"},  // only a capital first letter counts
+    {u"sig", u"first|second"},   // the third is never suggested
+    {u"br\b", u"be right back|by the way"},
+    {u"brx\b\b", u"be right back|by the way"},
+    {u"\b", u"|"},
+    {u"\b\bb", u"be right back|by the way"},
+    {u"b.", u"|"},
+    {u"b ", u"|"},
+    {u"b\t", u"|"},
+    {u"b\r", u"|"},
+    {u"x)b", u"be right back|by the way"},
+    {u"abcdefghijklmnopqrst", u"alphabet|"},  // the first sixteen are looked up
+    {u"abcdefghijklmnozx\b", u"alphabet|"},  // Backspace drops the sixteenth, not the ignored seventeenth
+    {u"\u00C9T", u"Summer|"},
+    {u"-b", u"|"},
+};
+
+TEST_F(WordTrackingTest, LinesFollowTheTypedWord) {
+    for (const LinesCase& c : LinesCases) {
+        ResetWord();
+        TrackText(c.typed);
+        EXPECT_EQ(Lines(), c.lines) << Utf16ToUtf8(c.typed);
+        std::u16string shown = std::u16string(c.lines);
+        size_t bar = shown.find(u'|');
+        EXPECT_EQ(Shown(), u"    " + shown.substr(0, bar) + u"|    " + shown.substr(bar + 1)) << Utf16ToUtf8(c.typed);
+    }
+}
+
+TEST_F(WordTrackingTest, ShownLinesUseCapitalsWhileCapsLockIsHeldAndPilcrowsForBreaks) {
+    TrackText(u"b");
+    PressModifier(CapsLockModifier);
+    ShowAdvisories();
+    EXPECT_EQ(Shown(), u"    BE RIGHT BACK|    BY THE WAY");
+    EXPECT_EQ(Lines(), u"be right back|by the way") << "the stored lines stay as they are";
+    ReleaseModifier(CapsLockModifier);
+    ResetWord();
+    TrackText(u"ad");
+    EXPECT_EQ(Shown(), u"    12 Main St\u00B6Springfield|    ");
+    ResetWord();
+    EXPECT_EQ(Shown(), u"    |    ");
+}
+
+struct AcceptCase {
+    const char16_t* typed;
+    int line;
+    bool capsLock;
+    DWORD spaceAfterExpansion;
+    const char16_t* sent;  // after what typing itself sent
+};
+
+const AcceptCase AcceptCases[] = {
+    {u"Br", 0, false, 1, u"\b\bBe right back "},
+    {u"Br", 0, false, 2, u"\b\bBe right back"},
+    {u"b", 1, false, 2, u"\bby the way"},
+    {u"b", 0, true, 1, u"\bBE RIGHT BACK "},
+    {u"br", 1, false, 1, u""},  // an empty line only resets
+    {u"brx", 0, false, 1, u""},
+    {u"add", 0, false, 2, u"\b\b\b12 Main St\rSpringfield"},
+    {u"abcdefghijklmnopqrst", 0, false, 2, u"\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\balphabet"},
+};
+
+TEST_F(WordTrackingTest, AcceptingReplacesTheTypedWord) {
+    for (const AcceptCase& c : AcceptCases) {
+        SetSpaceAfterExpansion(c.spaceAfterExpansion);
+        if (c.capsLock) PressModifier(CapsLockModifier);
+        TrackText(c.typed);
+        callback_.events.clear();
+        AcceptAdvisory(c.line);
+        EXPECT_EQ(callback_.Typed(), c.sent) << Utf16ToUtf8(c.typed) << " line " << c.line;
+        EXPECT_EQ(Lines(), u"|") << "acceptance leaves the word and lines empty";
+        EXPECT_EQ(Shown(), u"    |    ");
+        ReleaseAllModifiers();
+    }
+}
+
+TEST_F(WordTrackingTest, AcceptingExpandsMacrosInEitherCase) {
+    SetSpaceAfterExpansion(2);
+    for (bool capsLock : {false, true}) {
+        if (capsLock) PressModifier(CapsLockModifier);
+        TrackText(u"tod");
+        callback_.events.clear();
+        AcceptAdvisory(0);
+        WCHAR date[128];
+        ASSERT_GT(GetDateFormatW(DATE_LONGDATE, date, 128), 0);
+        EXPECT_EQ(callback_.Typed(), u"\b\b\b" + std::u16string(capsLock ? u"ON " : u"on ") + date);
+        ReleaseAllModifiers();
+    }
+}
+
+TEST_F(WordTrackingTest, ChangesToTheStoreShowAtTheNextCharacter) {
+    TrackText(u"br");
+    EXPECT_EQ(Lines(), u"be right back|");
+    AddEntry(u"brt", u"bright");
+    TrackCharacter(u'\b');
+    TrackCharacter(u'r');
+    EXPECT_EQ(Lines(), u"be right back|bright");
+}
+
+}  // namespace
