@@ -89,8 +89,9 @@ void DesktopTest::TearDown() {
     DeviceTest::TearDown();
 }
 
+// Up to 30 seconds: a loaded machine starts a sanitized host slowly.
 bool DesktopTest::WaitForWindow(const std::string& title, ClientWindow& found) {
-    for (int tries = 0; tries < 500; ++tries, usleep(20000)) {
+    for (int tries = 0; tries < 1500; ++tries, usleep(20000)) {
         const Window client = FindByTitle(display_, DefaultRootWindow(display_), title);
         std::vector<long> extents;
         if (client == 0) continue;

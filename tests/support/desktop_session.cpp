@@ -1,4 +1,5 @@
 #include "tests/support/desktop_session.h"
+#include "tests/support/child_process.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -19,26 +20,12 @@ namespace {
 
 constexpr const char* Unset = "\1";
 
-pid_t Spawn(const std::vector<std::string>& words, int keepFd) {
-    std::vector<std::string> copy = words;
-    std::vector<char*> argv;
-    for (std::string& word : copy) argv.push_back(word.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (keepFd >= 0) posix_spawn_file_actions_adddup2(&actions, keepFd, keepFd);  // clears close-on-exec
-    pid_t child = -1;
-    if (posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ) != 0) child = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    return child;
-}
-
-// Reads one line that a child writes to `fd`, for up to ten seconds.
+// Reads one line that a child writes to `fd`, for up to thirty seconds (a loaded machine starts a server slowly).
 std::string ReadLine(int fd) {
     std::string line;
     char buffer[256];
     pollfd wait = {fd, POLLIN, 0};
-    while (line.find('\n') == std::string::npos && poll(&wait, 1, 10000) > 0) {
+    while (line.find('\n') == std::string::npos && poll(&wait, 1, 30000) > 0) {
         const ssize_t got = read(fd, buffer, sizeof buffer);
         if (got <= 0) break;
         line.append(buffer, static_cast<size_t>(got));
@@ -66,23 +53,13 @@ bool WindowManagerRuns() {
 
 }  // namespace
 
-std::string FindProgram(const std::string& name, const std::string& fallback) {
-    const char* path = std::getenv("PATH");
-    std::istringstream folders(path ? path : "");
-    for (std::string folder; std::getline(folders, folder, ':');) {
-        const std::string candidate = folder + "/" + name;
-        if (access(candidate.c_str(), X_OK) == 0) return candidate;
-    }
-    return !fallback.empty() && access(fallback.c_str(), X_OK) == 0 ? fallback : std::string();
-}
-
 void DesktopSession::Remember(const char* name) {
     const char* value = std::getenv(name);
     saved_.push_back({name, value ? value : Unset});
 }
 
 pid_t DesktopSession::Start(const std::vector<std::string>& words) {
-    const pid_t child = Spawn(words, -1);
+    const pid_t child = SpawnChild(words, -1);
     if (child > 0) started_.push_back(child);
     return child;
 }
@@ -119,7 +96,7 @@ bool DesktopSession::StartX(int width, int height, std::string& why) {
         why = "no pipe";
         return false;
     }
-    const pid_t server = Spawn({xvfb, "-displayfd", std::to_string(ready[1]), "-nolisten", "tcp", "-screen", "0",
+    const pid_t server = SpawnChild({xvfb, "-displayfd", std::to_string(ready[1]), "-nolisten", "tcp", "-screen", "0",
                                 std::to_string(width) + "x" + std::to_string(height) + "x24"},
                                ready[1]);
     close(ready[1]);
@@ -170,7 +147,7 @@ bool DesktopSession::StartAccessibilityBus(std::string& why) {
         why = "no pipe";
         return false;
     }
-    const pid_t bus = Spawn({daemon, "--session", "--nofork", "--print-address=" + std::to_string(ready[1])}, ready[1]);
+    const pid_t bus = SpawnChild({daemon, "--session", "--nofork", "--print-address=" + std::to_string(ready[1])}, ready[1]);
     close(ready[1]);
     const std::string address = bus > 0 ? ReadLine(ready[0]) : std::string();
     close(ready[0]);

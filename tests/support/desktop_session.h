@@ -3,6 +3,7 @@
 // with the accessibility bus on it. Everything it starts it ends by process
 // id, and it gives back DISPLAY and the bus addresses as they were.
 #pragma once
+#include "tests/support/child_process.h"
 #include <sys/types.h>
 
 #include <string>
@@ -34,5 +35,3 @@ private:
     std::vector<std::pair<std::string, std::string>> saved_;  // name, value ("\1" for unset)
 };
 
-// A program on PATH, or at `fallback` when given and executable; "" when absent.
-std::string FindProgram(const std::string& name, const std::string& fallback = std::string());
