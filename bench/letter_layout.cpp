@@ -20,14 +20,26 @@
 //   column widths with the side bar left or right, so the score does not depend
 //   on that setting; the program uses the in-memory default and never reads or
 //   writes the device registry.
-// - W is the target key's extent along the direction of movement: the length of
-//   the line through the key's centre, in the direction from the start key,
-//   that lies inside the key's rectangle. So a wide space key is an easy target
-//   from the side and a 32-pixel one from above.
+// - W, the target's size, is scored under two rules: the key's extent along the
+//   direction of movement (the length of the line through the key's centre, in
+//   the direction from the start key, that lies inside the key's rectangle, so
+//   a wide space key is an easy target from the side and a 32-pixel one from
+//   above), and the key's smaller side. The search uses the first.
 // - A transition to or from space uses the space key whose centre is nearer to
 //   the letter key.
 // - With a = 0 a repeated letter ("ll") costs nothing; this is the paper's
 //   model, and it is the same for every arrangement.
+//
+// Published arrangements are scored too, so that the model's scale can be set
+// beside published predictions made with the same constants (QWERTY 30, FITALY
+// 36, OPTI 38, Metropolis 43.1 words per minute): FITALY's and QWERTY's letter
+// orders placed in this grid's 26 letter cells in reading order (FITALY's rows
+// z v c h w k / f i t a l y / n e between two space bars / g d o r s b /
+// q j u m p x have this grid's shape, so its order here is FITALY itself on
+// these key sizes), and QWERTY on its own keys: square keys in three rows
+// staggered by a quarter and three quarters of a key, and a space bar five keys
+// wide below c to m. OPTI and Metropolis are not scored: this program states
+// no letter positions for them that it cannot give exactly.
 //
 // Digraphs come from English text read at run time: the files or fortune
 // folders on the command line, or by default Debian's fortunes (every file but
@@ -154,10 +166,15 @@ struct KeyBox {
     double height;
 };
 
-struct PanelKeys {
-    int letterCells[LetterCount];  // zone-local cell index of each letter slot, reading order
+// Where the 26 letter slots and the space keys lie, in any unit.
+struct KeyLayout {
     KeyBox letterKeys[LetterCount];
     std::vector<KeyBox> spaceKeys;
+};
+
+struct PanelKeys {
+    int letterCells[LetterCount];  // zone-local cell index of each letter slot, reading order
+    KeyLayout layout;
 };
 
 // The pixel box of the key that zone-local cell (row, column) belongs to.
@@ -185,18 +202,36 @@ bool ReadPanelKeys(PanelKeys& keys) {
         for (int column = 0; column < PanelColumns; ++column) {
             const KeyBox key = KeyOfCell(firstColumn, row, column);
             if (PanelCharacter(LetterNormal, row, column) == u' ') {
-                const bool known = std::any_of(keys.spaceKeys.begin(), keys.spaceKeys.end(),
-                                               [&](const KeyBox& k) { return SameBox(k, key); });
-                if (!known) keys.spaceKeys.push_back(key);
+                std::vector<KeyBox>& spaces = keys.layout.spaceKeys;
+                const bool known =
+                    std::any_of(spaces.begin(), spaces.end(), [&](const KeyBox& k) { return SameBox(k, key); });
+                if (!known) spaces.push_back(key);
             } else {
                 if (letters == LetterCount) return false;
                 keys.letterCells[letters] = row * PanelColumns + column;
-                keys.letterKeys[letters] = key;
+                keys.layout.letterKeys[letters] = key;
                 ++letters;
             }
         }
     }
-    return letters == LetterCount && !keys.spaceKeys.empty();
+    return letters == LetterCount && !keys.layout.spaceKeys.empty();
+}
+
+// QWERTY's letters in the slot order "qwertyuiopasdfghjklzxcvbnm", on square
+// keys of one unit: the rows staggered by a quarter and three quarters of a
+// key, and a space bar five keys wide from c's left edge to m's right edge.
+KeyLayout QwertyKeys() {
+    KeyLayout layout;
+    const int rowLengths[] = {10, 9, 7};
+    const double rowOffsets[] = {0, 0.25, 0.75};
+    int slot = 0;
+    for (int row = 0; row < 3; ++row) {
+        for (int key = 0; key < rowLengths[row]; ++key)
+            layout.letterKeys[slot++] = {rowOffsets[row] + key + 0.5, row + 0.5, 1, 1};
+    }
+    const double spaceLeft = rowOffsets[2] + 2, spaceRight = rowOffsets[2] + 7;  // c and m
+    layout.spaceKeys.push_back({(spaceLeft + spaceRight) / 2, 3.5, spaceRight - spaceLeft, 1});
+    return layout;
 }
 
 // ---- Movement times ----
@@ -205,18 +240,27 @@ double Distance(const KeyBox& from, const KeyBox& to) {
     return std::hypot(to.centreX - from.centreX, to.centreY - from.centreY);
 }
 
-double MovementTime(const KeyBox& from, const KeyBox& to) {
+enum class WidthRule {
+    AlongMovement,  // the target's extent along the line of movement
+    SmallerSide,    // the target's smaller side
+};
+
+double MovementTime(const KeyBox& from, const KeyBox& to, WidthRule rule) {
     const double dx = to.centreX - from.centreX;
     const double dy = to.centreY - from.centreY;
     const double distance = std::hypot(dx, dy);
     if (distance == 0) return InterceptSeconds;
-    // Half the chord through the target's centre along the movement.
-    const double cosine = std::fabs(dx) / distance;
-    const double sine = std::fabs(dy) / distance;
-    double half = INFINITY;
-    if (cosine > 0) half = std::min(half, to.width / 2 / cosine);
-    if (sine > 0) half = std::min(half, to.height / 2 / sine);
-    return InterceptSeconds + std::log2(distance / (2 * half) + 1) / IndexOfPerformance;
+    double width = std::min(to.width, to.height);
+    if (rule == WidthRule::AlongMovement) {
+        // The chord through the target's centre along the movement.
+        const double cosine = std::fabs(dx) / distance;
+        const double sine = std::fabs(dy) / distance;
+        double half = INFINITY;
+        if (cosine > 0) half = std::min(half, to.width / 2 / cosine);
+        if (sine > 0) half = std::min(half, to.height / 2 / sine);
+        width = 2 * half;
+    }
+    return InterceptSeconds + std::log2(distance / width + 1) / IndexOfPerformance;
 }
 
 struct TimeTables {
@@ -225,17 +269,17 @@ struct TimeTables {
     double spaceToLetter[LetterCount];
 };
 
-TimeTables BuildTimeTables(const PanelKeys& keys) {
+TimeTables BuildTimeTables(const KeyLayout& keys, WidthRule rule) {
     TimeTables tables{};
     for (int from = 0; from < LetterCount; ++from) {
         const KeyBox& letter = keys.letterKeys[from];
         for (int to = 0; to < LetterCount; ++to)
-            tables.letterToLetter[from][to] = MovementTime(letter, keys.letterKeys[to]);
+            tables.letterToLetter[from][to] = MovementTime(letter, keys.letterKeys[to], rule);
         const KeyBox* nearest = &keys.spaceKeys.front();
         for (const KeyBox& space : keys.spaceKeys)
             if (Distance(letter, space) < Distance(letter, *nearest)) nearest = &space;
-        tables.letterToSpace[from] = MovementTime(letter, *nearest);
-        tables.spaceToLetter[from] = MovementTime(*nearest, letter);
+        tables.letterToSpace[from] = MovementTime(letter, *nearest, rule);
+        tables.spaceToLetter[from] = MovementTime(*nearest, letter, rule);
     }
     return tables;
 }
@@ -381,10 +425,35 @@ void PrintGrid(const std::string& text) {
     }
 }
 
-void PrintScore(const char* label, const Model& model, const Placement& slotOf, const PanelKeys& keys) {
-    const double meanTime = MeanTime(model, slotOf);
-    std::printf("%-22s %6.2f wpm  (%.4f s a character)  u\"%s\"\n", label, WordsPerMinute(meanTime), meanTime,
-                PanelText(keys, slotOf).c_str());
+// Letter orders of published arrangements, in reading order.
+const char* const QwertyOrder = "qwertyuiopasdfghjklzxcvbnm";
+const char* const FitalyOrder = "zvchwkfitalynegdorsbqjumpx";
+const char* const AlphabeticalOrder = "abcdefghijklmnopqrstuvwxyz";
+
+// One arrangement scored under both width rules.
+struct Scoring {
+    const char* label;
+    const Model* along;    // the time tables of its keys under each rule
+    const Model* smaller;
+    Placement placement;
+    const char* published;  // the published prediction with the same constants, or ""
+    const char* text;       // its letters as a panel text, or ""
+};
+
+void PrintScores(const std::vector<Scoring>& scorings) {
+    std::printf("%-34s %14s %14s  %s\n", "Arrangement (wpm)", "W along move", "W smaller side", "published");
+    for (const Scoring& s : scorings) {
+        std::printf("%-34s %14.2f %14.2f  ", s.label, WordsPerMinute(MeanTime(*s.along, s.placement)),
+                    WordsPerMinute(MeanTime(*s.smaller, s.placement)));
+        if (*s.text) {
+            std::printf("%-9s u\"%s\"\n", s.published, s.text);
+        } else {
+            std::printf("%s\n", s.published);
+        }
+    }
+    for (const auto& [label, published] : {std::pair{"OPTI", "38"}, {"Metropolis", "43.1"}}) {
+        std::printf("%-34s %29s  %s\n", label, "not scored", published);
+    }
 }
 
 // ---- Command line ----
@@ -497,16 +566,23 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    static Model model;
+    // The search's model, and every arrangement's under both width rules.
+    static Model model, gridSmaller, qwertyAlong, qwertySmaller;
     for (int a = 0; a < SymbolCount; ++a)
         for (int b = 0; b < SymbolCount; ++b) model.p[a][b] = digraphs.counts[a][b] / digraphs.total;
-    model.times = BuildTimeTables(keys);
+    gridSmaller = qwertyAlong = qwertySmaller = model;
+    const KeyLayout qwertyKeys = QwertyKeys();
+    model.times = BuildTimeTables(keys.layout, WidthRule::AlongMovement);
+    gridSmaller.times = BuildTimeTables(keys.layout, WidthRule::SmallerSide);
+    qwertyAlong.times = BuildTimeTables(qwertyKeys, WidthRule::AlongMovement);
+    qwertySmaller.times = BuildTimeTables(qwertyKeys, WidthRule::SmallerSide);
 
     std::printf("Text: %d files, %lld letters, %.0f digraphs (space included)\n", digraphs.files, digraphs.letters,
                 digraphs.total);
-    std::printf("Model: t = a + log2(D/W + 1) / IP with a = %g s, IP = %g bits/s; W = target's extent along the\n"
-                "       movement; space = the nearer of %zu space keys; wpm = 60 / (%g x mean time a character)\n",
-                InterceptSeconds, IndexOfPerformance, keys.spaceKeys.size(), CharactersPerWord);
+    std::printf("Model: t = a + log2(D/W + 1) / IP with a = %g s, IP = %g bits/s; W = the target's extent along\n"
+                "       the movement (the search's rule) or its smaller side; space = the nearer of %zu space\n"
+                "       keys; wpm = 60 / (%g x mean time a character)\n",
+                InterceptSeconds, IndexOfPerformance, keys.layout.spaceKeys.size(), CharactersPerWord);
     std::printf("Search: seed %llu, %d restarts x %ld annealing steps (temperature %g to %g s), then descent\n\n",
                 static_cast<unsigned long long>(options.seed), options.restarts, options.steps, StartTemperature,
                 EndTemperature);
@@ -532,9 +608,23 @@ int main(int argc, char** argv) {
     PrintGrid(bestText);
     std::printf("    u\"%s\"\n\n", bestText.c_str());
 
-    PrintScore("Best found", model, best, keys);
-    PrintScore("QWERTY order", model, PlacementOfOrder("qwertyuiopasdfghjklzxcvbnm"), keys);
-    PrintScore("Alphabetical order", model, PlacementOfOrder("abcdefghijklmnopqrstuvwxyz"), keys);
-    PrintScore("Engine's current table", model, CurrentPlacement(keys), keys);
+    const Placement current = CurrentPlacement(keys);
+    const Placement fitaly = PlacementOfOrder(FitalyOrder);
+    const Placement qwerty = PlacementOfOrder(QwertyOrder);
+    const Placement alphabetical = PlacementOfOrder(AlphabeticalOrder);
+    const std::string texts[] = {bestText, PanelText(keys, current), PanelText(keys, fitaly), PanelText(keys, qwerty),
+                                 PanelText(keys, alphabetical)};
+    std::vector<Scoring> scorings = {
+        {"Best found, this grid", &model, &gridSmaller, best, "", texts[0].c_str()},
+        {"Engine's current table", &model, &gridSmaller, current, "", texts[1].c_str()},
+        {"FITALY's letters, this grid", &model, &gridSmaller, fitaly, "36", texts[2].c_str()},
+        {"QWERTY's letters, this grid", &model, &gridSmaller, qwerty, "", texts[3].c_str()},
+        {"Alphabetical order, this grid", &model, &gridSmaller, alphabetical, "", texts[4].c_str()},
+        {"QWERTY on its own staggered rows", &qwertyAlong, &qwertySmaller, qwerty, "30", ""},
+    };
+    PrintScores(scorings);
+    std::printf("\nPublished: predictions with the same model and constants (a = 0, IP = 4.9) on their own keys\n"
+                "and digraph tables; QWERTY on its own rows shows this program's scale beside theirs. OPTI and\n"
+                "Metropolis are not scored: no exact letter positions for them are given here.\n");
     return 0;
 }

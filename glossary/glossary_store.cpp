@@ -103,16 +103,20 @@ int PositionOfEntry(EntryId id) {
 void ReadEntry(WCHAR* shortForm, WCHAR* expansion) {
     shortForm[0] = 0;
     expansion[0] = 0;
-    WORD count = 0;
+    // The two properties an entry has, by name: the store then reads no further.
+    const CEPROPID both[2] = {ShortFormProperty, ExpansionProperty};
+    WORD count = 2;
     BYTE* block = nullptr;
-    if (!ReadProperties(count, nullptr, block)) return;
+    if (!ReadProperties(count, both, block)) return;
     const auto* values = reinterpret_cast<const CEPROPVAL*>(block);
-    for (WORD i = 0; i < count; ++i) {
-        if (values[i].propid == ShortFormProperty) CopyText(shortForm, values[i].val.lpwstr, ShortFormBufferUnits);
-        if (values[i].propid == ExpansionProperty) CopyText(expansion, values[i].val.lpwstr, ExpansionBufferUnits);
-    }
+    CopyText(shortForm, values[0].val.lpwstr, ShortFormBufferUnits);  // null when missing
+    CopyText(expansion, values[1].val.lpwstr, ExpansionBufferUnits);
     LocalFree(block);
 }
+
+bool BeginGlossaryReads() { return CeBeginReads() != FALSE; }
+
+void EndGlossaryReads() { CeEndReads(); }
 
 bool BeginBulkChanges() { return CeBeginWrites() != FALSE; }
 

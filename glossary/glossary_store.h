@@ -79,6 +79,13 @@ bool DeleteAllEntries();
 bool BeginBulkChanges();
 bool EndBulkChanges();
 
+// Seeks and reads between these calls see one state of the glossary at the
+// cost of one read of the store: the keyboard's look-up after a character.
+// Pairs nest. Begin gives false when the store cannot be read (do not call
+// End then); the caller ends the pair before returning to its message loop.
+bool BeginGlossaryReads();
+void EndGlossaryReads();
+
 // The number of entries, or -1 when it cannot be learnt.
 int CountEntries();
 

@@ -4,8 +4,8 @@
 
 // The letter arrangement, row by row; every other letter panel is derived from
 // it. Chosen by bench/letter_layout (Fitts-digraph model over English text):
-// predicted expert speed 46.4 words per minute, against 38.1 for QWERTY order
-// and 37.3 for alphabetical order on the same grid.
+// predicted expert speed 46.4 words per minute, against 45.9 for FITALY's
+// letters, 38.1 for QWERTY order and 37.3 for alphabetical order on the same grid.
 constexpr char16_t LetterArrangement[31] = u"zhcgkqwtindb  se  foralyjumpvx";
 
 namespace {

@@ -109,9 +109,10 @@ void FindAdvisories() {
     AdvisoryLine[0][0] = 0;
     AdvisoryLine[1][0] = 0;
     if (TypedLength == 0) return;
-    if (FindAtOrAfter(TypedWord) == 0 || !SuggestCurrentEntry(0)) return;
-    if (NextEntry() == 0) return;
-    SuggestCurrentEntry(1);
+    // One state of the glossary for the whole look-up, let go before returning.
+    const bool grouped = BeginGlossaryReads();
+    if (FindAtOrAfter(TypedWord) != 0 && SuggestCurrentEntry(0) && NextEntry() != 0) SuggestCurrentEntry(1);
+    if (grouped) EndGlossaryReads();
 }
 
 const WCHAR* AdvisoryLineText(int line) { return line >= 0 && line < 2 ? AdvisoryLine[line] : u""; }

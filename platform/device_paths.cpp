@@ -6,8 +6,12 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
+#include <mutex>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "platform/text.h"
 
@@ -34,24 +38,76 @@ bool MakeFolders(const std::string& path) {
     return MakeFolder(path);
 }
 
-// The entry of `folder` whose name equals `component` ignoring case, or
-// `component` itself when there is none (or the folder cannot be read).
-std::string MatchComponent(const std::string& folder, const std::string& component) {
-    std::string wanted = Utf16ToUtf8(FoldCase(Utf8ToUtf16(component)));
+// A folder's entries as last read: every name, and by folded name the first
+// entry in directory order that has it. Reading a folder and folding each name
+// is most of the cost of resolving a path, and pictures are resolved at every
+// draw, so a listing is kept and read again only when the folder changed.
+struct FolderListing {
+    dev_t device = 0;
+    ino_t inode = 0;
+    timespec changed = {};  // the folder's change time when it was read
+    bool settled = false;   // read after its last change: the time tells a later one
+    std::unordered_set<std::string> names;
+    std::unordered_map<std::string, std::string> byFolded;
+};
+
+// Listings by folder path. Process-wide because every resolution of the
+// process uses them; guarded, as any thread may resolve a path.
+std::mutex ListingsLock;
+std::unordered_map<std::string, FolderListing> Listings;
+// Enough for the folders a program resolves in; past it the listings start afresh.
+constexpr size_t MostListings = 64;
+
+std::string Folded(const std::string& name) { return Utf16ToUtf8(FoldCase(Utf8ToUtf16(name))); }
+
+bool SameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+
+// Whether `listing` still describes the folder whose status is `now`.
+bool StillCurrent(const FolderListing& listing, const struct stat& now) {
+    return listing.settled && listing.device == now.st_dev && listing.inode == now.st_ino &&
+           SameTime(listing.changed, now.st_ctim);
+}
+
+bool ReadListing(const std::string& folder, const struct stat& status, const timespec& readAt, FolderListing& listing) {
     DIR* dir = opendir(folder.c_str());
-    if (!dir) return component;
-    std::string match = component;
-    bool exact = false;
+    if (!dir) return false;
+    listing = FolderListing();
+    listing.device = status.st_dev;
+    listing.inode = status.st_ino;
+    listing.changed = status.st_ctim;
+    // File systems stamp a change with a clock of their own grain (a tick, or
+    // whole seconds on some), and a second change within that grain keeps the
+    // time: a listing read within a second or two of a change is read again.
+    listing.settled = status.st_ctim.tv_sec + 1 < readAt.tv_sec;
     while (dirent* entry = readdir(dir)) {
         std::string name = entry->d_name;
-        if (name == component) {
-            exact = true;
-            break;
-        }
-        if (match == component && Utf16ToUtf8(FoldCase(Utf8ToUtf16(name))) == wanted) match = name;
+        listing.byFolded.emplace(Folded(name), name);  // keeps the first in directory order
+        listing.names.insert(std::move(name));
     }
     closedir(dir);
-    return exact ? component : match;
+    return true;
+}
+
+// The entry of `folder` whose name equals `component` ignoring case (the
+// exact spelling first, else the first match in directory order), or
+// `component` itself when there is none or the folder cannot be read.
+std::string MatchComponent(const std::string& folder, const std::string& component) {
+    timespec readAt = {};
+    clock_gettime(CLOCK_REALTIME_COARSE, &readAt);
+    struct stat status;
+    if (stat(folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) return component;
+    std::lock_guard<std::mutex> hold(ListingsLock);
+    auto found = Listings.find(folder);
+    if (found == Listings.end() || !StillCurrent(found->second, status)) {
+        if (found == Listings.end() && Listings.size() >= MostListings) Listings.clear();
+        FolderListing listing;
+        if (!ReadListing(folder, status, readAt, listing)) return component;
+        found = Listings.insert_or_assign(folder, std::move(listing)).first;
+    }
+    const FolderListing& listing = found->second;
+    if (listing.names.count(component) != 0) return component;
+    auto match = listing.byFolded.find(Folded(component));
+    return match == listing.byFolded.end() ? component : match->second;
 }
 
 }  // namespace

@@ -22,7 +22,9 @@ std::string DocumentsFolder();
 //  - "\windows\Tapora\Image\X.png" -> <root>/fs/windows/Tapora/Image/X.png, each
 //    component matched case-insensitively against what already exists (the
 //    first match in directory order wins; a component that does not exist keeps
-//    the spelling given, so a file about to be created gets that name);
+//    the spelling given, so a file about to be created gets that name); a
+//    folder is listed again only after its change time moved, so a file
+//    added, removed or renamed is matched at the next call;
 //  - a path starting with '/' is a Linux path: used as it is, '\' becoming '/'.
 // The device path must fit in MAX_PATH units with its terminator; a longer one,
 // an empty one, or a device path with a ".." component (it would leave fs/) is

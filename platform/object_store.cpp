@@ -1,5 +1,6 @@
 #include "platform/object_store.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -50,7 +51,15 @@ const char* const ObjectStoreSchema =
     " value BLOB NOT NULL,"        // UTF-16 units without terminator
     " PRIMARY KEY(record, propid)) WITHOUT ROWID;";
 
-sqlite3* ObjectStore() { return DeviceDatabase("objectstore.sqlite3", ObjectStoreSchema); }
+// The connection of the reads that CeBeginReads grouped, and how many groups
+// are open; a group keeps to it even should the device root change.
+// Process-wide like the connection; the stores' thread only.
+sqlite3* GroupedReads = nullptr;
+int ReadGroups = 0;
+
+sqlite3* ObjectStore() {
+    return GroupedReads ? GroupedReads : DeviceDatabase("objectstore.sqlite3", ObjectStoreSchema);
+}
 
 // Sets the thread's last error and returns `result`.
 template <typename T>
@@ -75,26 +84,33 @@ int Length(const WCHAR* text) {
     return n;
 }
 
-std::string SortKey(const WCHAR* value, bool caseInsensitive) {
-    std::string key;
+void MakeSortKey(const WCHAR* value, bool caseInsensitive, std::string& key) {
+    key.clear();
     for (const WCHAR* p = value; *p; ++p) {
         WCHAR unit = caseInsensitive ? ToLowerUnit(*p) : *p;
         key += static_cast<char>(unit >> 8);
         key += static_cast<char>(unit & 0xFF);
     }
+}
+
+std::string SortKey(const WCHAR* value, bool caseInsensitive) {
+    std::string key;
+    MakeSortKey(value, caseInsensitive, key);
     return key;
 }
 
 // Binds bytes as a blob; an empty one stays a blob rather than becoming NULL.
-void BindBytes(sqlite3_stmt* s, int column, const void* bytes, size_t size) {
+// SQLITE_STATIC only for bytes that outlive the statement's use of them.
+void BindBytes(sqlite3_stmt* s, int column, const void* bytes, size_t size,
+               sqlite3_destructor_type lifetime = SQLITE_TRANSIENT) {
     static const char none = 0;
-    sqlite3_bind_blob(s, column, size ? bytes : &none, static_cast<int>(size), SQLITE_TRANSIENT);
+    sqlite3_bind_blob(s, column, size ? bytes : &none, static_cast<int>(size), lifetime);
 }
 
-std::string ColumnBytes(sqlite3_stmt* s, int column) {
+// Copies a blob column into `to`, keeping its capacity.
+void ColumnBytes(sqlite3_stmt* s, int column, std::string& to) {
     const void* bytes = sqlite3_column_blob(s, column);
-    int size = sqlite3_column_bytes(s, column);
-    return bytes ? std::string(static_cast<const char*>(bytes), size) : std::string();
+    to.assign(bytes ? static_cast<const char*>(bytes) : "", bytes ? sqlite3_column_bytes(s, column) : 0);
 }
 
 bool ValidSortOrder(const SORTORDERSPEC& order) {
@@ -105,6 +121,226 @@ DatabaseHandle* HandleOf(HANDLE handle) {
     return handle && handle != INVALID_HANDLE_VALUE ? static_cast<DatabaseHandle*>(handle) : nullptr;
 }
 
+// A property of the current record as the last read found it: its value
+// lies in PropertyText. A property asked for that the record lacks is not found.
+struct StoredProperty {
+    CEPROPID id;
+    sqlite3_int64 position;  // order of first writing
+    size_t offset;           // of its units in PropertyText
+    size_t units;
+    bool found;
+};
+
+// The last read's properties, and those chosen from them. Kept from read to
+// read so that reading a record allocates nothing once they have grown; each
+// thread has its own.
+thread_local std::vector<StoredProperty> StoredProperties, ChosenProperties;
+thread_local std::vector<WCHAR> PropertyText;
+
+// Adds the property in columns (propid, position, value) from `first` of the
+// current row, keeping `properties` in the order they were first written.
+void AddProperty(sqlite3_stmt* s, int first, std::vector<StoredProperty>& properties, std::vector<WCHAR>& text) {
+    const auto* bytes = static_cast<const char*>(sqlite3_column_blob(s, first + 2));
+    const size_t units = static_cast<size_t>(sqlite3_column_bytes(s, first + 2)) / sizeof(WCHAR);
+    const size_t offset = text.size();
+    text.resize(offset + units);
+    if (units) std::memcpy(text.data() + offset, bytes, units * sizeof(WCHAR));
+    const StoredProperty p{static_cast<CEPROPID>(sqlite3_column_int64(s, first)), sqlite3_column_int64(s, first + 1),
+                           offset, units, true};
+    auto at = properties.end();
+    while (at != properties.begin() && (at - 1)->position > p.position) --at;
+    properties.insert(at, p);
+}
+
+// Reads the current record's properties in the order they were first written.
+// A record always has at least one (every write gives it one), so finding
+// none means it is gone.
+bool ReadProperties(sqlite3* db, const DatabaseHandle& h) {
+    StoredProperties.clear();
+    PropertyText.clear();
+    // In key order, which needs no sorting by SQLite; AddProperty orders the few rows.
+    sqlite3_stmt* s = CachedStatement(db, "SELECT propid, position, value FROM properties WHERE record = ?1");
+    if (!s) return FailWith(ErrorOfDatabase(db), false);
+    StatementReset reset{s};
+    sqlite3_bind_int64(s, 1, h.record);
+    int step;
+    while ((step = StepStatement(s)) == SQLITE_ROW) AddProperty(s, 0, StoredProperties, PropertyText);
+    if (step != SQLITE_DONE) return FailWith(ErrorOfSqlite(step), false);
+    if (StoredProperties.empty()) return FailWith(ERROR_FILE_NOT_FOUND, false);
+    return true;
+}
+
+// Keeps the properties asked for, in the order asked, flagging the missing ones.
+const std::vector<StoredProperty>& ChooseProperties(const std::vector<StoredProperty>& all, WORD count,
+                                                    const CEPROPID* ids) {
+    ChosenProperties.clear();
+    for (WORD i = 0; i < count; ++i) {
+        StoredProperty wanted{ids[i], 0, 0, 0, false};
+        for (const StoredProperty& p : all) {
+            if (p.id == ids[i]) wanted = p;
+        }
+        ChosenProperties.push_back(wanted);
+    }
+    return ChosenProperties;
+}
+
+// Lays the properties out as the device does: the CEPROPVAL array, then the strings.
+CEOID CopyToBlock(const std::vector<StoredProperty>& properties, const std::vector<WCHAR>& propertyText, CEOID record,
+                  DWORD flags, WORD* propCount, BYTE** buffer, DWORD* size) {
+    size_t header = properties.size() * sizeof(CEPROPVAL);
+    size_t needed = header;
+    for (const StoredProperty& p : properties) {
+        if (p.found) needed += (p.units + 1) * sizeof(WCHAR);
+    }
+    if (needed > 0xFFFFFFFFu) return FailWith<CEOID>(ERROR_NOT_ENOUGH_MEMORY, 0);
+    if (flags & CEDB_ALLOWREALLOC) {
+        if (!*buffer || *size < needed) {
+            void* grown = std::realloc(*buffer, needed ? needed : 1);
+            if (!grown) return FailWith<CEOID>(ERROR_NOT_ENOUGH_MEMORY, 0);
+            *buffer = static_cast<BYTE*>(grown);
+            *size = static_cast<DWORD>(needed);
+        }
+    } else if (!*buffer || *size < needed) {
+        *size = static_cast<DWORD>(needed);
+        return FailWith<CEOID>(ERROR_INSUFFICIENT_BUFFER, 0);
+    }
+    auto* values = reinterpret_cast<CEPROPVAL*>(*buffer);
+    auto* text = reinterpret_cast<WCHAR*>(*buffer + header);
+    for (size_t i = 0; i < properties.size(); ++i) {
+        const StoredProperty& p = properties[i];
+        values[i].propid = p.id;
+        values[i].wLenData = 0;
+        values[i].wFlags = p.found ? 0 : CEDB_PROPNOTFOUND;
+        values[i].val.lpwstr = nullptr;
+        if (!p.found) continue;
+        if (p.units) std::memcpy(text, propertyText.data() + p.offset, p.units * sizeof(WCHAR));
+        text[p.units] = 0;
+        values[i].val.lpwstr = text;
+        text += p.units + 1;
+    }
+    *propCount = static_cast<WORD>(properties.size());
+    return record;
+}
+
+// Inside a read group, a seek by value or from the beginning opens a walk:
+// one statement stepping through the database's records in order with their
+// properties, which that handle's next forward seeks and reads continue
+// instead of asking again. While it steps, the statement holds one read
+// transaction, so all it gives comes from one snapshot. A record's rows are
+// stepped only as far as a read needs them. The walk ends with the group, at
+// the next walk, at a write, or when its handle closes. Process-wide like the
+// connection; the stores' thread.
+struct Walk {
+    sqlite3_stmt* statement = nullptr;  // null: no walk
+    const DatabaseHandle* handle = nullptr;
+    CEOID record = 0;       // the record whose properties it is gathering
+    bool complete = false;  // every property of it gathered
+    bool more = false;      // when complete: the statement stands on the next record's first row
+    std::vector<StoredProperty> properties;
+    std::vector<WCHAR> text;
+};
+Walk Walking;
+
+// Its columns: oid, sort_key, then propid, position and value (null for a
+// record without properties), rows in the records' order.
+const char* const WalkFromBeginning =
+    "SELECT r.oid, r.sort_key, p.propid, p.position, p.value FROM records r"
+    " LEFT JOIN properties p ON p.record = r.oid WHERE r.db = ?1 ORDER BY r.sort_key, r.oid";
+const char* const WalkFromValue =
+    "SELECT r.oid, r.sort_key, p.propid, p.position, p.value FROM records r"
+    " LEFT JOIN properties p ON p.record = r.oid WHERE r.db = ?1 AND r.sort_key >= ?2 ORDER BY r.sort_key, r.oid";
+
+void EndWalk() {
+    if (Walking.statement) sqlite3_reset(Walking.statement);
+    Walking.statement = nullptr;
+    Walking.handle = nullptr;
+    Walking.record = 0;
+    Walking.complete = false;
+    Walking.more = false;
+}
+
+// Not inside a write transaction: a walk would see the writes under it.
+bool CanWalk(sqlite3* db) { return ReadGroups > 0 && !InWriteTransaction(db); }
+
+// The store for a write, which ends the walk: it must not step on under it.
+sqlite3* StoreForWriting() {
+    EndWalk();
+    return ObjectStore();
+}
+
+bool WalkingOn(const DatabaseHandle& h) {
+    return Walking.statement && Walking.handle == &h && h.record != 0 && Walking.record == h.record;
+}
+
+// Makes the record whose first row the walk stands on current.
+CEOID TakeWalkedRecord(DatabaseHandle& h) {
+    sqlite3_stmt* s = Walking.statement;
+    h.record = static_cast<CEOID>(sqlite3_column_int64(s, 0));
+    ColumnBytes(s, 1, h.sortKey);
+    Walking.record = h.record;
+    Walking.properties.clear();
+    Walking.text.clear();
+    if (sqlite3_column_type(s, 2) != SQLITE_NULL) AddProperty(s, 2, Walking.properties, Walking.text);
+    Walking.complete = false;
+    return h.record;
+}
+
+// Steps to the current record's next row; false at its end (or a failure,
+// which ends the walk with the thread's last error set).
+bool StepWithinRecord() {
+    if (Walking.complete) return false;
+    sqlite3_stmt* s = Walking.statement;
+    const int step = StepStatement(s);
+    if (step == SQLITE_ROW && static_cast<CEOID>(sqlite3_column_int64(s, 0)) == Walking.record) {
+        AddProperty(s, 2, Walking.properties, Walking.text);
+        return true;
+    }
+    Walking.complete = true;
+    Walking.more = step == SQLITE_ROW;
+    if (step != SQLITE_ROW && step != SQLITE_DONE) {
+        LastError = ErrorOfSqlite(step);
+        EndWalk();
+    }
+    return false;
+}
+
+bool HasProperties(WORD count, const CEPROPID* ids) {
+    for (WORD i = 0; i < count; ++i) {
+        const auto has = [id = ids[i]](const StoredProperty& p) { return p.id == id; };
+        if (std::none_of(Walking.properties.begin(), Walking.properties.end(), has)) return false;
+    }
+    return true;
+}
+
+// Starts a walk with the bound statement `s` and lands on its first record.
+CEOID StartWalk(DatabaseHandle& h, sqlite3_stmt* s) {
+    EndWalk();
+    const int step = StepStatement(s);
+    if (step != SQLITE_ROW) {
+        sqlite3_reset(s);
+        h.record = 0;
+        return FailWith<CEOID>(step == SQLITE_DONE ? ERROR_FILE_NOT_FOUND : ErrorOfSqlite(step), 0);
+    }
+    Walking.statement = s;
+    Walking.handle = &h;
+    return TakeWalkedRecord(h);
+}
+
+CEOID WalkForward(DatabaseHandle& h, std::uintptr_t count) {
+    for (; count > 0; --count) {
+        while (StepWithinRecord()) {
+        }
+        if (!Walking.statement || !Walking.more) {
+            const DWORD error = Walking.statement ? ERROR_FILE_NOT_FOUND : LastError;
+            EndWalk();
+            h.record = 0;
+            return FailWith<CEOID>(error, 0);
+        }
+        TakeWalkedRecord(h);
+    }
+    return h.record;
+}
+
 // Makes the record found by a seek statement (columns oid, sort_key) current.
 CEOID LandOn(DatabaseHandle& h, sqlite3_stmt* s) {
     int step = StepStatement(s);
@@ -113,11 +349,18 @@ CEOID LandOn(DatabaseHandle& h, sqlite3_stmt* s) {
         return FailWith<CEOID>(step == SQLITE_DONE ? ERROR_FILE_NOT_FOUND : ErrorOfSqlite(step), 0);
     }
     h.record = static_cast<CEOID>(sqlite3_column_int64(s, 0));
-    h.sortKey = ColumnBytes(s, 1);
+    ColumnBytes(s, 1, h.sortKey);
     return h.record;
 }
 
 CEOID SeekFromBeginning(sqlite3* db, DatabaseHandle& h, std::uintptr_t skip) {
+    if (CanWalk(db)) {
+        sqlite3_stmt* walk = CachedStatement(db, WalkFromBeginning);
+        if (!walk) return FailWith<CEOID>(ErrorOfDatabase(db), 0);
+        sqlite3_bind_int64(walk, 1, h.database);
+        const CEOID first = StartWalk(h, walk);
+        return first != 0 && skip > 0 ? WalkForward(h, skip) : first;
+    }
     sqlite3_stmt* s = CachedStatement(db,
         "SELECT oid, sort_key FROM records WHERE db = ?1 ORDER BY sort_key, oid LIMIT 1 OFFSET ?2");
     if (!s) return FailWith<CEOID>(ErrorOfDatabase(db), 0);
@@ -129,6 +372,7 @@ CEOID SeekFromBeginning(sqlite3* db, DatabaseHandle& h, std::uintptr_t skip) {
 
 CEOID SeekForward(sqlite3* db, DatabaseHandle& h, std::uintptr_t count) {
     if (h.record == 0) return FailWith<CEOID>(ERROR_FILE_NOT_FOUND, 0);
+    if (WalkingOn(h)) return WalkForward(h, count);
     sqlite3_stmt* s = CachedStatement(db,
         "SELECT oid, sort_key FROM records WHERE db = ?1 AND (sort_key, oid) > (?2, ?3)"
         " ORDER BY sort_key, oid LIMIT 1 OFFSET ?4");
@@ -155,14 +399,19 @@ CEOID SeekValue(sqlite3* db, DatabaseHandle& h, const CEPROPVAL* value) {
         h.record = 0;
         return FailWith<CEOID>(ERROR_INVALID_PARAMETER, 0);
     }
-    sqlite3_stmt* s = CachedStatement(db,
+    const bool walk = CanWalk(db);
+    sqlite3_stmt* s = walk ? CachedStatement(db, WalkFromValue)
+                           : CachedStatement(db,
         "SELECT oid, sort_key FROM records WHERE db = ?1 AND sort_key >= ?2 ORDER BY sort_key, oid LIMIT 1");
     if (!s) return FailWith<CEOID>(ErrorOfDatabase(db), 0);
-    StatementReset reset{s};
+    StatementReset reset{walk ? nullptr : s};  // a walk stays open
     sqlite3_bind_int64(s, 1, h.database);
-    std::string key = SortKey(value->val.lpwstr, h.caseInsensitive);
-    BindBytes(s, 2, key.data(), key.size());
-    return LandOn(h, s);
+    // Kept, so a seek allocates nothing once it has grown; it changes only at
+    // the next seek by value, which rebinds the statement first.
+    thread_local std::string key;
+    MakeSortKey(value->val.lpwstr, h.caseInsensitive, key);
+    BindBytes(s, 2, key.data(), key.size(), SQLITE_STATIC);
+    return walk ? StartWalk(h, s) : LandOn(h, s);
 }
 
 // The number of records before the current one.
@@ -177,83 +426,6 @@ bool IndexOfCurrent(sqlite3* db, const DatabaseHandle& h, DWORD& index) {
     if (StepStatement(s) != SQLITE_ROW) return false;
     index = static_cast<DWORD>(sqlite3_column_int64(s, 0));
     return true;
-}
-
-struct StoredProperty {
-    CEPROPID id;
-    std::u16string value;
-    bool found;
-};
-
-// Reads the current record's properties. A record always has at least one
-// (every write gives it one), so finding none means it is gone.
-bool ReadProperties(sqlite3* db, const DatabaseHandle& h, std::vector<StoredProperty>& properties) {
-    sqlite3_stmt* s = CachedStatement(db, "SELECT propid, value FROM properties WHERE record = ?1 ORDER BY position");
-    if (!s) return FailWith(ErrorOfDatabase(db), false);
-    StatementReset reset{s};
-    sqlite3_bind_int64(s, 1, h.record);
-    int step;
-    while ((step = StepStatement(s)) == SQLITE_ROW) {
-        std::string bytes = ColumnBytes(s, 1);
-        std::u16string value(bytes.size() / sizeof(WCHAR), u'\0');
-        std::memcpy(value.data(), bytes.data(), value.size() * sizeof(WCHAR));
-        properties.push_back({static_cast<CEPROPID>(sqlite3_column_int64(s, 0)), value, true});
-    }
-    if (step != SQLITE_DONE) return FailWith(ErrorOfSqlite(step), false);
-    if (properties.empty()) return FailWith(ERROR_FILE_NOT_FOUND, false);
-    return true;
-}
-
-// Keeps the properties asked for, in the order asked, flagging the missing ones.
-std::vector<StoredProperty> ChooseProperties(const std::vector<StoredProperty>& all, WORD count,
-                                             const CEPROPID* ids) {
-    std::vector<StoredProperty> chosen;
-    for (WORD i = 0; i < count; ++i) {
-        StoredProperty wanted{ids[i], std::u16string(), false};
-        for (const StoredProperty& p : all) {
-            if (p.id == ids[i]) wanted = p;
-        }
-        chosen.push_back(wanted);
-    }
-    return chosen;
-}
-
-// Lays the properties out as the device does: the CEPROPVAL array, then the strings.
-CEOID CopyToBlock(const std::vector<StoredProperty>& properties, CEOID record, DWORD flags, WORD* propCount,
-                  BYTE** buffer, DWORD* size) {
-    size_t header = properties.size() * sizeof(CEPROPVAL);
-    size_t needed = header;
-    for (const StoredProperty& p : properties) {
-        if (p.found) needed += (p.value.size() + 1) * sizeof(WCHAR);
-    }
-    if (needed > 0xFFFFFFFFu) return FailWith<CEOID>(ERROR_NOT_ENOUGH_MEMORY, 0);
-    if (flags & CEDB_ALLOWREALLOC) {
-        if (!*buffer || *size < needed) {
-            void* grown = std::realloc(*buffer, needed ? needed : 1);
-            if (!grown) return FailWith<CEOID>(ERROR_NOT_ENOUGH_MEMORY, 0);
-            *buffer = static_cast<BYTE*>(grown);
-            *size = static_cast<DWORD>(needed);
-        }
-    } else if (!*buffer || *size < needed) {
-        *size = static_cast<DWORD>(needed);
-        return FailWith<CEOID>(ERROR_INSUFFICIENT_BUFFER, 0);
-    }
-    auto* values = reinterpret_cast<CEPROPVAL*>(*buffer);
-    auto* text = reinterpret_cast<WCHAR*>(*buffer + header);
-    for (size_t i = 0; i < properties.size(); ++i) {
-        const StoredProperty& p = properties[i];
-        values[i].propid = p.id;
-        values[i].wLenData = 0;
-        values[i].wFlags = p.found ? 0 : CEDB_PROPNOTFOUND;
-        values[i].val.lpwstr = nullptr;
-        if (!p.found) continue;
-        std::memcpy(text, p.value.data(), p.value.size() * sizeof(WCHAR));
-        text[p.value.size()] = 0;
-        values[i].val.lpwstr = text;
-        text += p.value.size() + 1;
-    }
-    *propCount = static_cast<WORD>(properties.size());
-    return record;
 }
 
 // 0 when the record is in the database; else the error to fail with: a
@@ -321,7 +493,7 @@ CEOID CeCreateDatabase(LPCWSTR name, DWORD type, WORD sortOrderCount, const SORT
         !ValidSortOrder(sortOrders[0])) {
         return FailWith<CEOID>(ERROR_INVALID_PARAMETER, 0);
     }
-    sqlite3* db = ObjectStore();
+    sqlite3* db = StoreForWriting();
     WriteTransaction transaction(db);
     if (!transaction.Started()) return FailWith<CEOID>(ErrorOfDatabase(db), 0);
     sqlite3_stmt* s = CachedStatement(db,
@@ -404,11 +576,19 @@ CEOID CeReadRecordProps(HANDLE database, DWORD flags, WORD* propCount, const CEP
     }
     if (h->record == 0) return FailWith<CEOID>(ERROR_FILE_NOT_FOUND, 0);
     sqlite3* db = ObjectStore();
-    std::vector<StoredProperty> properties;
     if (!db) return FailWith<CEOID>(ErrorOfDatabase(db), 0);
-    if (!ReadProperties(db, *h, properties)) return 0;
-    if (propIds) properties = ChooseProperties(properties, *propCount, propIds);
-    return CopyToBlock(properties, h->record, flags, propCount, buffer, size);
+    if (WalkingOn(*h)) {
+        // Rows only as far as the properties asked for: all of them, or those named.
+        while ((!propIds || !HasProperties(*propCount, propIds)) && StepWithinRecord()) {
+        }
+        if (!Walking.statement) return 0;  // the walk failed
+        if (Walking.properties.empty()) return FailWith<CEOID>(ERROR_FILE_NOT_FOUND, 0);
+        return CopyToBlock(propIds ? ChooseProperties(Walking.properties, *propCount, propIds) : Walking.properties,
+                           Walking.text, h->record, flags, propCount, buffer, size);
+    }
+    if (!ReadProperties(db, *h)) return 0;
+    return CopyToBlock(propIds ? ChooseProperties(StoredProperties, *propCount, propIds) : StoredProperties, PropertyText,
+                       h->record, flags, propCount, buffer, size);
 }
 
 CEOID CeWriteRecordProps(HANDLE database, CEOID record, WORD propCount, const CEPROPVAL* values) {
@@ -425,7 +605,7 @@ CEOID CeWriteRecordProps(HANDLE database, CEOID record, WORD propCount, const CE
     // A new record gets its key as it is inserted; an existing one has it replaced.
     std::string newKey = sortValue ? SortKey(sortValue->val.lpwstr, h->caseInsensitive) : std::string();
     bool replaceKey = sortValue && record != 0;
-    sqlite3* db = ObjectStore();
+    sqlite3* db = StoreForWriting();
     WriteTransaction transaction(db);
     if (!transaction.Started()) return FailWith<CEOID>(ErrorOfDatabase(db), 0);
     if (record == 0) {
@@ -445,7 +625,7 @@ CEOID CeWriteRecordProps(HANDLE database, CEOID record, WORD propCount, const CE
 BOOL CeDeleteRecord(HANDLE database, CEOID record) {
     DatabaseHandle* h = HandleOf(database);
     if (!h) return FailWith<BOOL>(ERROR_INVALID_HANDLE, FALSE);
-    sqlite3* db = ObjectStore();
+    sqlite3* db = StoreForWriting();
     WriteTransaction transaction(db);
     if (!transaction.Started()) return FailWith<BOOL>(ErrorOfDatabase(db), FALSE);
     if (DWORD missing = ErrorOfMissingRecord(db, h->database, record)) return FailWith<BOOL>(missing, FALSE);
@@ -483,7 +663,7 @@ BOOL CeOidGetInfo(CEOID oid, CEOIDINFO* info) {
 }
 
 BOOL CeDeleteDatabase(CEOID oid) {
-    sqlite3* db = ObjectStore();
+    sqlite3* db = StoreForWriting();
     WriteTransaction transaction(db);
     if (!transaction.Started()) return FailWith<BOOL>(ErrorOfDatabase(db), FALSE);
     if (!RunForRecord(db, "DELETE FROM databases WHERE oid = ?1", oid)) return FailWith<BOOL>(ErrorOfDatabase(db), FALSE);
@@ -496,7 +676,7 @@ BOOL CeDeleteDatabase(CEOID oid) {
 }
 
 BOOL CeBeginWrites() {
-    sqlite3* db = ObjectStore();
+    sqlite3* db = StoreForWriting();
     if (!db || !BeginWrites(db)) return FailWith<BOOL>(ErrorOfDatabase(db), FALSE);
     return TRUE;
 }
@@ -507,9 +687,26 @@ BOOL CeCommitWrites() {
     return TRUE;
 }
 
+BOOL CeBeginReads() {
+    sqlite3* db = ObjectStore();
+    if (!db) return FailWith<BOOL>(ErrorOfDatabase(db), FALSE);
+    if (ReadGroups++ == 0) GroupedReads = db;
+    return TRUE;
+}
+
+BOOL CeEndReads() {
+    if (ReadGroups == 0) return FailWith<BOOL>(ERROR_INVALID_PARAMETER, FALSE);
+    if (--ReadGroups == 0) {
+        EndWalk();
+        GroupedReads = nullptr;
+    }
+    return TRUE;
+}
+
 BOOL CloseHandle(HANDLE handle) {
     DatabaseHandle* h = HandleOf(handle);
     if (!h) return FailWith<BOOL>(ERROR_INVALID_HANDLE, FALSE);
+    if (Walking.handle == h) EndWalk();
     delete h;
     return TRUE;
 }

@@ -138,3 +138,15 @@ void* LocalFree(void* block);
 // when a write of it has failed already), with the reason as the last error.
 BOOL CeBeginWrites();
 BOOL CeCommitWrites();
+
+// Groups the seeks and reads that follow, until the matching CeEndReads, for
+// walking: inside a group a seek by value or from the beginning reads on in
+// store order with one statement, so that the handle's next forward seeks,
+// and its reads of the records it lands on, need no look-up of their own and
+// all come from one snapshot of the store (one read transaction). Pairs nest.
+// End the group before returning to the message loop: the open walk holds its
+// snapshot, which would keep this process blind to other processes' writes.
+// A write ends the walk. FALSE from CeBeginReads when the store cannot be
+// read (nothing was begun: do not end), from CeEndReads when no group is open.
+BOOL CeBeginReads();
+BOOL CeEndReads();

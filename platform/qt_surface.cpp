@@ -31,10 +31,12 @@ bool QtSurface::DrawPicture(const WCHAR* basePath, int x, int y, int width, int 
 void QtSurface::InvertRect(int x, int y, int width, int height) {
     const QRect rect = QRect(x, y, width, height).intersected(image_.rect());
     if (rect.isEmpty()) return;
-    for (int row = rect.top(); row <= rect.bottom(); ++row) {
-        QRgb* line = reinterpret_cast<QRgb*>(image_.scanLine(row));
-        for (int column = rect.left(); column <= rect.right(); ++column) line[column] ^= 0x00FFFFFF;
-    }
+    // The raster engine inverts whole spans at once: each colour byte becomes
+    // its complement, as DSTINVERT makes it, and the opaque alpha stays.
+    QPainter painter(&image_);
+    painter.setCompositionMode(QPainter::RasterOp_NotDestination);
+    painter.fillRect(rect, Qt::black);
+    painter.end();
     Changed(rect);
 }
 

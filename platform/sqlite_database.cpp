@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <chrono>
 #include <iterator>
-#include <map>
+#include <cstring>
 #include <memory>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "platform/device_paths.h"
 
@@ -14,9 +16,14 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 struct Connection {
-    std::string path;  // the database file this connection was opened on
+    std::string fileName;  // below the device root
+    std::string root;      // the device root it was opened in
+    std::string path;      // the database file this connection was opened on
     sqlite3* db = nullptr;
-    std::map<std::string, sqlite3_stmt*> statements;
+    // Prepared statements by the address of their SQL text, which callers
+    // give as literals; the text is compared too, so another text at a
+    // reused address is prepared anew.
+    std::unordered_map<const char*, sqlite3_stmt*> statements;
     int writeDepth = 0;          // BeginWrites not yet ended; the outermost began the transaction
     bool doomed = false;         // a statement failed inside the open write transaction
     int lastError = SQLITE_OK;   // of the last failed statement
@@ -28,10 +35,10 @@ struct Connection {
     }
 };
 
-// Open connections by database file name. Process-wide because every store
-// call of this process shares one connection per file; touched only by the
-// thread that runs the stores (the user-interface thread).
-std::map<std::string, std::unique_ptr<Connection>> Connections;
+// The open connections, one per database file name. Process-wide because
+// every store call of this process shares one connection per file; touched
+// only by the thread that runs the stores (the user-interface thread).
+std::vector<std::unique_ptr<Connection>> Connections;
 
 // The result code of the last connection that could not be opened; same thread.
 int OpenError = SQLITE_OK;
@@ -43,8 +50,8 @@ int StepsUntilFault = 0;
 int FaultCode = SQLITE_OK;
 
 Connection* ConnectionOf(sqlite3* db) {
-    for (auto& entry : Connections) {
-        if (entry.second->db == db) return entry.second.get();
+    for (auto& connection : Connections) {
+        if (connection->db == db) return connection.get();
     }
     return nullptr;
 }
@@ -129,10 +136,11 @@ bool OpenConnection(Connection& c, const char* schema) {
 }  // namespace
 
 sqlite3* DeviceDatabase(const char* fileName, const char* schema) {
-    std::string path = DeviceRoot() + "/" + fileName;
-    auto found = Connections.find(fileName);
+    const std::string root = DeviceRoot();
+    auto found = std::find_if(Connections.begin(), Connections.end(),
+                              [fileName](const auto& c) { return c->fileName == fileName; });
     if (found != Connections.end()) {
-        if (found->second->path == path) return found->second->db;
+        if ((*found)->root == root) return (*found)->db;
         Connections.erase(found);  // the device root changed: start afresh there
     }
     if (!EnsureDeviceRoot()) {
@@ -140,10 +148,12 @@ sqlite3* DeviceDatabase(const char* fileName, const char* schema) {
         return nullptr;
     }
     auto connection = std::make_unique<Connection>();
-    connection->path = path;
+    connection->fileName = fileName;
+    connection->root = root;
+    connection->path = root + "/" + fileName;
     if (!OpenConnection(*connection, schema)) return nullptr;
     sqlite3* db = connection->db;
-    Connections[fileName] = std::move(connection);
+    Connections.push_back(std::move(connection));
     return db;
 }
 
@@ -158,9 +168,13 @@ sqlite3_stmt* CachedStatement(sqlite3* db, const char* sql) {
     if (!c) return nullptr;
     auto found = c->statements.find(sql);
     if (found != c->statements.end()) {
-        sqlite3_reset(found->second);
-        sqlite3_clear_bindings(found->second);
-        return found->second;
+        if (std::strcmp(sqlite3_sql(found->second), sql) == 0) {
+            sqlite3_reset(found->second);
+            sqlite3_clear_bindings(found->second);
+            return found->second;
+        }
+        sqlite3_finalize(found->second);
+        c->statements.erase(found);
     }
     sqlite3_stmt* statement = nullptr;
     if (sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &statement, nullptr) != SQLITE_OK) {
@@ -218,6 +232,11 @@ bool CommitWrites(sqlite3* db) {
     if (!committed) RollBack(db);
     c->doomed = false;
     return committed;
+}
+
+bool InWriteTransaction(sqlite3* db) {
+    const Connection* c = ConnectionOf(db);
+    return c && c->writeDepth > 0;
 }
 
 WriteTransaction::WriteTransaction(sqlite3* db) : db_(db) {

@@ -54,6 +54,9 @@ bool BeginWrites(sqlite3* db);
 // nothing has failed so far. False: the transaction is, or will be, rolled back.
 bool CommitWrites(sqlite3* db);
 
+// True while a write transaction is open on `db`.
+bool InWriteTransaction(sqlite3* db);
+
 // One operation's writes, rolled back unless committed. Joining an open
 // transaction, an uncommitted end that has changed something dooms it.
 class WriteTransaction {

@@ -34,9 +34,18 @@ struct CharacterPress {
     KeyCode ctrlAdded = 0;              // a Ctrl key pressed for a Ctrl code
 };
 
-// The connection and what it changed, one per process.
+// The connection, what it knows of the keyboard, and what it changed; one per
+// process. Asking the server costs a round trip each time, so the keyboard
+// state and the modifier map are kept from the events that tell their
+// changes, and the state is asked again only after a modifier key of ours
+// moved, whose own event may still be on its way.
 struct Injection {
     Display* display = nullptr;
+    int xkbEvent = -1;                      // XKB's event code; -1: the display has no XKB
+    XkbStateRec state = {};                 // the keyboard state, when `stateKnown`
+    bool stateKnown = false;
+    unsigned long stateSerial = 0;          // the request the state was asked with; older events are stale
+    XModifierKeymap* modifiers = nullptr;   // the modifier map, kept from MappingNotify events
     bool capsLocked = false;    // the desktop's Caps Lock turned on for the latch
     CharacterPress press;
     std::vector<LentKey> lent;
@@ -46,14 +55,69 @@ struct Injection {
 // once and used only from the user-interface thread.
 Injection X;
 
-void FakeKey(KeyCode code, bool down) { XTestFakeKeyEvent(X.display, code, down ? True : False, CurrentTime); }
+void TakeState(const XkbStateNotifyEvent& event) {
+    if (event.serial < X.stateSerial) return;  // from before the state was last asked
+    XkbStateRec& state = X.state;
+    state.group = static_cast<unsigned char>(event.group);
+    state.locked_group = static_cast<unsigned char>(event.locked_group);
+    state.base_group = static_cast<unsigned short>(event.base_group);
+    state.latched_group = static_cast<unsigned short>(event.latched_group);
+    state.mods = static_cast<unsigned char>(event.mods);
+    state.base_mods = static_cast<unsigned char>(event.base_mods);
+    state.latched_mods = static_cast<unsigned char>(event.latched_mods);
+    state.locked_mods = static_cast<unsigned char>(event.locked_mods);
+    state.compat_state = static_cast<unsigned char>(event.compat_state);
+    state.grab_mods = event.grab_mods;
+    state.compat_grab_mods = event.compat_grab_mods;
+    state.lookup_mods = event.lookup_mods;
+    state.compat_lookup_mods = event.compat_lookup_mods;
+    state.ptr_buttons = static_cast<unsigned short>(event.ptr_buttons);
+}
+
+void ReadModifierMap() {
+    if (X.modifiers != nullptr) XFreeModifiermap(X.modifiers);
+    X.modifiers = XGetModifierMapping(X.display);
+}
+
+// Takes in the events that have arrived, without waiting for any.
+void ReadEvents() {
+    while (XEventsQueued(X.display, QueuedAfterReading) > 0) {
+        XEvent event;
+        XNextEvent(X.display, &event);
+        if (event.type == X.xkbEvent) {
+            const auto& xkb = reinterpret_cast<const XkbEvent&>(event);
+            if (xkb.any.xkb_type == XkbStateNotify) TakeState(xkb.state);
+        } else if (event.type == MappingNotify) {
+            XRefreshKeyboardMapping(&event.xmapping);
+            if (event.xmapping.request == MappingModifier) ReadModifierMap();
+        }
+    }
+}
+
+bool UsedByModifier(KeyCode code) {
+    const XModifierKeymap* map = X.modifiers;
+    if (map == nullptr) return true;
+    const KeyCode* begin = map->modifiermap;
+    const KeyCode* end = begin + 8 * map->max_keypermod;
+    return std::find(begin, end, code) != end;
+}
+
+void FakeKey(KeyCode code, bool down) {
+    XTestFakeKeyEvent(X.display, code, down ? True : False, CurrentTime);
+    if (UsedByModifier(code)) X.stateKnown = false;
+}
 
 KeyCode CodeOf(KeySym keysym) { return keysym == NoSymbol ? 0 : XKeysymToKeycode(X.display, keysym); }
 
-XkbStateRec KeyboardState() {
-    XkbStateRec state = {};
-    XkbGetState(X.display, XkbUseCoreKbd, &state);
-    return state;
+// The keyboard state as the events read so far leave it.
+const XkbStateRec& KeyboardState() {
+    if (!X.stateKnown) {
+        X.stateSerial = NextRequest(X.display);
+        XkbGetState(X.display, XkbUseCoreKbd, &X.state);
+        // Without XKB there are no events to follow the state with.
+        X.stateKnown = X.xkbEvent >= 0;
+    }
+    return X.state;
 }
 
 // What an application's XLookupString makes of `code` in `state`.
@@ -73,7 +137,7 @@ KeySym LookedUp(KeyCode code, unsigned state) {
 // is or else changed; `shifted` says which Shift state it needs.
 bool FindLevel(KeyCode code, KeySym keysym, bool& shifted) {
     if (code == 0) return false;
-    const XkbStateRec state = KeyboardState();
+    const XkbStateRec& state = KeyboardState();
     const bool shiftNow = (state.mods & ShiftMask) != 0;
     for (const bool shift : {shiftNow, !shiftNow}) {
         const unsigned mods = (state.mods & ~ShiftMask) | (shift ? ShiftMask : 0);
@@ -86,28 +150,18 @@ bool FindLevel(KeyCode code, KeySym keysym, bool& shifted) {
 }
 
 // The key codes of modifier `index` (ShiftMapIndex, ...) that are down now.
+// Which keys are down is asked only while one of the modifier's keys is held.
 std::vector<KeyCode> ModifierKeysDown(int index) {
     std::vector<KeyCode> down;
+    const XModifierKeymap* map = X.modifiers;
+    if (map == nullptr || (KeyboardState().base_mods & (1u << index)) == 0) return down;
     char keys[32];
     XQueryKeymap(X.display, keys);
-    XModifierKeymap* map = XGetModifierMapping(X.display);
-    if (map == nullptr) return down;
     for (int i = 0; i < map->max_keypermod; ++i) {
         const KeyCode code = map->modifiermap[index * map->max_keypermod + i];
         if (code != 0 && (keys[code / 8] & (1 << (code % 8))) != 0) down.push_back(code);
     }
-    XFreeModifiermap(map);
     return down;
-}
-
-bool UsedByModifier(KeyCode code) {
-    XModifierKeymap* map = XGetModifierMapping(X.display);
-    if (map == nullptr) return true;
-    const KeyCode* begin = map->modifiermap;
-    const KeyCode* end = begin + 8 * map->max_keypermod;
-    const bool found = std::find(begin, end, code) != end;
-    XFreeModifiermap(map);
-    return found;
 }
 
 bool IsLent(int code) {
@@ -178,6 +232,7 @@ void GiveBackLentKeys() {
 void PressCharacter(char32_t ch) {
     const KeySym keysym = CharacterKeySymbol(ch);
     if (keysym == NoSymbol) return;
+    ReadEvents();
     CharacterPress press;
     KeyCode code = CodeOf(keysym);
     bool shifted = false;
@@ -200,6 +255,7 @@ void PressCharacter(char32_t ch) {
 
 // A Ctrl code: Ctrl and its key, Shift left as the latch holds it.
 void PressCtrlCode(KeySymbol keysym) {
+    ReadEvents();
     const KeyCode key = CodeOf(keysym);
     if (key == 0) return;
     CharacterPress press;
@@ -238,6 +294,7 @@ void TapKey(KeyCode code) {
 // The latch is a state, the desktop's Caps Lock a toggle: tap it so that the
 // lock follows, and only ever undo a lock of our own.
 void FollowCapsLatch(bool held) {
+    ReadEvents();
     const KeyCode code = CodeOf(XK_Caps_Lock);
     if (code == 0) return;
     if (held && !X.capsLocked && !CapsLockOn()) {
@@ -257,7 +314,8 @@ void Flush() { XFlush(X.display); }
 
 void Stop() {
     GiveBackLentKeys();
-    XSync(X.display, False);
+    SyncX11Keys();
+    if (X.modifiers != nullptr) XFreeModifiermap(X.modifiers);
     XCloseDisplay(X.display);
     X = Injection();
 }
@@ -281,5 +339,17 @@ const KeyTarget* StartX11Keys(std::string& error) {
         error = "the X display has no XTEST extension to type with";
         return nullptr;
     }
+    int xkbOpcode = 0, xkbError = 0, xkbMajor = XkbMajorVersion, xkbMinor = XkbMinorVersion;
+    if (XkbQueryExtension(X.display, &xkbOpcode, &X.xkbEvent, &xkbError, &xkbMajor, &xkbMinor)) {
+        XkbSelectEventDetails(X.display, XkbUseCoreKbd, XkbStateNotify, XkbAllStateComponentsMask,
+                              XkbAllStateComponentsMask);
+    } else {
+        X.xkbEvent = -1;
+    }
+    ReadModifierMap();
     return &X11Keys;
+}
+
+void SyncX11Keys() {
+    if (X.display != nullptr) XSync(X.display, False);
 }

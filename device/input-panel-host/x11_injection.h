@@ -9,3 +9,6 @@
 // Connects to $DISPLAY and checks for the XTEST extension; null with the
 // reason in `error`. Its stop gives the lent key codes their own symbols back.
 const KeyTarget* StartX11Keys(std::string& error);
+
+// Returns once the X server has handled every key event sent so far.
+void SyncX11Keys();

@@ -224,6 +224,42 @@ TEST_F(XServerTest, FlagWordsDecideWhatIsTyped) {
     ExpectDesktopLeftAsFound({});
 }
 
+// The keyboard state is kept from the server's events, not asked per
+// character: a Shift held on the desktop between two characters is still
+// lifted for a lowercase one, kept for a capital, and gone once let go.
+TEST_F(XServerTest, ShiftHeldOnTheDesktopIsSeenBetweenCharacters) {
+    std::string error;
+    ASSERT_TRUE(StartInjection(error)) << error;
+    // Each side waits for the server to handle its events: the two connections
+    // are otherwise served in no fixed order.
+    const auto Character = [](UINT character) {
+        InjectCharEvent(0, KeyStateDownFlag, character);
+        InjectCharEvent(0, KeyShiftNoCharacterFlag, character);
+        SyncX11Keys();
+    };
+    const KeyCode shift = XKeysymToKeycode(display_, XK_Shift_L);
+    const auto DesktopShift = [&](bool down) {
+        XTestFakeKeyEvent(display_, shift, down ? True : False, CurrentTime);
+        XSync(display_, False);
+        SyncX11Keys();  // its state event has reached the injection's connection
+    };
+    Character(u'a');
+    DesktopShift(true);
+    Character(u'a');
+    Character(u'A');
+    DesktopShift(false);
+    Character(u'b');
+    StopInjection();
+    EXPECT_TRUE(WaitFor("release b\n"));
+    EXPECT_EQ(Received(),
+              "ready\n"
+              "press a a\nrelease a\n"
+              "press Shift_L\nrelease Shift_L\npress a a\nrelease a\npress Shift_L\n"
+              "press A A\nrelease A\n"
+              "release Shift_L\npress b b\nrelease b\n");
+    ExpectDesktopLeftAsFound({});
+}
+
 // The window named `name` that is on screen, a child of `parent` or below it
 // (a window manager puts each top-level window into a frame of its own);
 // None when there is none.

@@ -109,6 +109,21 @@ TEST_F(GlossaryStoreTest, DeletingEntries) {
     EXPECT_EQ(FirstEntry(), 0u);
 }
 
+// A look-up reads one state of the glossary and lets go of it before it
+// returns: an entry another process adds next is counted at once.
+TEST_F(GlossaryStoreTest, AGroupedLookupLetsGoOfItsSnapshot) {
+    for (const char16_t* shortForm : {u"ba", u"bb", u"bc"}) Add(shortForm, u"x");
+    ASSERT_TRUE(BeginGlossaryReads());
+    ASSERT_NE(FindAtOrAfter(u"b"), 0u);
+    EXPECT_EQ(ReadCurrent().shortForm, u"ba");
+    ASSERT_NE(NextEntry(), 0u);
+    EXPECT_EQ(ReadCurrent().shortForm, u"bb");
+    EndGlossaryReads();
+    std::string out, err;
+    ASSERT_EQ(RunCommand("'" + TaporaCommand() + "' glossary add bd y", "", out, err), 0) << err;
+    EXPECT_EQ(CountEntries(), 4);
+}
+
 TEST_F(GlossaryStoreTest, TextsBeyondTheLimitsAreRefusedAndLimitsKept) {
     std::u16string expansion(ExpansionUnits, u'e');
     expansion[0] = u'\r';

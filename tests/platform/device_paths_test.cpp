@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "tests/support/device_fixture.h"
 #include "platform/device_paths.h"
@@ -45,6 +47,26 @@ TEST_F(DevicePathsTest, ComponentsResolveIgnoringCaseAndNewNamesKeepTheirSpellin
         ASSERT_TRUE(ResolveDevicePath(c.device, linux));
         EXPECT_EQ(linux, root_ + "/fs" + c.expected);
     }
+}
+
+// A folder is listed once and trusted while its change time stays; the wait
+// lets its listing settle, so only the change time can tell it is stale.
+TEST_F(DevicePathsTest, NamesAddedOrRenamedAfterTheFolderWasListedAreMatched) {
+    WriteDeviceFile("Windows/Image/Old.png", "x");
+    std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+    const std::string image = root_ + "/fs/Windows/Image";
+    std::string linux;
+    ASSERT_TRUE(ResolveDevicePath(u"\\windows\\image\\old.png", linux));
+    EXPECT_EQ(linux, image + "/Old.png");
+    ASSERT_TRUE(ResolveDevicePath(u"\\windows\\image\\new.png", linux));
+    EXPECT_EQ(linux, image + "/new.png");
+
+    WriteDeviceFile("Windows/Image/NEW.png", "x");
+    std::filesystem::rename(image + "/Old.png", image + "/OLD.PNG");
+    ASSERT_TRUE(ResolveDevicePath(u"\\windows\\image\\new.png", linux));
+    EXPECT_EQ(linux, image + "/NEW.png") << "an added file";
+    ASSERT_TRUE(ResolveDevicePath(u"\\windows\\image\\old.png", linux));
+    EXPECT_EQ(linux, image + "/OLD.PNG") << "a renamed file";
 }
 
 TEST_F(DevicePathsTest, LinuxPathsAreKeptWithBackslashesTurned) {

@@ -52,6 +52,28 @@ protected:
         return names;
     }
 
+    // What `handle` lands on and reads: "record:" and each property as
+    // " number=text" (" number!" when missing); "0" for a seek that finds nothing.
+    static std::string Landed(HANDLE handle, CEOID found, WORD count = 0, const CEPROPID* ids = nullptr) {
+        if (found == 0) return "0";
+        BYTE* block = nullptr;
+        DWORD size = 0;
+        std::string text = std::to_string(found) + ":";
+        if (CeReadRecordProps(handle, CEDB_ALLOWREALLOC, &count, ids, &block, &size) != found) return text + "?";
+        const auto* values = reinterpret_cast<const CEPROPVAL*>(block);
+        for (WORD i = 0; i < count; ++i) {
+            text += " " + std::to_string(values[i].propid >> 16);
+            if (values[i].wFlags & CEDB_PROPNOTFOUND) {
+                text += "!";
+                continue;
+            }
+            text += "=";
+            for (const char16_t* unit = values[i].val.lpwstr; *unit; ++unit) text += static_cast<char>(*unit);
+        }
+        LocalFree(block);
+        return text;
+    }
+
     CEOID oid_ = 0;
     HANDLE db_ = INVALID_HANDLE_VALUE;
 };
@@ -136,6 +158,69 @@ TEST_F(ObjectStoreTest, WriteGroupsNestAndOnlyTheOutermostCommitStores) {
     ASSERT_TRUE(CeCommitWrites());
     EXPECT_FALSE(CeCommitWrites()) << "no group is open";
     EXPECT_EQ(Names(), (std::vector<std::u16string>{u"one", u"two"}));
+}
+
+// Inside a read group seeks walk on with one statement; what they land on and
+// read is what the same calls give one by one outside a group.
+TEST_F(ObjectStoreTest, GroupedReadsGiveWhatSingleReadsGive) {
+    const CEOID b1 = Write(0, {{Name, u"b1"}, {Note, u"n1"}});
+    const CEOID b2 = Write(0, {{Name, u"b2"}});
+    const CEOID b3 = Write(0, {{Note, u"n3"}, {Name, u"B3"}, {Other, u"o3"}});
+    const CEOID c4 = Write(0, {{Name, u"c4"}, {Note, u"n4"}});
+    const CEPROPID noteAndName[2] = {Note, Name};
+    const CEPROPID other[1] = {Other};
+    const char16_t* b = u"b";
+    const CEPROPVAL fromB{Name, 0, 0, {b}};
+    const auto Steps = [&](HANDLE h) {
+        std::string trace;
+        const auto Step = [&](DWORD type, std::uintptr_t value, WORD count = 0, const CEPROPID* ids = nullptr) {
+            trace += (trace.empty() ? "" : " | ") + Landed(h, CeSeekDatabase(h, type, value, nullptr), count, ids);
+        };
+        Step(CEDB_SEEK_VALUEGREATER, reinterpret_cast<std::uintptr_t>(&fromB));
+        Step(CEDB_SEEK_CURRENT, 1, 2, noteAndName);
+        Step(CEDB_SEEK_CURRENT, 1, 1, other);  // a walk steps only as far as o3
+        Step(CEDB_SEEK_CURRENT, 0);            // and then on to the rest of b3
+        Step(CEDB_SEEK_CURRENT, 2);            // past the last
+        Step(CEDB_SEEK_BEGINNING, 2, 1, other);
+        Step(CEDB_SEEK_CURRENT, 1);
+        return trace;
+    };
+    const std::string expected = std::to_string(b1) + ": 1=b1 2=n1 | " + std::to_string(b2) + ": 2! 1=b2 | " +
+                                 std::to_string(b3) + ": 3=o3 | " + std::to_string(b3) + ": 2=n3 1=B3 3=o3 | 0 | " +
+                                 std::to_string(b3) + ": 3=o3 | " + std::to_string(c4) + ": 1=c4 2=n4";
+    EXPECT_EQ(Steps(db_), expected);
+    ASSERT_TRUE(CeBeginReads());
+    ASSERT_TRUE(CeBeginReads()) << "groups nest";
+    EXPECT_EQ(Steps(db_), expected);
+    EXPECT_TRUE(CeEndReads());
+    EXPECT_TRUE(CeEndReads());
+    EXPECT_FALSE(CeEndReads()) << "no group is open";
+}
+
+// A walk belongs to one handle and never outlives a write: another handle's
+// walk, or a delete under it, leaves each handle's next seek exact.
+TEST_F(ObjectStoreTest, AWalkGivesWayToOtherHandlesAndToWrites) {
+    const CEOID a1 = Write(0, {{Name, u"a1"}});
+    const CEOID a2 = Write(0, {{Name, u"a2"}});
+    const CEOID a3 = Write(0, {{Name, u"a3"}});
+    const CEOID a4 = Write(0, {{Name, u"a4"}});
+    CEOID oid = oid_;
+    HANDLE other = CeOpenDatabase(&oid, nullptr, Name, 0, nullptr);
+    ASSERT_NE(other, INVALID_HANDLE_VALUE);
+    const char16_t* a = u"a";
+    const char16_t* a3Name = u"a3";
+    const CEPROPVAL fromA{Name, 0, 0, {a}}, fromA3{Name, 0, 0, {a3Name}};
+    ASSERT_TRUE(CeBeginReads());
+    EXPECT_EQ(CeSeekDatabase(db_, CEDB_SEEK_VALUEGREATER, reinterpret_cast<std::uintptr_t>(&fromA), nullptr), a1);
+    EXPECT_EQ(CeSeekDatabase(other, CEDB_SEEK_VALUEGREATER, reinterpret_cast<std::uintptr_t>(&fromA3), nullptr), a3);
+    EXPECT_EQ(CeSeekDatabase(db_, CEDB_SEEK_CURRENT, 1, nullptr), a2) << "from its own position, not the other walk's";
+    EXPECT_TRUE(CeDeleteRecord(other, a4));
+    const CEOID a3b = Write(0, {{Name, u"a3b"}});
+    EXPECT_EQ(CeSeekDatabase(other, CEDB_SEEK_CURRENT, 1, nullptr), a3b) << "what was written is walked on to";
+    EXPECT_EQ(CeSeekDatabase(other, CEDB_SEEK_CURRENT, 1, nullptr), 0u) << "what was deleted is not";
+    EXPECT_EQ(Landed(db_, CeSeekDatabase(db_, CEDB_SEEK_CURRENT, 0, nullptr)), std::to_string(a2) + ": 1=a2");
+    EXPECT_TRUE(CeEndReads());
+    CloseHandle(other);
 }
 
 }  // namespace
