@@ -60,6 +60,7 @@
 #include "device/input-panel-host/key_injection.h"
 #include "device/input-panel-host/x11_injection.h"
 #include "glossary/glossary_file.h"
+#include "glossary/glossary_import.h"
 #include "glossary/glossary_store.h"
 #include "keyboard/word_tracking.h"
 #include "platform/text.h"
