@@ -128,7 +128,8 @@ bool DesktopSession::StartWindowManager(std::string& why) {
         why = "openbox did not start";
         return false;
     }
-    for (int tries = 0; tries < 250; ++tries, usleep(20000)) {
+    // Up to 30 seconds: a loaded machine starts it slowly.
+    for (int tries = 0; tries < 1500; ++tries, usleep(20000)) {
         if (WindowManagerRuns()) return true;
     }
     why = "openbox did not take the screen";
