@@ -23,7 +23,8 @@
 //  - the host's typing of one character into X (InjectCharEvent's key-down and
 //    key-up, then a sync); baseline, the bare XTest press, release and XSync.
 // And the import of 1,000,000 entries in a child process: its time against the
-// 100,000 import's, and its peak memory (the child's maximum resident size).
+// 100,000 import's, and its peak memory (the child's own VmHWM, which it reads
+// from /proc as it ends).
 //
 // Every SQLite database here, the store's and the baselines', is in WAL mode
 // with synchronous=NORMAL. The XTest pairs run only with --xtest-display NAME,
@@ -34,7 +35,6 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <sys/inotify.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <spawn.h>
 #include <unistd.h>
@@ -271,6 +271,17 @@ void ImportBaseline(benchmark::State& state) {
 // What the child of the large import measured.
 double LargeImportPeakMiB = 0;
 
+// This process's peak resident size in KiB, from /proc: the VmHWM of its own
+// image. (A spawned child's rusage would count the parent's memory too, as
+// posix_spawn runs it in the parent's until the exec.)
+long PeakResidentKibibytes() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("VmHWM:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
+    }
+    return 0;
+}
+
 // Runs this program again as the child that imports `count` entries into a
 // fresh device root; its import time, and its peak memory in LargeImportPeakMiB.
 bool ImportInChild(int count, const std::string& root, double& seconds) {
@@ -298,15 +309,16 @@ bool ImportInChild(int count, const std::string& root, double& seconds) {
     close(out[0]);
     if (!spawned) return false;
     int status = 0;
-    rusage usage = {};
-    if (wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return false;
-    LargeImportPeakMiB = usage.ru_maxrss / 1024.0;  // kilobytes on Linux
-    seconds = std::strtod(said.c_str(), nullptr);
-    return seconds > 0;
+    if (waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return false;
+    char* rest = nullptr;
+    seconds = std::strtod(said.c_str(), &rest);
+    LargeImportPeakMiB = std::strtol(rest, nullptr, 10) / 1024.0;
+    return seconds > 0 && LargeImportPeakMiB > 0;
 }
 
 // The child's side: imports `file` into the device at `root` and prints the
-// seconds it took. Exit status 1 when the glossary does not end up with `count`.
+// seconds it took and its peak resident size in KiB. Exit status 1 when the
+// glossary does not end up with `count` entries.
 int ImportChild(const char* root, const char* file, int count) {
     if (!UseDevice(root)) return 1;
     const std::u16string path = Utf8ToUtf16(file);
@@ -314,7 +326,7 @@ int ImportChild(const char* root, const char* file, int count) {
     const bool imported = ImportGlossary(path.c_str()) == ImportResult::Imported;
     const double seconds = Seconds(Clock::now() - start);
     if (!imported || CountEntries() != count) return 1;
-    std::printf("%.6f\n", seconds);
+    std::printf("%.6f %ld\n", seconds, PeakResidentKibibytes());
     return 0;
 }
 
@@ -578,10 +590,10 @@ void PrintTable() {
     constexpr double MemoryGoalMiB = 64;
     const auto large = Figures.find("import_1m/tapora");
     if (large != Figures.end() && large->second.error.empty()) {
-        std::printf("| peak memory of a 1 M import (the child's maximum RSS) | %.1f MiB | | | at most %g MiB | %s |\n",
+        std::printf("| peak memory of a 1 M import (the child's peak RSS) | %.1f MiB | | | at most %g MiB | %s |\n",
                     LargeImportPeakMiB, MemoryGoalMiB, LargeImportPeakMiB <= MemoryGoalMiB ? "yes" : "no");
     } else {
-        std::printf("| peak memory of a 1 M import (the child's maximum RSS) | not run | | | at most %g MiB | |\n",
+        std::printf("| peak memory of a 1 M import (the child's peak RSS) | not run | | | at most %g MiB | |\n",
                     MemoryGoalMiB);
     }
     std::printf("\n%s\n", BaselineNotes);

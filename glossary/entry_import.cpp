@@ -1,5 +1,7 @@
 #include "glossary/entry_import.h"
 
+#include <algorithm>
+
 #include "glossary/exchange_text.h"
 #include "glossary/glossary_store.h"
 #include "platform/text.h"
@@ -7,6 +9,11 @@
 namespace {
 
 const char16_t TriggerMarkers[] = u":;/\\!";
+
+// The most entries, and units of text, an import keeps before storing them:
+// enough for its index writes to come in order, little beside the store's cache.
+constexpr std::size_t RunEntries = 32768;
+constexpr std::size_t RunUnits = 1 << 20;
 
 // A short form as a file's entry may give it: what the editor accepts, and
 // nothing below a space, which would split the line of an exported file.
@@ -30,13 +37,26 @@ void SkipEntry(ImportTally& tally, int line, int entry, const std::string& reaso
     if (tally.listener) tally.listener({line, entry, reason});
 }
 
-void StoreImportedEntry(ImportTally& tally, int line, int entry, const std::u16string& shortForm,
+void StoreImportedEntry(ImportTally& tally, int, int, const std::u16string& shortForm,
                         const std::u16string& expansion) {
-    if (AddEntry(shortForm.c_str(), expansion.c_str()) == 0) {
-        tally.storeFailed = true;
-        return;
+    tally.pending.emplace_back(shortForm, expansion);
+    tally.pendingUnits += shortForm.size() + expansion.size();
+    if (tally.pending.size() >= RunEntries || tally.pendingUnits >= RunUnits) StorePendingEntries(tally);
+}
+
+void StorePendingEntries(ImportTally& tally) {
+    std::stable_sort(tally.pending.begin(), tally.pending.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [shortForm, expansion] : tally.pending) {
+        if (tally.storeFailed) break;  // the whole import is refused already
+        if (AddEntry(shortForm.c_str(), expansion.c_str()) == 0) {
+            tally.storeFailed = true;
+        } else {
+            ++tally.imported;
+        }
     }
-    ++tally.imported;
+    tally.pending.clear();
+    tally.pendingUnits = 0;
 }
 
 bool ShortFormOfTrigger(const std::u16string& trigger, std::u16string& shortForm, std::string& reason) {

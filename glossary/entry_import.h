@@ -3,8 +3,11 @@
 // tally of what was imported and what was skipped, each skipped entry told to
 // whoever listens (the command line names them; the editor does not).
 #pragma once
+#include <cstddef>
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/win_types.h"
 
@@ -20,13 +23,21 @@ struct ImportTally {
     int skipped = 0;
     bool storeFailed = false;  // an entry could not be added: the whole import is refused
     SkipListener listener;     // may be empty
+    // Entries read and not stored yet, in file order, and their units: they
+    // reach the store in runs sorted by short form, so that the store's index
+    // is written in order rather than at random.
+    std::vector<std::pair<std::u16string, std::u16string>> pending;
+    std::size_t pendingUnits = 0;
 };
 
 void SkipEntry(ImportTally& tally, int line, int entry, const std::string& reason);
 
 // Adds an entry in stored form; one the store cannot take fails the import.
+// Entries with the same short form keep the order in which they come.
 void StoreImportedEntry(ImportTally& tally, int line, int entry, const std::u16string& shortForm,
                         const std::u16string& expansion);
+// Stores the entries still pending; an import calls it once its file is read.
+void StorePendingEntries(ImportTally& tally);
 
 // The short form of another expander's trigger: the trigger itself, or, as
 // the keyboard expands the word being typed, the trigger without a leading

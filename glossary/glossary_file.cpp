@@ -35,9 +35,23 @@ bool ExportGlossary(const WCHAR* path) {
     std::fprintf(file.stream, "%s\n\n%s\n\n", HeaderLine, PhrasesLine);
     WCHAR shortForm[ShortFormBufferUnits];
     WCHAR expansion[ExpansionBufferUnits];
-    for (EntryId id = FirstEntry(); id != 0; id = NextEntry()) {
-        ReadEntry(shortForm, expansion);
-        std::fprintf(file.stream, "%s\t%s\n", EncodeExchangeText(shortForm).c_str(), EncodeExchangeText(expansion).c_str());
+    // One walk through the store, which reads one state of it; a store that
+    // fails to read midway gives no file rather than one cut short.
+    const bool grouped = BeginGlossaryReads();
+    bool read = true;
+    for (EntryId id = FirstEntry(); id != 0 && read; id = NextEntry()) {
+        read = ReadCurrentEntry(shortForm, expansion);
+        if (read) {
+            std::fprintf(file.stream, "%s\t%s\n", EncodeExchangeText(shortForm).c_str(),
+                         EncodeExchangeText(expansion).c_str());
+        }
+    }
+    read = read && LastSeekReachedEnd();
+    if (grouped) EndGlossaryReads();
+    if (!read) {
+        AbandonReplacingFile(file);
+        errno = EIO;
+        return false;
     }
     std::fprintf(file.stream, "\n%s\n", EndLine);
     return FinishReplacingFile(file);

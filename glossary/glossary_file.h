@@ -6,8 +6,8 @@
 #include "platform/win_types.h"
 
 // Writes the whole glossary to `path` (a device or Linux path) in place of the
-// file there. False, with errno telling why, when it cannot be written whole;
-// the old file is then as it was.
+// file there. False, with errno telling why (EIO: the glossary could not be
+// read), when it cannot be written whole; the old file is then as it was.
 bool ExportGlossary(const WCHAR* path);
 
 // Adds every line of an opened file that has the form of an entry; every

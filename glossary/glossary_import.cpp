@@ -117,6 +117,7 @@ GlossaryImport ImportGlossaryFile(const WCHAR* path, GlossaryFormat format, bool
             case GlossaryFormat::Espanso: ImportEspansoMatches(matches, tally); break;
             case GlossaryFormat::Detect: break;
         }
+        StorePendingEntries(tally);
         stored = EndBulkChanges() && emptied && !tally.storeFailed;
     }
     CloseTextFile(reader);

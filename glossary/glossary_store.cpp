@@ -100,19 +100,24 @@ int PositionOfEntry(EntryId id) {
     return static_cast<int>(index);
 }
 
-void ReadEntry(WCHAR* shortForm, WCHAR* expansion) {
+void ReadEntry(WCHAR* shortForm, WCHAR* expansion) { ReadCurrentEntry(shortForm, expansion); }
+
+bool ReadCurrentEntry(WCHAR* shortForm, WCHAR* expansion) {
     shortForm[0] = 0;
     expansion[0] = 0;
     // The two properties an entry has, by name: the store then reads no further.
     const CEPROPID both[2] = {ShortFormProperty, ExpansionProperty};
     WORD count = 2;
     BYTE* block = nullptr;
-    if (!ReadProperties(count, both, block)) return;
+    if (!ReadProperties(count, both, block)) return false;
     const auto* values = reinterpret_cast<const CEPROPVAL*>(block);
     CopyText(shortForm, values[0].val.lpwstr, ShortFormBufferUnits);  // null when missing
     CopyText(expansion, values[1].val.lpwstr, ExpansionBufferUnits);
     LocalFree(block);
+    return true;
 }
+
+bool LastSeekReachedEnd() { return GetLastError() == ERROR_FILE_NOT_FOUND; }
 
 bool BeginGlossaryReads() { return CeBeginReads() != FALSE; }
 

@@ -55,6 +55,12 @@ int PositionOfEntry(EntryId id);
 // ShortFormBufferUnits and ExpansionBufferUnits units; both are emptied when
 // there is no current entry.
 void ReadEntry(WCHAR* shortForm, WCHAR* expansion);
+// ReadEntry, and whether the store could read the entry.
+bool ReadCurrentEntry(WCHAR* shortForm, WCHAR* expansion);
+
+// After a seek that found nothing: true when it met the end of the glossary,
+// false when the store could not be read.
+bool LastSeekReachedEnd();
 
 // Adds an entry; returns its identifier, or 0 when it cannot be written or a
 // text is longer than its limit.

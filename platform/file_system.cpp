@@ -135,6 +135,13 @@ bool FinishReplacingFile(ReplacementFile& file) {
     return true;
 }
 
+void AbandonReplacingFile(ReplacementFile& file) {
+    if (file.stream == nullptr) return;
+    std::fclose(file.stream);
+    file.stream = nullptr;
+    if (!file.temporary.empty()) unlink(file.temporary.c_str());
+}
+
 BOOL CreateDirectoryW(const WCHAR* devicePath) {
     std::string path;
     if (!ResolveDevicePath(devicePath, path)) return FALSE;

@@ -45,3 +45,6 @@ bool BeginReplacingFile(const WCHAR* devicePath, ReplacementFile& file);
 // False, with errno telling why, when any write failed: the new file is then
 // removed and the target is as it was. Closes the stream either way.
 bool FinishReplacingFile(ReplacementFile& file);
+
+// Gives up: closes the stream and removes the new file; the target is as it was.
+void AbandonReplacingFile(ReplacementFile& file);

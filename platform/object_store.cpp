@@ -51,14 +51,37 @@ const char* const ObjectStoreSchema =
     " value BLOB NOT NULL,"        // UTF-16 units without terminator
     " PRIMARY KEY(record, propid)) WITHOUT ROWID;";
 
-// The connection of the reads that CeBeginReads grouped, and how many groups
-// are open; a group keeps to it even should the device root change.
-// Process-wide like the connection; the stores' thread only.
-sqlite3* GroupedReads = nullptr;
+// How many read groups (CeBeginReads) and write groups (CeBeginWrites) are
+// open, and the connection they keep to, even should the device root change:
+// a group is one connection's transaction or walk. Process-wide like the
+// connection; the stores' thread only.
 int ReadGroups = 0;
+int WriteGroups = 0;
+sqlite3* GroupStore = nullptr;
 
 sqlite3* ObjectStore() {
-    return GroupedReads ? GroupedReads : DeviceDatabase("objectstore.sqlite3", ObjectStoreSchema);
+    return GroupStore ? GroupStore : DeviceDatabase("objectstore.sqlite3", ObjectStoreSchema);
+}
+
+void EnterGroup(sqlite3* db, int& groups) {
+    ++groups;
+    GroupStore = db;
+}
+
+void LeaveGroup(int& groups) {
+    if (--groups == 0 && ReadGroups + WriteGroups == 0) GroupStore = nullptr;
+}
+
+// The page cache of a write group, in KiB. Its pages stay in memory until the
+// commit, so that a bulk change does not write the same index pages out again
+// and again (the keys of an import come in no order); outside a group the
+// cache is SQLite's default size.
+constexpr int GroupCacheKibibytes = 24576;
+constexpr int DefaultCacheKibibytes = 2000;
+
+void SetCacheSize(sqlite3* db, int kibibytes) {
+    const std::string pragma = "PRAGMA cache_size = -" + std::to_string(kibibytes);
+    ExecuteSql(db, pragma.c_str());
 }
 
 // Sets the thread's last error and returns `result`.
@@ -446,22 +469,35 @@ bool InsertRecord(sqlite3* db, CEOID database, const std::string& sortKey, CEOID
     if (!s) return false;
     StatementReset reset{s};
     sqlite3_bind_int64(s, 1, database);
-    BindBytes(s, 2, sortKey.data(), sortKey.size());
+    BindBytes(s, 2, sortKey.data(), sortKey.size(), SQLITE_STATIC);
     if (StepStatement(s) != SQLITE_DONE) return false;
     record = static_cast<CEOID>(sqlite3_last_insert_rowid(db));
     return true;
 }
 
-bool WriteProperty(sqlite3* db, CEOID record, const CEPROPVAL& value) {
+// The position after the record's last property, so that one written now
+// comes after those before it.
+bool NextPosition(sqlite3* db, CEOID record, sqlite3_int64& position) {
+    sqlite3_stmt* s = CachedStatement(db, "SELECT coalesce(max(position), 0) + 1 FROM properties WHERE record = ?1");
+    if (!s) return false;
+    StatementReset reset{s};
+    sqlite3_bind_int64(s, 1, record);
+    if (StepStatement(s) != SQLITE_ROW) return false;
+    position = sqlite3_column_int64(s, 0);
+    return true;
+}
+
+// Writes a property at `position`, or, when the record has it already, its new value in its old place.
+bool WriteProperty(sqlite3* db, CEOID record, const CEPROPVAL& value, sqlite3_int64 position) {
     sqlite3_stmt* s = CachedStatement(db,
-        "INSERT INTO properties(record, propid, position, value) VALUES(?1, ?2,"
-        " (SELECT coalesce(max(position), 0) + 1 FROM properties WHERE record = ?1), ?3)"
+        "INSERT INTO properties(record, propid, position, value) VALUES(?1, ?2, ?3, ?4)"
         " ON CONFLICT(record, propid) DO UPDATE SET value = excluded.value");
     if (!s) return false;
     StatementReset reset{s};
     sqlite3_bind_int64(s, 1, record);
     sqlite3_bind_int64(s, 2, value.propid);
-    BindBytes(s, 3, value.val.lpwstr, Length(value.val.lpwstr) * sizeof(WCHAR));
+    sqlite3_bind_int64(s, 3, position);
+    BindBytes(s, 4, value.val.lpwstr, Length(value.val.lpwstr) * sizeof(WCHAR), SQLITE_STATIC);
     return StepStatement(s) == SQLITE_DONE;
 }
 
@@ -608,13 +644,17 @@ CEOID CeWriteRecordProps(HANDLE database, CEOID record, WORD propCount, const CE
     sqlite3* db = StoreForWriting();
     WriteTransaction transaction(db);
     if (!transaction.Started()) return FailWith<CEOID>(ErrorOfDatabase(db), 0);
+    // A new record's properties take the places 1, 2, ... as written.
+    sqlite3_int64 position = 1;
     if (record == 0) {
         if (!InsertRecord(db, h->database, newKey, record)) return FailWith<CEOID>(ErrorOfDatabase(db), 0);
     } else if (DWORD missing = ErrorOfMissingRecord(db, h->database, record)) {
         return FailWith<CEOID>(missing, 0);
+    } else if (!NextPosition(db, record, position)) {
+        return FailWith<CEOID>(ErrorOfDatabase(db), 0);
     }
     for (WORD i = 0; i < propCount; ++i) {
-        if (!WriteProperty(db, record, values[i])) return FailWith<CEOID>(ErrorOfDatabase(db), 0);
+        if (!WriteProperty(db, record, values[i], position++)) return FailWith<CEOID>(ErrorOfDatabase(db), 0);
     }
     if (replaceKey && !WriteSortKey(db, record, newKey)) return FailWith<CEOID>(ErrorOfDatabase(db), 0);
     if (!transaction.Commit()) return FailWith<CEOID>(ErrorOfDatabase(db), 0);
@@ -678,28 +718,32 @@ BOOL CeDeleteDatabase(CEOID oid) {
 BOOL CeBeginWrites() {
     sqlite3* db = StoreForWriting();
     if (!db || !BeginWrites(db)) return FailWith<BOOL>(ErrorOfDatabase(db), FALSE);
+    if (WriteGroups == 0) SetCacheSize(db, GroupCacheKibibytes);
+    EnterGroup(db, WriteGroups);
     return TRUE;
 }
 
 BOOL CeCommitWrites() {
     sqlite3* db = ObjectStore();
-    if (!db || !CommitWrites(db)) return FailWith<BOOL>(ErrorOfDatabase(db), FALSE);
-    return TRUE;
+    if (WriteGroups == 0 || !db) return FailWith<BOOL>(ERROR_INVALID_PARAMETER, FALSE);
+    const bool stored = CommitWrites(db);
+    const DWORD error = ErrorOfDatabase(db);
+    LeaveGroup(WriteGroups);
+    if (WriteGroups == 0) SetCacheSize(db, DefaultCacheKibibytes);
+    return stored ? TRUE : FailWith<BOOL>(error, FALSE);
 }
 
 BOOL CeBeginReads() {
     sqlite3* db = ObjectStore();
     if (!db) return FailWith<BOOL>(ErrorOfDatabase(db), FALSE);
-    if (ReadGroups++ == 0) GroupedReads = db;
+    EnterGroup(db, ReadGroups);
     return TRUE;
 }
 
 BOOL CeEndReads() {
     if (ReadGroups == 0) return FailWith<BOOL>(ERROR_INVALID_PARAMETER, FALSE);
-    if (--ReadGroups == 0) {
-        EndWalk();
-        GroupedReads = nullptr;
-    }
+    if (ReadGroups == 1) EndWalk();
+    LeaveGroup(ReadGroups);
     return TRUE;
 }
 

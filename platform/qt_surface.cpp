@@ -31,12 +31,15 @@ bool QtSurface::DrawPicture(const WCHAR* basePath, int x, int y, int width, int 
 void QtSurface::InvertRect(int x, int y, int width, int height) {
     const QRect rect = QRect(x, y, width, height).intersected(image_.rect());
     if (rect.isEmpty()) return;
-    // The raster engine inverts whole spans at once: each colour byte becomes
-    // its complement, as DSTINVERT makes it, and the opaque alpha stays.
-    QPainter painter(&image_);
-    painter.setCompositionMode(QPainter::RasterOp_NotDestination);
-    painter.fillRect(rect, Qt::black);
-    painter.end();
+    // DSTINVERT: each colour byte becomes its complement, the opaque alpha
+    // stays. A plain loop the compiler vectorises: for a key-sized rectangle it
+    // is quicker than setting up a QPainter for the raster engine's inverting fill.
+    uchar* bits = image_.bits();
+    const qsizetype stride = image_.bytesPerLine();
+    for (int row = rect.top(); row <= rect.bottom(); ++row) {
+        QRgb* line = reinterpret_cast<QRgb*>(bits + row * stride);
+        for (int column = rect.left(); column <= rect.right(); ++column) line[column] ^= 0x00FFFFFF;
+    }
     Changed(rect);
 }
 

@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -61,13 +62,39 @@ struct ConverterCloser {
 };
 using Converter = std::unique_ptr<UConverter, ConverterCloser>;
 
-Converter OpenCodePage() {
+// Opens the code page's converter. The device's conversions put '?' where
+// the code page has no character; `escaping` writes a decimal reference there.
+Converter OpenCodePage(const char* name, bool escaping) {
     UErrorCode status = U_ZERO_ERROR;
-    Converter converter(ucnv_open(CodePageName(), &status));
+    Converter converter(ucnv_open(name, &status));
     if (U_FAILURE(status)) return nullptr;
-    // The device's conversions put '?' where the code page has no character.
-    ucnv_setSubstChars(converter.get(), "?", 1, &status);
-    return converter;
+    UErrorCode substitution = U_ZERO_ERROR;  // a code page too wide for "?" keeps its own
+    ucnv_setSubstChars(converter.get(), "?", 1, &substitution);
+    if (escaping) {
+        ucnv_setFromUCallBack(converter.get(), UCNV_FROM_U_CALLBACK_ESCAPE, UCNV_ESCAPE_XML_DEC, nullptr, nullptr,
+                              &status);
+    }
+    return U_FAILURE(status) ? nullptr : std::move(converter);
+}
+
+// The converters of the code page last named, kept while $TAPORA_CODEPAGE
+// names the same one: opening one is most of the cost of converting a line.
+// One set per thread, as a converter serves one conversion at a time.
+struct CodePageConverters {
+    std::string name;
+    Converter substituting;
+    Converter escaping;
+};
+thread_local CodePageConverters Converters;
+
+// The code page's converter, reset; null when $TAPORA_CODEPAGE names none.
+UConverter* CodePage(bool escaping = false) {
+    const char* name = CodePageName();
+    if (Converters.name != name) Converters = CodePageConverters{name, nullptr, nullptr};
+    Converter& converter = escaping ? Converters.escaping : Converters.substituting;
+    if (!converter) converter = OpenCodePage(name, escaping);
+    if (converter) ucnv_reset(converter.get());
+    return converter.get();
 }
 
 }  // namespace
@@ -120,11 +147,11 @@ std::u16string Utf8ToUtf16(const std::string& text) {
 }
 
 std::string WideToAnsi(const std::u16string& text) {
-    Converter converter = OpenCodePage();
+    UConverter* converter = CodePage();
     if (!converter || text.empty()) return std::string();
     UErrorCode status = U_ZERO_ERROR;
-    std::string out(static_cast<size_t>(UCNV_GET_MAX_BYTES_FOR_STRING(text.size(), ucnv_getMaxCharSize(converter.get()))), '\0');
-    int32_t written = ucnv_fromUChars(converter.get(), out.data(), static_cast<int32_t>(out.size()), text.data(),
+    std::string out(static_cast<size_t>(UCNV_GET_MAX_BYTES_FOR_STRING(text.size(), ucnv_getMaxCharSize(converter))), '\0');
+    int32_t written = ucnv_fromUChars(converter, out.data(), static_cast<int32_t>(out.size()), text.data(),
                                       static_cast<int32_t>(text.size()), &status);
     if (U_FAILURE(status)) return std::string();
     out.resize(static_cast<size_t>(written));
@@ -132,11 +159,11 @@ std::string WideToAnsi(const std::u16string& text) {
 }
 
 std::u16string AnsiToWide(const std::string& bytes) {
-    Converter converter = OpenCodePage();
+    UConverter* converter = CodePage();
     if (!converter || bytes.empty()) return std::u16string();
     UErrorCode status = U_ZERO_ERROR;
     std::u16string out(bytes.size() * 2 + 1, u'\0');
-    int32_t written = ucnv_toUChars(converter.get(), out.data(), static_cast<int32_t>(out.size()), bytes.data(),
+    int32_t written = ucnv_toUChars(converter, out.data(), static_cast<int32_t>(out.size()), bytes.data(),
                                     static_cast<int32_t>(bytes.size()), &status);
     if (U_FAILURE(status)) return std::u16string();
     out.resize(static_cast<size_t>(written));
@@ -144,12 +171,9 @@ std::u16string AnsiToWide(const std::string& bytes) {
 }
 
 std::string WideToAnsiWithReferences(const std::u16string& text) {
-    Converter converter = OpenCodePage();
+    UConverter* converter = CodePage(true);
     if (!converter) return std::string();
     UErrorCode status = U_ZERO_ERROR;
-    ucnv_setFromUCallBack(converter.get(), UCNV_FROM_U_CALLBACK_ESCAPE, UCNV_ESCAPE_XML_DEC, nullptr, nullptr,
-                          &status);
-    if (U_FAILURE(status)) return std::string();
     std::string out;
     // Runs without surrogates go through the converter, whose escape is then
     // the unit's own value; a surrogate half gets its reference here, as the
@@ -161,12 +185,12 @@ std::string WideToAnsiWithReferences(const std::u16string& text) {
         if (end > start) {
             const int32_t units = static_cast<int32_t>(end - start);
             // The first call measures, the second converts.
-            int32_t needed = ucnv_fromUChars(converter.get(), nullptr, 0, text.data() + start, units, &status);
+            int32_t needed = ucnv_fromUChars(converter, nullptr, 0, text.data() + start, units, &status);
             if (status != U_BUFFER_OVERFLOW_ERROR && U_FAILURE(status)) return std::string();
             status = U_ZERO_ERROR;
             const size_t at = out.size();
             out.resize(at + static_cast<size_t>(needed));
-            ucnv_fromUChars(converter.get(), out.data() + at, needed, text.data() + start, units, &status);
+            ucnv_fromUChars(converter, out.data() + at, needed, text.data() + start, units, &status);
             if (U_FAILURE(status)) return std::string();
             status = U_ZERO_ERROR;
         }
@@ -176,7 +200,7 @@ std::string WideToAnsiWithReferences(const std::u16string& text) {
     return out;
 }
 
-bool AnsiCodePageAvailable() { return OpenCodePage() != nullptr; }
+bool AnsiCodePageAvailable() { return CodePage() != nullptr; }
 
 std::u16string CodePageProblem() {
     if (AnsiCodePageAvailable()) return std::u16string();

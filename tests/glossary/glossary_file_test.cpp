@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -13,6 +14,7 @@
 #include "glossary/glossary_import.h"
 #include "glossary/glossary_store.h"
 #include "platform/text.h"
+#include "tests/support/store_faults.h"
 
 namespace {
 
@@ -271,6 +273,31 @@ TEST_F(GlossaryFileTest, AFailedExportLeavesTheOldFileAsItWas) {
     EXPECT_EQ(errno, ENOSPC);
     ASSERT_TRUE(ExportGlossary(PathOf("kept.glo").c_str()));
     EXPECT_NE(ReadFile("kept.glo"), old);
+}
+
+// The store failing at any step of an export (a seek, a read, the walk between
+// them) gives no file, never one cut short that looks saved.
+TEST_F(GlossaryFileTest, AStoreThatFailsToReadMidwayGivesNoFileCutShort) {
+    constexpr int Entries = 30;
+    for (int i = 0; i < Entries; ++i) AddEntry(Utf8ToUtf16("e" + std::to_string(i)).c_str(), u"x");
+    const std::string old = "[Glossary TaporaGlossary]\n\n[Phrases]\n\nold\tentry\n\n[end]\n";
+    ASSERT_TRUE(ForEachStepFault(
+        [&] {
+            WriteFile("kept.glo", old);
+            return true;
+        },
+        [&] { return ExportGlossary(PathOf("kept.glo").c_str()); },
+        [&](const StoreFaultRun& run) {
+            SCOPED_TRACE(Describe(run));
+            const std::string now = ReadFile("kept.glo");
+            if (run.succeeded) {
+                EXPECT_EQ(std::count(now.begin(), now.end(), '\t'), Entries);
+                EXPECT_TRUE(now.ends_with("\n[end]\n"));
+            } else {
+                EXPECT_EQ(now, old);
+            }
+            EXPECT_FALSE(TransactionLeftOpen("objectstore.sqlite3"));
+        }));
 }
 
 }  // namespace
