@@ -123,18 +123,31 @@ WindowRect CurrentRect() {
 
 // The list fills the window above the menu bar, which stands in for the
 // shell's along the bottom edge.
-void LayOutMainWindow() {
-    if (!SlideList) return;
-    const WindowRect rect = CurrentRect();
-    SetWindowPos(MainWindow, HWND_TOP, rect.x, rect.y, rect.width, rect.height, SWP_NOZORDER);
+void LayOutClientArea() {
+    if (!SlideList || !MenuBar) return;
+    const QSize client = WindowWidget(MainWindow)->size();
     const int menuHeight = std::max(GetSystemMetrics(SM_CYMENU), MenuBar->sizeHint().height());
-    SlideList->setGeometry(0, 0, rect.width, std::max(rect.height - menuHeight, 0));
-    MenuBar->setGeometry(0, rect.height - menuHeight, rect.width, menuHeight);
+    SlideList->setGeometry(0, 0, client.width(), std::max(client.height() - menuHeight, 0));
+    MenuBar->setGeometry(0, client.height() - menuHeight, client.width(), menuHeight);
 }
 
-// The editor takes the main window's rectangle; its text box reaches down to
-// just above the visible area's last row.
+// On the handheld the window fills the visible desktop; on the desktop it
+// keeps the size the user gives it.
+void LayOutMainWindow() {
+    if (!SlideList) return;
+    if (OnHandheldScreen()) {
+        const WindowRect rect = CurrentRect();
+        SetWindowPos(MainWindow, HWND_TOP, rect.x, rect.y, rect.width, rect.height, SWP_NOZORDER);
+    }
+    LayOutClientArea();
+}
+
+// On the handheld the editor takes the main window's rectangle and its text
+// box reaches down to just above the visible area's last row. On the desktop
+// it opens at the main window's size and the box takes what the dialog's
+// size leaves.
 void LayOutEditor(QDialog* editor) {
+    if (!OnHandheldScreen()) return;
     const WindowRect rect = CurrentRect();
     editor->setGeometry(rect.x, rect.y, rect.width, rect.height);
     auto* box = editor->findChild<QPlainTextEdit*>(QString::number(EditorTextBoxId));
@@ -168,6 +181,8 @@ QDialog* MakeEditor(const EditorBoxes& boxes) {
     textBox->setTabChangesFocus(true);
     auto* ok = new QPushButton(u"OK"_s, editor);
     auto* cancel = new QPushButton(u"Cancel"_s, editor);
+    letterLabel->setBuddy(letterBox);
+    textLabel->setBuddy(textBox);
     QObject::connect(ok, &QPushButton::clicked, editor, &QDialog::accept);
     QObject::connect(cancel, &QPushButton::clicked, editor, &QDialog::reject);
 
@@ -181,6 +196,7 @@ QDialog* MakeEditor(const EditorBoxes& boxes) {
         button->setAutoDefault(false);
         button->setFixedWidth(button->fontMetrics().horizontalAdvance(button->text()) + 24);
     }
+    ok->setDefault(true);  // Enter outside the text box commits, as the caption's ok does
 
     auto* firstRow = new QHBoxLayout;
     firstRow->addWidget(letterLabel);
@@ -192,13 +208,15 @@ QDialog* MakeEditor(const EditorBoxes& boxes) {
     layout->setContentsMargins(6, 6, 6, 0);
     layout->addLayout(firstRow);
     layout->addWidget(textLabel);
-    layout->addWidget(textBox);
-    layout->addStretch(1);
+    const bool handheld = OnHandheldScreen();
+    layout->addWidget(textBox, handheld ? 0 : 1);
+    if (handheld) layout->addStretch(1);
 
     letterBox->setText(ToQString(boxes.letter));
     textBox->setPlainText(ToBoxText(boxes.text));
     LimitBoxText(textBox, EditorTextLimit);
     textBox->moveCursor(QTextCursor::End);
+    if (!handheld) editor->resize(WindowWidget(MainWindow)->size());
     LayOutEditor(editor);
     textBox->setFocus();
     return editor;
@@ -249,10 +267,12 @@ public:
         dialog->setDefaultSuffix(QString::fromUtf16(KeyboardFileExtension));
         dialog->setDirectory(LinuxPathOf(folder));
         if (!path.empty()) dialog->selectFile(LinuxPathOf(path));
-        // Full screen, as every window of a small device.
         dialog->setViewMode(QFileDialog::List);
-        const WindowRect rect = CurrentRect();
-        dialog->setGeometry(rect.x, rect.y, rect.width, rect.height);
+        // Full screen, as every window of a small device.
+        if (OnHandheldScreen()) {
+            const WindowRect rect = CurrentRect();
+            dialog->setGeometry(rect.x, rect.y, rect.width, rect.height);
+        }
         const bool confirmed = dialog->exec() == QDialog::Accepted && IsWindow(MainWindow);
         if (!dialog) return false;
         const QStringList chosen = dialog->selectedFiles();
@@ -306,7 +326,8 @@ public:
 // and only the user-interface thread touches it.
 QtCustomizerUi Ui;
 
-// Activation reaches the window procedure as WM_ACTIVATE.
+// Activation reaches the window procedure as WM_ACTIVATE; a new size lays
+// the client area out again.
 class ActivationFilter final : public QObject {
 public:
     explicit ActivationFilter(QObject* parent) : QObject(parent) {}
@@ -315,6 +336,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::WindowActivate && IsWindow(MainWindow)) {
             SendMessageW(MainWindow, WM_ACTIVATE, WA_ACTIVE, 0);
+        } else if (event->type() == QEvent::Resize && IsWindow(MainWindow)) {
+            LayOutClientArea();
         }
         return QObject::eventFilter(watched, event);
     }
@@ -341,6 +364,7 @@ QMenuBar* MakeMenuBar(QWidget* window) {
 QTreeWidget* MakeSlideList(QWidget* window) {
     auto* list = new QTreeWidget(window);
     list->setObjectName(QString::number(SlideListId));
+    list->setAccessibleName(u"Custom slides"_s);
     list->setColumnCount(2);
     list->setHeaderLabels({u"Letter"_s, u"Custom slide"_s});
     list->header()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
@@ -436,8 +460,10 @@ HWND StartCustomizerWindow(int slideCode) {
                                    GetStockObject(WHITE_BRUSH), CustomizerWindowClass};
     if (RegisterClassW(&windowClass) == 0) return nullptr;
     const std::u16string title = CustomizerTitle(slideCode);
-    return CreateWindowExW(0, CustomizerWindowClass, title.c_str(), WS_VISIBLE, 0, 0, CW_USEDEFAULT, CW_USEDEFAULT,
-                           nullptr, 0);
+    // On the desktop the window manager places the window.
+    const int origin = OnHandheldScreen() ? 0 : CW_USEDEFAULT;
+    return CreateWindowExW(0, CustomizerWindowClass, title.c_str(), WS_VISIBLE, origin, origin, CW_USEDEFAULT,
+                           CW_USEDEFAULT, nullptr, 0);
 }
 
 void EndCustomizer() {

@@ -12,14 +12,17 @@
 
 namespace {
 
-// The lines of `bytes`: cut at each line feed, one carriage return before it dropped.
+// The lines of `bytes`: cut at each line feed, one carriage return at the end
+// of each (the last line's too) dropped.
 std::vector<std::string> LinesModel(const std::string& bytes) {
     std::vector<std::string> lines;
     size_t from = 0;
     while (from < bytes.size()) {
         size_t end = bytes.find('\n', from);
         if (end == std::string::npos) {
-            lines.push_back(bytes.substr(from));
+            std::string last = bytes.substr(from);
+            if (!last.empty() && last.back() == '\r') last.pop_back();
+            lines.push_back(last);
             break;
         }
         std::string line = bytes.substr(from, end - from);

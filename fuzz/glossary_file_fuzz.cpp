@@ -66,7 +66,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Require(opened, "the glossary cannot be opened");
 
     WriteFuzzFile(input, std::string(reinterpret_cast<const char*>(data), size));
-    Require(ReplaceGlossary(Utf8ToUtf16(input).c_str()) == ImportResult::Imported, "the input file cannot be opened");
+    // A file that is plainly no text is refused before anything changes.
+    const GlossaryImport read = ImportGlossaryFile(Utf8ToUtf16(input).c_str(), GlossaryFormat::Glo, true);
+    if (read.status == ImportStatus::NotText) return 0;
+    Require(read.status == ImportStatus::Imported, "the input file cannot be opened");
     const std::vector<Entry> first = AllEntries();
     for (const Entry& e : first) RequireEntryForm(e);
 

@@ -35,7 +35,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const std::string saved = FuzzFolder() + "/documents/saved.kbd";
 
     WriteFuzzFile(input, std::string(reinterpret_cast<const char*>(data), size));
-    Require(LoadFileIntoDirection(LoadedCode, Utf8ToUtf16(input).c_str()) == LoadResult::Loaded, "the input file cannot be opened");
+    // A file that is plainly no text is refused before anything changes.
+    KeyboardFileLoad load;
+    const LoadResult loaded = LoadFileIntoDirection(LoadedCode, Utf8ToUtf16(input).c_str(), &load);
+    if (loaded == LoadResult::FileNotOpened && load.status == TextFileStatus::NotText) return 0;
+    Require(loaded == LoadResult::Loaded, "the input file cannot be opened");
     std::u16string first[SlideLetterCount];
     for (int row = 0; row < SlideLetterCount; ++row) {
         first[row] = TextOf(SlideLetterOfRow(row), LoadedCode);

@@ -88,6 +88,21 @@ QWidget* BuildControl(const DialogControlRecord& control, QWidget* dialog) {
     return widget;
 }
 
+// A label names the control that follows it in the template, for screen readers.
+void NameByLabels(const DialogTemplateRecord& dialog, QWidget* shown) {
+    QLabel* label = nullptr;
+    for (int i = 0; i < dialog.controlCount; ++i) {
+        QWidget* control = shown->findChild<QWidget*>(QString::number(dialog.controls[i].id));
+        const DialogControlKind kind = dialog.controls[i].kind;
+        if (kind == DialogControlKind::Label || kind == DialogControlKind::CentredLabel) {
+            label = qobject_cast<QLabel*>(control);
+        } else if (label != nullptr && control != nullptr) {
+            label->setBuddy(control);
+            label = nullptr;
+        }
+    }
+}
+
 // Units the text takes in an edit control, where a line break is CR LF.
 int EditControlUnits(const QString& text) {
     return static_cast<int>(text.size() + text.count(QChar::ParagraphSeparator) +
@@ -118,6 +133,7 @@ public:
             }
             if (control.id == dialog.focusId) widget->setFocus();
         }
+        NameByLabels(dialog, this);
         ok_ = new QPushButton(QStringLiteral("OK"), this);
         ok_->setObjectName(QString::number(IDOK));
         ok_->setDefault(true);
@@ -135,19 +151,21 @@ public:
         if (SubmitEntry(shortField_->text().toStdU16String(), expansion.toStdU16String())) accept();
     }
 
-    // Takes the editor's placement; the expansion field keeps its left, top
-    // and width and reaches down to near the bottom edge.
-    void LayOut(const Placement& placement) {
-        Place(this, placement);
+    // The expansion field keeps its left, top and width and reaches down to
+    // near the bottom edge; the buttons keep to the right edge.
+    void PlaceControls() {
         QRect field = expansionField_->geometry();
-        field.setBottom(std::max(expansionTop_, placement.height - ExpansionFieldBottomGap - 1));
+        field.setBottom(std::max(expansionTop_, height() - ExpansionFieldBottomGap - 1));
         expansionField_->setGeometry(field);
         const QRect shortRect = shortField_->geometry();
         const int left =
-            std::max(shortRect.right() + 1 + DialogMargin, placement.width - DialogMargin - DialogButtonWidth);
+            std::max(shortRect.right() + 1 + DialogMargin, width() - DialogMargin - DialogButtonWidth);
         ok_->setGeometry(left, shortRect.top(), DialogButtonWidth, shortRect.height());
         cancel_->setGeometry(left, shortRect.bottom() + 1 + DialogMargin, DialogButtonWidth, shortRect.height());
     }
+
+protected:
+    void resizeEvent(QResizeEvent*) override { PlaceControls(); }
 
 private:
     // An edit control refuses what the user types beyond its limit; text put
@@ -275,7 +293,12 @@ public:
                         const std::u16string& expansion) override {
         ModalScope modal(*this);
         EntryDialog shown(entryDialog, WindowWidget(window), shortForm, expansion);
-        shown.LayOut(EditorPlacement());
+        // On the desktop the dialog opens over the editor at its size, as it does on the handheld.
+        if (OnHandheldScreen())
+            Place(&shown, EditorPlacement());
+        else
+            shown.resize(WindowWidget(window)->size());
+        shown.PlaceControls();
         dialog = &shown;
         const int answer = AskDialog(entryDialog.id, nullptr);
         if (answer == ModalNotAnswered) {
@@ -299,9 +322,13 @@ public:
         if (AskDialog(ProgressDialogId, nullptr) != ModalNotAnswered || !HasInteractiveDisplay()) return;
         progress = std::make_unique<QDialog>(WindowWidget(window), Qt::Dialog | Qt::FramelessWindowHint);
         const QSize size(DialogUnitsToPixelsX(ProgressDialog.width), DialogUnitsToPixelsY(ProgressDialog.height));
-        const Placement desktop = EditorPlacement();
-        progress->setGeometry(desktop.x + (desktop.width - size.width()) / 2,
-                              desktop.y + (desktop.height - size.height()) / 2, size.width(), size.height());
+        if (OnHandheldScreen()) {
+            const Placement desktop = EditorPlacement();
+            progress->setGeometry(desktop.x + (desktop.width - size.width()) / 2,
+                                  desktop.y + (desktop.height - size.height()) / 2, size.width(), size.height());
+        } else {
+            progress->resize(size);  // Qt centres it over the editor
+        }
         auto* frame = new QFrame(progress.get());
         frame->setFrameShape(QFrame::Box);
         frame->setGeometry(0, 0, size.width(), size.height());
@@ -309,6 +336,7 @@ public:
             QWidget* widget = BuildControl(ProgressDialog.controls[i], progress.get());
             if (ProgressDialog.controls[i].id == ProgressBarId) progressBar = static_cast<QProgressBar*>(widget);
         }
+        NameByLabels(ProgressDialog, progress.get());
         progress->show();
         // Lets the dialog appear before the load keeps the thread busy.
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::ExcludeSocketNotifiers);
@@ -408,7 +436,7 @@ private:
             chooser.setDirectory(FromWide(folder));
         else
             chooser.selectFile(FromWide(name));
-        Place(&chooser, EditorPlacement());
+        if (OnHandheldScreen()) Place(&chooser, EditorPlacement());
         if (chooser.exec() != QDialog::Accepted || chooser.selectedFiles().isEmpty()) return false;
         path = WithGlossaryExtension(chooser.selectedFiles().first().toStdU16String());
         // The name buffer of the device's dialogs holds 1023 units.
@@ -420,10 +448,16 @@ private:
 // the user-interface thread touches it.
 ViewerView View;
 
+// On the handheld the editor and its open dialog fill the visible desktop; on
+// the desktop they keep the size the user gives them.
 void LayOutViewer() {
+    if (!OnHandheldScreen()) return;
     const Placement placement = EditorPlacement();
     SetWindowPos(View.window, nullptr, placement.x, placement.y, placement.width, placement.height, SWP_NOZORDER);
-    if (View.dialog) View.dialog->LayOut(placement);
+    if (View.dialog) {
+        Place(View.dialog, placement);
+        View.dialog->PlaceControls();
+    }
 }
 
 // Activation lays the window out again (the input panel may have moved while
@@ -486,6 +520,9 @@ QToolBar* BuildMenuBar(QWidget* owner) {
     bar->addWidget(spacer);
     QObject::connect(bar->addAction(QStringLiteral("OK")), &QAction::triggered,
                      [] { PostCommand(CloseViewerCommand); });
+    // The button that a narrow window shows for the buttons it cannot hold.
+    if (auto* more = bar->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button")))
+        more->setAccessibleName(QStringLiteral("More buttons"));
     return bar;
 }
 
@@ -502,6 +539,7 @@ public:
 QTreeWidget* BuildEntryList(QWidget* owner) {
     auto* list = new QTreeWidget(owner);
     list->setObjectName(QStringLiteral("2"));
+    list->setAccessibleName(QStringLiteral("Glossary"));
     list->setColumnCount(2);
     list->setHeaderLabels({QStringLiteral("Short"), QStringLiteral("Expansion")});
     list->header()->setStretchLastSection(false);

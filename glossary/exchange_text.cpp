@@ -104,6 +104,31 @@ void DecideEncoding(TextReader& reader) {
 
 }  // namespace
 
+namespace {
+
+// A file in the code page must never read as UTF-8, as a lead byte (0xC0 and
+// up) followed by a continuation byte (0x80 to 0xBF) would make it look: such
+// a continuation is written as a reference instead, where it stands for one
+// unit of its own (a single-byte code page).
+std::string KeptApartFromUtf8(const std::string& bytes) {
+    std::string out;
+    out.reserve(bytes.size());
+    for (char byte : bytes) {
+        const auto value = static_cast<unsigned char>(byte);
+        if (!out.empty() && static_cast<unsigned char>(out.back()) >= 0xC0 && value >= 0x80 && value <= 0xBF) {
+            const std::u16string unit = AnsiToWide(std::string(1, byte));
+            if (unit.size() == 1 && WideToAnsi(unit) == std::string(1, byte)) {
+                out += "&#" + std::to_string(static_cast<int>(unit[0])) + ";";
+                continue;
+            }
+        }
+        out += byte;
+    }
+    return out;
+}
+
+}  // namespace
+
 std::string EncodeExchangeText(const WCHAR* text) {
     std::u16string escaped;
     for (const WCHAR* p = text; *p; ++p) {
@@ -114,7 +139,7 @@ std::string EncodeExchangeText(const WCHAR* text) {
         }
         for (char r : "&#" + std::to_string(static_cast<int>(unit)) + ";") escaped += static_cast<WCHAR>(r);
     }
-    return WideToAnsiWithReferences(escaped);
+    return KeptApartFromUtf8(WideToAnsiWithReferences(escaped));
 }
 
 TextFileStatus OpenTextFile(const WCHAR* path, TextReader& reader) {

@@ -5,11 +5,13 @@
 #include <QDialog>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QPushButton>
 #include <QString>
 #include <algorithm>
 
 #include "keyboard/keyboard_window.h"
 #include "keyboard/modal_interface.h"
+#include "platform/message_box.h"
 #include "keyboard/panel_fonts.h"
 #include "platform/qt_surface.h"
 #include "platform/tapora_version.h"  // shown in the caption and on the third line
@@ -29,6 +31,10 @@ constexpr int DialogHeight = 164;
 const char16_t* const DialogCaption = u"About  Tapora " TAPORA_VERSION;
 const char16_t* const DialogFontFace = u"MS Sans Serif";
 constexpr int DialogFontPoints = 8;
+// The OK button below the lines, which stands for the caption's button of the device.
+constexpr int ButtonY = 145;
+constexpr int ButtonWidth = 40;
+constexpr int ButtonHeight = 14;
 
 const AboutLine AboutLines[] = {
     {1021, 5, 13, u"TAPORA", TitleFont},
@@ -85,7 +91,14 @@ void RunAboutDialog(HWND owner) {
         const int height = std::max(Down(units, line.height), QFontMetrics(label->font()).height());
         label->setGeometry(0, Down(units, line.y), Across(units, DialogWidth), height);
     }
-    // The caption's close button and Escape end the box with 0, as IDCANCEL does.
+    // OK, Enter, Escape and the caption's close button end the box with 0, as IDCANCEL does.
+    auto* ok = new QPushButton(QStringLiteral("OK"), &dialog);
+    ok->setObjectName(QString::number(IDCANCEL));
+    ok->setDefault(true);
+    ok->setGeometry(Across(units, (DialogWidth - ButtonWidth) / 2), Down(units, ButtonY), Across(units, ButtonWidth),
+                    Down(units, ButtonHeight));
+    QObject::connect(ok, &QPushButton::clicked, &dialog, &QDialog::reject);
+    ok->setFocus();
     dialog.exec();
 }
 

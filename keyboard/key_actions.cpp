@@ -77,11 +77,27 @@ void ToggleCtrl() {
     ShowLatch(Modes.ctrl, Modes.ctrlCell, CtrlModifier);
 }
 
+// Presses or releases the key holding the cell unless it is drawn so already.
+bool IsPressed(GridCell cell) {
+    ZoneCell found;
+    return FindZone(cell.row, cell.column, found) && IsMarked(found);
+}
+void KeepPressed(GridCell cell) {
+    if (!IsPressed(cell)) PressKey(cell);
+}
+void KeepReleased(GridCell cell) {
+    if (IsPressed(cell)) ReleaseKey(cell);
+}
+
+// A latched Alt keeps its key pressed, as Shift and Ctrl do: a one-shot
+// modifier that nothing shows would change the next key unseen.
 void ToggleAlt() {
     Modes.alt = !Modes.alt;
     if (Modes.alt) {
+        KeepPressed(Modes.altCell);
         PressModifier(AltModifier);
     } else {
+        KeepReleased(Modes.altCell);
         ReleaseModifier(AltModifier);
     }
 }
@@ -105,6 +121,7 @@ void SwitchMainZone(int numberMode) {
     ShowSwitchBar(numberMode == 0);
     if (Modes.capsLock) PressKey(Modes.capsLockCell);
     if (Modes.ctrl) PressKey(Modes.ctrlCell);
+    if (Modes.alt) KeepPressed(Modes.altCell);  // its bar may have been drawn afresh
     if (Modes.previousAccentMode != 0) ReleaseKey(Modes.accentCells[Modes.previousAccentMode - 1]);
 }
 
@@ -112,6 +129,7 @@ void ShowAccents() {
     SetArrows(1);
     ShowWideBar(true);
     if (Modes.shift) PressKey(Modes.shiftCell);
+    if (Modes.alt) KeepPressed(Modes.altCell);
 }
 
 void ShowArrows() {
@@ -122,6 +140,7 @@ void ShowArrows() {
     SelectSymbolPanel();
     ShowWideBar(false);
     if (Modes.shift) PressKey(Modes.shiftCell);
+    if (Modes.alt) KeepPressed(Modes.altCell);
 }
 
 // A character typed by a tap: at pen-up when the setting says so, and always
@@ -271,6 +290,8 @@ void PenDownAction(const PenState& pen) {
         ResetWord();
         break;
     case EscapeAltKey:
+        KeepPressed(cell);  // a latched Alt shows it pressed already
+        break;
     case BackspaceDeleteKey:
         PressKey(cell);
         break;
@@ -345,10 +366,12 @@ void PenUpAction(const PenState& pen) {
             ResetWord();
             SendKeyTap(VK_ESCAPE);
             ReleaseOneShots();
+            ReleaseKey(cell);
         } else {
+            // Turning on keeps the key pressed; turning off releases it.
+            Modes.altCell = cell;
             ToggleAlt();
         }
-        ReleaseKey(cell);
         break;
     case TabKey:
         TypedKeyUp(Tab, cell);

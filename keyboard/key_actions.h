@@ -18,6 +18,7 @@ struct KeyboardModes {
     GridCell capsLockCell;
     GridCell shiftCell;
     GridCell ctrlCell;
+    GridCell altCell;          // the Escape/Alt key that was slid
     GridCell accentCells[4];   // grave, acute, circumflex, umlaut
 };
 

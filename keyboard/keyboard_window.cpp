@@ -1,6 +1,7 @@
 #include "keyboard/keyboard_window.h"
 
 #include "keyboard/key_actions.h"
+#include "keyboard/keyboard_accessibility.h"
 #include "keyboard/keyboard_menu.h"
 #include "keyboard/panel_geometry.h"
 #include "settings/parameters.h"
@@ -28,9 +29,11 @@ void Create(HWND window) {
     SetKeyboardMenuOpener(ShowKeyboardMenu);
     SizeWindow();
     StartKeyboardInput();
+    StartKeyboardAccessibility();
 }
 
 void Destroy() {
+    StopKeyboardAccessibility();
     StopKeyboard();
     SetKeyboardMenuOpener(nullptr);
     SetDrawingSurface(nullptr);
@@ -59,7 +62,7 @@ void PenReleased(LPARAM position) {
     ReleaseCapture();
 }
 
-LRESULT KeyboardWindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_CREATE:
         Create(window);
@@ -98,6 +101,24 @@ LRESULT KeyboardWindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM
     return DefWindowProcW(window, message, wParam, lParam);
 }
 
+// What may change the keys, their modes or the advisory lines is told to
+// screen readers after it ran.
+LRESULT KeyboardWindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    const LRESULT result = HandleMessage(window, message, wParam, lParam);
+    switch (message) {
+    case WM_COMMAND:
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONUP:
+    case WordResetMessage:
+    case SettingsReloadMessage:
+        UpdateKeyboardAccessibility();
+        break;
+    default:
+        break;
+    }
+    return result;
+}
+
 }  // namespace
 
 bool RegisterKeyboardWindowClass() {
@@ -122,4 +143,5 @@ void ResizeAndRestartKeyboard() {
     SizeWindow();
     StopKeyboard();
     StartKeyboardInput();
+    UpdateKeyboardAccessibility();
 }

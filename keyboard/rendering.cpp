@@ -25,17 +25,6 @@ constexpr ZoneId ReinvertOrder[ZoneCount] = {RightZone, SymbolZone, LeftZone, Si
 // Advisory texts are at most 512 units; four spaces and the terminator come on top.
 constexpr int LineTextUnits = 540;
 
-// The key's rectangle in pixels, from the zone's first cell and the span.
-PixelRect KeyRect(const ZoneCell& cell) {
-    const Zone& zone = ZoneRecord(cell.zone);
-    const KeySpan key = KeySpanAt(cell);
-    const PixelSpan left = ColumnSpan(zone.firstColumn + key.firstColumn);
-    const PixelSpan right = ColumnSpan(zone.firstColumn + key.lastColumn);
-    const PixelSpan top = RowSpan(zone.firstRow + key.firstRow);
-    const PixelSpan bottom = RowSpan(zone.firstRow + key.lastRow);
-    return {left.first, top.first, right.last - left.first + 1, bottom.last - top.first + 1};
-}
-
 // The key-sized picture a slide shows instead of a panel's part, or NoPanel.
 PictureId FeedbackPicture(int slideCode, WCHAR tap, KeyKind kind) {
     if (!IsSlideCode(slideCode)) return NoPanel;
@@ -53,6 +42,17 @@ PictureId FeedbackPicture(int slideCode, WCHAR tap, KeyKind kind) {
 }  // namespace
 
 void SetDrawingSurface(DrawingSurface* surface) { Surface = surface; }
+
+// From the zone's first cell and the key's span.
+PixelRect KeyRect(const ZoneCell& cell) {
+    const Zone& zone = ZoneRecord(cell.zone);
+    const KeySpan key = KeySpanAt(cell);
+    const PixelSpan left = ColumnSpan(zone.firstColumn + key.firstColumn);
+    const PixelSpan right = ColumnSpan(zone.firstColumn + key.lastColumn);
+    const PixelSpan top = RowSpan(zone.firstRow + key.firstRow);
+    const PixelSpan bottom = RowSpan(zone.firstRow + key.lastRow);
+    return {left.first, top.first, right.last - left.first + 1, bottom.last - top.first + 1};
+}
 
 void SetInsidePaint(bool inside) { InsidePaint = inside; }
 

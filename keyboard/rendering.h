@@ -5,6 +5,7 @@
 #pragma once
 #include "platform/drawing_surface.h"
 #include "keyboard/keyboard_zones.h"
+#include "keyboard/panel_geometry.h"
 
 // Device folder of the panel pictures, with its trailing backslash.
 extern const WCHAR* const PictureFolder;  // "\windows\Tapora\Image\"
@@ -22,6 +23,9 @@ void ShowZoneImage(ZoneId zone, const WCHAR* baseName);
 void ShowPanel(int panelId, bool draw = true);
 // The zone's current picture, or null before the first ShowZoneImage.
 const WCHAR* ZoneImageName(ZoneId zone);
+
+// The rectangle of the key holding `cell`, in keyboard-window pixels.
+PixelRect KeyRect(const ZoneCell& cell);
 
 // Inverts a rectangle in place; a second call restores it.
 void InvertRect(int x, int y, int width, int height);

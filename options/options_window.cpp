@@ -8,6 +8,7 @@
 #include <QEvent>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -44,6 +45,10 @@ struct GridCell {
 };
 const GridCell DirectionCells[DirectionCount] = {
     {0, 1}, {2, 1}, {1, 2}, {1, 0}, {0, 2}, {0, 0}, {2, 2}, {2, 0},
+};
+// What a screen reader calls each direction's combo box and button.
+const char16_t* const DirectionNames[DirectionCount] = {
+    u"North", u"South", u"East", u"West", u"North-east", u"North-west", u"South-east", u"South-west",
 };
 
 QString Text(const WCHAR* text) { return QString::fromUtf16(text); }
@@ -212,6 +217,7 @@ void AddRadioGroups(QtPage& page, SheetPageIndex index, const RadioGroup* groups
 
 void BuildSliding(QtPage& page, QVBoxLayout* layout) {
     auto* group = page.Add(SlidingGroupBox, new QGroupBox);
+    group->setAccessibleName(QStringLiteral("Sliding"));
     auto* radios = new QVBoxLayout(group);
     for (int mode = 0; mode < 3; ++mode)
         radios->addWidget(Radio(page, SlidingPage, SlideModeRadios[mode], SlideModeTexts[mode]));
@@ -224,8 +230,10 @@ void BuildSliding(QtPage& page, QVBoxLayout* layout) {
     } rows[] = {{ShortDistanceLabel, ShortDistanceSpin, ShortDistanceBox, ShortDistanceText},
                 {LongDistanceLabel, LongDistanceSpin, LongDistanceBox, LongDistanceText}};
     for (int row = 0; row < 2; ++row) {
-        distances->addWidget(page.Add(rows[row].labelId, new QLabel(Text(rows[row].text))), row, 0);
+        auto* label = page.Add(rows[row].labelId, new QLabel(Text(rows[row].text)));
+        distances->addWidget(label, row, 0);
         auto* spin = new DistanceSpin(rows[row].spinId);
+        label->setBuddy(spin);  // the spin is named by its label, whichever text it shows
         page.Add(rows[row].boxId, spin);  // the number box is part of the spin
         distances->addWidget(page.Add(rows[row].spinId, spin), row, 1);
     }
@@ -235,6 +243,7 @@ void BuildSliding(QtPage& page, QVBoxLayout* layout) {
 
 void BuildCustomize(QtPage& page, QVBoxLayout* layout) {
     auto* group = page.Add(CustomizeGroupBox, new QGroupBox);
+    group->setAccessibleName(QStringLiteral("Slide directions"));
     auto* compass = new QGridLayout(group);
     for (int d = 0; d < DirectionCount; ++d) {
         auto* cell = new QVBoxLayout;
@@ -244,6 +253,10 @@ void BuildCustomize(QtPage& page, QVBoxLayout* layout) {
                          [buttonId] { ClickControl(CustomizePage, buttonId); });
         auto* combo = page.Add(Directions[d].comboId, new SheetCombo(CustomizePage, Directions[d].comboId));
         combo->setMinimumContentsLength(2);
+        const QString direction = QString::fromUtf16(DirectionNames[d]);
+        combo->setAccessibleName(direction + QStringLiteral(" slide"));
+        button->setAccessibleDescription(QStringLiteral("Custom texts of the ") + direction + QStringLiteral(" slide"));
+        button->setAutoDefault(true);  // Enter on the button clicks it, not the sheet's OK
         // Buttons sit on the outer side: above in the top rows, below in the bottom one.
         const bool bottom = DirectionCells[d].row == 2;
         cell->addWidget(bottom ? static_cast<QWidget*>(combo) : button);
@@ -264,8 +277,11 @@ void BuildCustomize(QtPage& page, QVBoxLayout* layout) {
 void BuildOther(QtPage& page, QVBoxLayout* layout) {
     AddRadioGroups(page, OtherPage, OtherGroups, OtherGroupCount, layout, Qt::Horizontal);
     auto* row = new QHBoxLayout;
-    row->addWidget(new QLabel(Text(DefaultImLabel)));
-    row->addWidget(page.Add(DefaultImCombo, new SheetCombo(OtherPage, DefaultImCombo)), 1);
+    auto* label = new QLabel(Text(DefaultImLabel));
+    row->addWidget(label);
+    auto* combo = page.Add(DefaultImCombo, new SheetCombo(OtherPage, DefaultImCombo));
+    label->setBuddy(combo);
+    row->addWidget(combo, 1);
     layout->addLayout(row);
 }
 
@@ -307,18 +323,35 @@ QRect FreeArea() {
                  std::min(GetSystemMetrics(SM_CYSCREEN), DeviceScreenHeight));
 }
 
+// On the handheld the sheet fills the free area; on the desktop it keeps the
+// size the user gives it.
 void FitToFreeArea(HWND window) {
+    if (!OnHandheldScreen()) return;
     const QRect area = FreeArea();
     SetWindowPos(window, HWND_TOP, area.x(), area.y(), area.width(), area.height(),
                  SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 // The input panel may also have moved while the sheet was in the background.
-class FitOnActivation final : public QObject {
+// Escape and Enter that no control takes cancel and accept the sheet, as in
+// any dialog.
+class SheetEvents final : public QObject {
 public:
     using QObject::QObject;
     bool eventFilter(QObject*, QEvent* event) override {
         if (event->type() == QEvent::WindowActivate && Sheet.window) FitToFreeArea(Sheet.window);
+        if (event->type() != QEvent::KeyPress || !Sheet.window) return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool plain = (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+        if (!plain) return false;
+        if (key->key() == Qt::Key_Escape) {
+            PostMessageW(Sheet.window, WM_COMMAND, IDCANCEL, 0);
+            return true;
+        }
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            PostMessageW(Sheet.window, WM_COMMAND, IDOK, 0);
+            return true;
+        }
         return false;
     }
 };
@@ -364,14 +397,21 @@ QFont SheetTextFont() {
 HWND CreateOptionsSheet() {
     if (Sheet.window || !RegisterSheetClass()) return nullptr;
     BeginSheet();
-    const QRect area = FreeArea();
-    HWND window = CreateWindowExW(0, SheetWindowClass, OptionsCaption, 0, area.x(), area.y(), area.width(),
-                                  area.height(), nullptr, 0);
+    // On the desktop the sheet opens at a handheld-like size where the window manager puts it.
+    int x = CW_USEDEFAULT, y = 0, width = CW_USEDEFAULT, height = 0;
+    if (OnHandheldScreen()) {
+        const QRect area = FreeArea();
+        x = area.x();
+        y = area.y();
+        width = area.width();
+        height = area.height();
+    }
+    HWND window = CreateWindowExW(0, SheetWindowClass, OptionsCaption, 0, x, y, width, height, nullptr, 0);
     QWidget* root = WindowWidget(window);
     if (!root) return nullptr;
     Sheet.window = window;
     root->setFont(SheetTextFont());
-    root->installEventFilter(new FitOnActivation(root));
+    root->installEventFilter(new SheetEvents(root));
 
     auto* layout = new QVBoxLayout(root);
     layout->setContentsMargins(0, 0, 0, 0);

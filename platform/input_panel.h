@@ -2,6 +2,7 @@
 // method types.
 #pragma once
 #include "platform/com.h"
+#include "platform/virtual_keys.h"
 
 struct ImageList;
 using HIMAGELIST = ImageList*;

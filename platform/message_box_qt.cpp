@@ -5,6 +5,7 @@
 
 #include "platform/message_box.h"
 #include "platform/qt_surface.h"
+#include "platform/shell.h"
 #include "platform/text.h"
 
 namespace {
@@ -19,6 +20,15 @@ QMessageBox::Icon IconOf(UINT type) {
         case MB_ICONINFORMATION: return QMessageBox::Information;
         default: return QMessageBox::NoIcon;
     }
+}
+
+// A desktop shows a box that asks with the question icon, whatever its flags
+// say; the handheld shows it as the flags say.
+QMessageBox::Icon ShownIcon(UINT type) {
+    const UINT buttons = type & 0x0F;
+    const bool asks = buttons == MB_YESNO || buttons == MB_YESNOCANCEL;
+    if (IconOf(type) == QMessageBox::NoIcon && asks && !OnHandheldScreen()) return QMessageBox::Question;
+    return IconOf(type);
 }
 
 struct ButtonAnswer {
@@ -48,7 +58,7 @@ int PresentMessageBox(void* owner, const WCHAR* text, const WCHAR* caption, UINT
                      Utf16ToUtf8(text ? text : u"").c_str());
         return DefaultMessageBoxAnswer(type);
     }
-    QMessageBox box(IconOf(type), ToQString(caption), ToQString(text), QMessageBox::NoButton,
+    QMessageBox box(ShownIcon(type), ToQString(caption), ToQString(text), QMessageBox::NoButton,
                     WindowWidget(ownerWindow));
     const std::vector<ButtonAnswer> buttons = ButtonsOf(type);
     for (const ButtonAnswer& button : buttons) box.addButton(button.button);

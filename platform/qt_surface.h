@@ -39,6 +39,16 @@ private:
 // a Qt front end puts its own widgets into it.
 QWidget* WindowWidget(HWND window);
 
+// The size an overlapped window takes when it opens on the desktop: the
+// handheld's 480 x 640 pixels, less what the screen's free area lacks for it
+// and its frame.
+QSize DesktopWindowSize();
+
+// A key message (window.h) for the top-level window shown by `window`: sent as
+// Qt key events to the widget that has the keyboard focus in it, or in the
+// active dialog or message box it owns.
+void DeliverKeyMessage(QWidget* window, UINT message, WPARAM wParam, LPARAM lParam);
+
 // The font of a font handle, the colour of a brush handle; null when the
 // handle is not one.
 const QFont* FontOfObject(HGDIOBJ object);

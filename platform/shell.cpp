@@ -15,9 +15,10 @@ constexpr int MenuBarHeight = 26;
 constexpr int DefaultScreenWidth = 480;
 constexpr int DefaultScreenHeight = 640;
 
-// Set by the host process; 0 elsewhere.
+// Set by the host process; 0 and false elsewhere.
 int HostScreenWidth = 0;
 int HostScreenHeight = 0;
+bool HostOnDesktop = false;
 
 // The running host's window, from this process or another; null without one.
 HWND HostWindow() { return FindWindowW(SipWindowClass, nullptr); }
@@ -97,10 +98,20 @@ int SipEnumIM(IMENUMPROC callback) {
     return given;
 }
 
+bool OnHandheldScreen() {
+    // The host answers for itself, also before it answers other processes.
+    if (IsInputPanelHostProcess() || HostScreenWidth > 0) return !HostOnDesktop;
+    // A host that does not know the question answers 0: it has a screen of its own.
+    HWND host = HostWindow();
+    return host != nullptr && Ask(host, SipFieldDesktopHost) == 0;
+}
+
 void SetHostScreenSize(int width, int height) {
     HostScreenWidth = width;
     HostScreenHeight = height;
 }
+
+void SetHostOnDesktop(bool onDesktop) { HostOnDesktop = onDesktop; }
 
 int GetSystemMetrics(int index) {
     if (index == SM_CYMENU) return MenuBarHeight;

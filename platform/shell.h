@@ -24,6 +24,7 @@ enum SipHostField : WPARAM {
     SipFieldDesktopLeft, SipFieldDesktopTop, SipFieldDesktopRight, SipFieldDesktopBottom,
     SipFieldPanelLeft, SipFieldPanelTop, SipFieldPanelRight, SipFieldPanelBottom,
     SipFieldScreenWidth, SipFieldScreenHeight,
+    SipFieldDesktopHost,  // 1: the host docks its panel on the desktop (--inject); 0: a simulated screen
 };
 
 // SPI_GETCURRENTIM and SPI_SETCURRENTIM: `data` is a CLSID; setting one that is
@@ -54,6 +55,15 @@ constexpr int SM_CYSCREEN = 1;
 constexpr int SM_CYMENU = 15;  // 26 pixels, the height of the menu bar
 int GetSystemMetrics(int index);
 
-// The host process states its screen here, so its own companions' calls answer
-// without a round trip.
+// The host process states its screen here, and whether it docks its panel on
+// the desktop rather than on a simulated screen, so that its own calls answer
+// without a round trip and other processes can ask.
 void SetHostScreenSize(int width, int height);
+void SetHostOnDesktop(bool onDesktop);
+
+// True while the running input-panel host simulates the handheld's screen (the
+// plain host and the headless one): top-level windows then fill what its panel
+// leaves free, as on the device. False under the host that docks its panel on
+// the desktop (--inject) and without a host: windows are then ordinary windows
+// of the desktop. Asked afresh at every call, so it follows the host that runs now.
+bool OnHandheldScreen();

@@ -64,6 +64,9 @@ constexpr UINT WM_CLOSE = 0x0010;
 constexpr UINT WM_ERASEBKGND = 0x0014;
 constexpr UINT WM_SETTINGCHANGE = 0x001A;  // wParam: the SPI_ action that changed
 constexpr UINT WM_SETFONT = 0x0030;
+constexpr UINT WM_KEYDOWN = 0x0100;
+constexpr UINT WM_KEYUP = 0x0101;
+constexpr UINT WM_CHAR = 0x0102;
 constexpr UINT WM_COMMAND = 0x0111;
 constexpr UINT WM_MOUSEMOVE = 0x0200;
 constexpr UINT WM_LBUTTONDOWN = 0x0201;
@@ -122,8 +125,10 @@ BOOL UnregisterClassW(const WCHAR* className, HINSTANCE instance);
 // top-level (owned by `parent` when given) and can be found from other
 // processes. WM_CREATE reaches the procedure before this returns; a result of
 // -1 from it destroys the window and gives null. CW_USEDEFAULT as x and as
-// width gives a child or WS_POPUP window (0, 0) and no size, and any other
-// top-level window the screen's free area. Rectangles may reach past the
+// width gives a child or WS_POPUP window (0, 0) and no size; any other
+// top-level window takes the screen's free area on the handheld screen
+// (OnHandheldScreen), and on the desktop the size of DesktopWindowSize
+// (qt_surface.h) at a place the window manager chooses. Rectangles may reach past the
 // parent: the parent clips them. The window is shown after WM_CREATE when the
 // style has WS_VISIBLE, and gets a WM_PAINT. `exStyle` is not used.
 //
@@ -143,6 +148,13 @@ BOOL IsWindow(HWND window);
 // Returns whether the window was visible before.
 BOOL ShowWindow(HWND window, int command);
 BOOL SetForegroundWindow(HWND window);
+// The top-level window of this process that is active on the display, or that
+// owns the active dialog or message box; null while another program is active.
+HWND GetActiveWindow();
+// The active top-level window of this device root: this process's
+// (GetActiveWindow), else a proxy for the window of another process that says
+// it is active; null when none is.
+HWND GetForegroundWindow();
 // Moves and sizes in the parent's client coordinates (screen coordinates for a
 // top-level window, whose frame belongs to the window manager and lies outside
 // its rectangle). The stacking order is not kept: insertAfter is ignored.
@@ -189,8 +201,18 @@ HWND GetCapture();
 // Default handling: WM_CLOSE destroys the window; WM_SETTEXT, WM_GETTEXT and
 // WM_GETTEXTLENGTH keep its text (a text box shows it, a top-level window
 // titles itself with it); WM_ERASEBKGND fills the invalidated part with the
-// class brush; WM_PAINT marks the window painted. Everything else gives 0.
+// class brush; WM_PAINT marks the window painted; the key messages go to the
+// control that has the keyboard focus in the window or in a dialog it owns
+// (below). Everything else gives 0.
 LRESULT DefWindowProcW(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+// Keys typed into a window, as an input panel sends them to the foreground
+// window. WM_CHAR types text: wParam one UTF-16 unit (a surrogate pair comes
+// as two), lParam the KeyShiftAny flags of input_panel.h. WM_KEYDOWN and
+// WM_KEYUP press and release a key that edits, moves or commands rather than
+// types (Backspace, Enter, Tab, Escape, Delete, the cursor keys) or a key held
+// with Ctrl or Alt: wParam its virtual key, lParam the same flags. The keys
+// reach the control from the event loop, in the order they came.
 
 BOOL SetWindowTextW(HWND window, const WCHAR* text);
 // Copies at most size - 1 units and a terminator; returns the units copied.

@@ -131,6 +131,7 @@ bool Dispatch(QLocalSocket* socket, HWND window, const WindowMessageRecord& reco
             if (target != nullptr) SetForegroundWindow(target);
             return true;
         case ChildQueryRecord: return Reply(socket, target != nullptr && GetWindow(target, GW_CHILD) != nullptr);
+        case ActiveQueryRecord: return Reply(socket, target != nullptr && GetActiveWindow() == target);
         default: return true;
     }
 }
@@ -171,6 +172,7 @@ void Accept(QLocalSocket* socket, HWND window) {
 bool CanCrossProcesses(UINT message, LPARAM lParam) {
     if (message == WM_CLOSE) return true;
     if (message == WM_COMMAND || message == WM_SETTINGCHANGE) return lParam == 0;
+    if (message == WM_KEYDOWN || message == WM_KEYUP || message == WM_CHAR) return true;
     return message >= WM_USER && message <= 0xBFFF;
 }
 
@@ -193,7 +195,8 @@ bool DecodeWindowMessage(const char* bytes, std::size_t size, WindowMessageRecor
         case ShowRecord: return record.wParam <= LastShowCommand;
         case ReplyRecord:
         case ForegroundRecord:
-        case ChildQueryRecord: return true;
+        case ChildQueryRecord:
+        case ActiveQueryRecord: return true;
         default: return false;
     }
 }

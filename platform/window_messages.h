@@ -35,6 +35,7 @@ enum WindowMessageKind : WORD {
     ShowRecord = 4,        // ShowWindow with wParam as the command
     ForegroundRecord = 5,  // SetForegroundWindow
     ChildQueryRecord = 6,  // does the window have a child? answered with 1 or 0
+    ActiveQueryRecord = 7, // is the window this process's active one (GetActiveWindow)? 1 or 0
 };
 enum WindowMessageTarget : DWORD {
     TargetWindow = 0,      // the listening window itself
@@ -43,7 +44,8 @@ enum WindowMessageTarget : DWORD {
 
 // Only messages whose parameters are plain numbers can cross: WM_CLOSE,
 // WM_COMMAND with lParam 0 (no sender window), WM_SETTINGCHANGE with lParam 0
-// (the host telling companions that the panel moved), and the private ranges from
+// (the host telling companions that the panel moved), the key messages (an
+// input panel typing into another program), and the private ranges from
 // WM_USER to 0xBFFF. Anything whose parameters point into the sender is refused.
 bool CanCrossProcesses(UINT message, LPARAM lParam);
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/qt_surface.h"
+#include "platform/shell.h"
 #include "platform/text.h"
 #include "platform/window_messages.h"
 
@@ -30,6 +31,9 @@ struct WindowClass {
 
 // How long a send to another process waits for its answer.
 constexpr int SendTimeoutMs = 5000;
+// How long the question which window is active waits: an input panel asks it
+// for every key, and a program that does not answer soon is not in front.
+constexpr int ActiveQueryTimeoutMs = 500;
 
 }  // namespace
 
@@ -297,17 +301,36 @@ LRESULT TextBoxProcedure(HWND box, UINT message, WPARAM wParam, LPARAM lParam) {
     }
 }
 
-// CW_USEDEFAULT puts an overlapped window over the screen's free area and
-// makes a child or pop-up window empty at (0, 0).
-QRect InitialGeometry(DWORD style, int x, int y, int width, int height) {
+// Where a new window goes: its rectangle, or only its size when the window
+// manager is to place it.
+struct InitialPlace {
+    QRect rect;
+    bool placedByWindowManager;
+};
+
+// CW_USEDEFAULT makes a child or pop-up window empty at (0, 0). An overlapped
+// window covers the screen's free area on the handheld screen; on the desktop
+// it takes a handheld-like size and the window manager places its frame.
+InitialPlace InitialGeometry(DWORD style, int x, int y, int width, int height) {
     const bool overlapped = !(style & (WS_CHILD | WS_POPUP));
+    const bool byDefault = x == CW_USEDEFAULT || width == CW_USEDEFAULT;
+    const bool desktop = overlapped && byDefault && !OnHandheldScreen();
     const QScreen* screen = QGuiApplication::primaryScreen();
     const QRect free = screen ? screen->availableGeometry() : QRect(0, 0, 640, 480);
     const QPoint origin = x != CW_USEDEFAULT ? QPoint(x, y) : overlapped ? free.topLeft() : QPoint(0, 0);
     const QSize size = width != CW_USEDEFAULT ? QSize(std::max(width, 0), std::max(height, 0))
+                       : desktop              ? DesktopWindowSize()
                        : overlapped           ? free.size()
                                               : QSize(0, 0);
-    return QRect(origin, size);
+    return {QRect(origin, size), desktop && x == CW_USEDEFAULT};
+}
+
+// The record of a top-level window whose widget is `widget`; null for none.
+Window* TopLevelOfWidget(const QWidget* widget) {
+    const auto found = std::find_if(Windows.begin(), Windows.end(), [widget](const Window* window) {
+        return window->widget == widget && !(window->style & WS_CHILD) && !window->destroying;
+    });
+    return found == Windows.end() ? nullptr : *found;
 }
 
 // The first child still alive, in creation order, with that id when one is given.
@@ -327,6 +350,16 @@ void Listen(Window* window) {
 }
 
 }  // namespace
+
+QSize DesktopWindowSize() {
+    // Room for the window manager's frame and the desktop's own bars.
+    constexpr int FrameRoom = 64;
+    const QSize handheld(480, 640);
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (screen == nullptr) return handheld;
+    const QSize free = screen->availableGeometry().size() - QSize(FrameRoom, FrameRoom);
+    return handheld.boundedTo(free.expandedTo(QSize(1, 1)));
+}
 
 QWidget* WindowWidget(HWND window) {
     const Window* live = LiveWindow(window);
@@ -386,7 +419,11 @@ HWND CreateWindowExW(DWORD, const WCHAR* className, const WCHAR* title, DWORD st
         window->surface = std::make_unique<QtSurface>(window);
     }
     Windows.push_back(window);
-    window->widget->setGeometry(InitialGeometry(style, x, y, width, height));
+    const InitialPlace place = InitialGeometry(style, x, y, width, height);
+    if (place.placedByWindowManager)
+        window->widget->resize(place.rect.size());
+    else
+        window->widget->setGeometry(place.rect);
     ShowTitle(window);
     SurfaceFollowsSize(window);
 
@@ -467,6 +504,14 @@ BOOL SetForegroundWindow(HWND window) {
     topLevel->raise();
     topLevel->activateWindow();
     return TRUE;
+}
+
+HWND GetActiveWindow() {
+    // A dialog or message box is owned by a widget of a window, maybe a child's.
+    for (const QWidget* widget = QApplication::activeWindow(); widget != nullptr; widget = widget->parentWidget()) {
+        if (Window* window = TopLevelOfWidget(widget)) return window;
+    }
+    return nullptr;
 }
 
 BOOL SetWindowPos(HWND window, HWND, int x, int y, int width, int height, UINT flags) {
@@ -599,6 +644,16 @@ LRESULT DefWindowProcW(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
             if (LiveWindow(window)) EndPaint(window, &paint);
             return 0;
         }
+        case WM_KEYDOWN:
+        case WM_KEYUP:
+        case WM_CHAR:
+            // Queued, so that a sender waits for no key's work and the keys keep their order.
+            if (!(live->style & WS_CHILD)) {
+                QueueForWindow(live, [message, wParam, lParam](Window* target) {
+                    DeliverKeyMessage(target->widget, message, wParam, lParam);
+                });
+            }
+            return 0;
         default: return 0;
     }
 }
@@ -664,19 +719,33 @@ LRESULT SendMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
 
 namespace {
 
+// Where this process's own top-level windows listen: a process never asks its
+// own sockets, whose answers would wait for it.
+std::vector<std::string> OwnSocketPaths() {
+    std::vector<std::string> own;
+    for (const Window* window : Windows) {
+        if ((window->style & WS_CHILD) || window->destroying) continue;
+        own.push_back(WindowSocketPath(window->windowClass->name.c_str(), window->title.c_str()));
+    }
+    return own;
+}
+
+bool IsOwnSocket(const std::vector<std::string>& own, const std::string& socketPath) {
+    return std::find(own.begin(), own.end(), socketPath) != own.end();
+}
+
 // Posts to every top-level window: this process's own, then those that listen
 // for other processes (a process's own sockets are left out: its windows got
 // the message already).
 BOOL Broadcast(UINT message, WPARAM wParam, LPARAM lParam) {
-    std::vector<std::string> own;
+    const std::vector<std::string> own = OwnSocketPaths();
     for (Window* window : std::vector<Window*>(Windows)) {
         if ((window->style & WS_CHILD) || window->destroying) continue;
-        own.push_back(WindowSocketPath(window->windowClass->name.c_str(), window->title.c_str()));
         PostMessageW(window, message, wParam, lParam);
     }
     if (!CanCrossProcesses(message, lParam)) return TRUE;
     for (const std::string& socketPath : FindWindowSockets(nullptr, nullptr)) {
-        if (std::find(own.begin(), own.end(), socketPath) != own.end() || !ReachWindowSocket(socketPath)) continue;
+        if (IsOwnSocket(own, socketPath) || !ReachWindowSocket(socketPath)) continue;
         PostMessageW(Proxy(socketPath, TargetWindow), message, wParam, lParam);
     }
     return TRUE;
@@ -694,6 +763,21 @@ BOOL PostMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     const Window* proxy = FindProxy(window);
     return proxy && CanCrossProcesses(message, lParam) &&
            DeliverToProxy(*proxy, PostRecord, message, wParam, lParam, nullptr);
+}
+
+HWND GetForegroundWindow() {
+    if (HWND active = GetActiveWindow()) return active;
+    if (QApplication::activeWindow() != nullptr) return nullptr;  // a window of this process that is no Window
+    const WindowMessageRecord query = {
+        WindowMessageMagic, WindowMessageVersion, ActiveQueryRecord, TargetWindow, 0, 0, 0, 0};
+    const std::vector<std::string> own = OwnSocketPaths();
+    for (const std::string& socketPath : FindWindowSockets(nullptr, nullptr)) {
+        if (IsOwnSocket(own, socketPath)) continue;
+        WindowMessageRecord reply;
+        if (DeliverWindowMessage(socketPath, query, &reply, ActiveQueryTimeoutMs) && reply.result == 1)
+            return Proxy(socketPath, TargetWindow);
+    }
+    return nullptr;
 }
 
 HWND FindWindowW(const WCHAR* className, const WCHAR* title) {

@@ -208,6 +208,7 @@ LRESULT PanelProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
 
 bool StartHost(const HostOptions& options, HostFront& front, const CLSID& method, std::string& error) {
     StartPanelState(options.screenWidth, options.screenHeight, options.sipBottom);
+    SetHostOnDesktop(options.inject);
     SetHostScreenSize(options.screenWidth, options.screenHeight);
     KeyboardLibrary = options.library;
     if (FindWindowW(SipWindowClass, nullptr) != nullptr) {

@@ -78,6 +78,7 @@ LONG AnswerPanelQuery(WPARAM field) {
         case SipFieldPanelBottom: return Panel.bottom;
         case SipFieldScreenWidth: return Width;
         case SipFieldScreenHeight: return Height;
+        case SipFieldDesktopHost: return OnHandheldScreen() ? 0 : 1;
         default: return 0;
     }
 }

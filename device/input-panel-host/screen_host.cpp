@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QFontMetrics>
 #include <QMenu>
 #include <QPainter>
@@ -10,13 +11,14 @@
 #include <QWidget>
 #include <cstdio>
 
+#include "device/input-panel-host/foreground_typing.h"
 #include "device/input-panel-host/host_session.h"
 #include "device/input-panel-host/input_method_loading.h"
 #include "platform/input_methods.h"
-#include "device/input-panel-host/panel_icon.h"
 #include "device/input-panel-host/panel_state.h"
 #include "platform/qt_surface.h"
 #include "device/input-panel-host/text_editing.h"
+#include "device/input-panel-host/panel_icon.h"
 
 namespace {
 
@@ -115,6 +117,12 @@ private:
     const EditorText& editor_;
 };
 
+// On X11 the panel is a window of its own over the device screen that never
+// takes the focus, as a device's input panel: a tap leaves the program in
+// front (a companion's dialog) in front, and the keys go to it. Elsewhere the
+// panel lies inside the device screen.
+bool PanelFloats() { return QGuiApplication::platformName() == QLatin1String("xcb"); }
+
 // The device: the text pad over the free desktop, the panel docked at the
 // bottom, and the menu bar below it.
 class DeviceScreen final : public QWidget {
@@ -162,11 +170,26 @@ public:
         methodButton_->setGeometry(ScreenWidth() - 24, 1, 16, side);
         panelButton_->setChecked(PanelShown());
         ShowPanelIcon(panelButton_, ScreenWidth(), ScreenHeight());
-        if (QWidget* panel = WindowWidget(InputPanelWindow())) panel->raise();
+        if (QWidget* panel = WindowWidget(InputPanelWindow())) {
+            if (panel->isWindow()) {
+                panel->move(mapToGlobal(QPoint(PanelRect().left, PanelRect().top)));
+                // Mapped only after the screen is, so that the window manager
+                // keeps it above the screen it belongs to.
+                panel->setVisible(PanelShown() && isVisible());
+            }
+            panel->raise();
+        }
         menuBar_->raise();
     }
 
 protected:
+    // A floating panel follows the screen, and is shown once the screen's
+    // own window is mapped (the show event comes before that).
+    void moveEvent(QMoveEvent*) override { Layout(); }
+    void showEvent(QShowEvent*) override {
+        QMetaObject::invokeMethod(this, [this] { Layout(); }, Qt::QueuedConnection);
+    }
+
     void closeEvent(QCloseEvent* event) override {
         event->accept();
         QCoreApplication::quit();
@@ -186,19 +209,41 @@ struct ScreenFront final : HostFront {
 
     void PanelCreated(HWND panel) override {
         // The panel window stays a top-level window for the window layer (others
-        // find it), but is shown docked inside the device screen.
-        if (QWidget* widget = WindowWidget(panel)) widget->setParent(screen);
+        // find it), but is shown docked on the device screen.
+        QWidget* widget = WindowWidget(panel);
+        if (widget == nullptr) return;
+        if (!PanelFloats()) {
+            widget->setParent(screen);
+            return;
+        }
+        widget->setParent(screen, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus);
+        widget->setAttribute(Qt::WA_ShowWithoutActivating);
+        widget->setAttribute(Qt::WA_X11DoNotAcceptFocus);
     }
     void ImInfoArrived(const IMINFO&) override {}
+    // The keys go to the program in front: a companion's window, else the text pad.
     void VirtualKeyArrived(BYTE vk, DWORD flags) override {
+        if (HWND program = ForegroundProgramWindow()) {
+            TypeVirtualKey(program, vk, flags);
+            return;
+        }
+        NoteVirtualKey(vk, flags);
         ApplyEditorVirtualKey(screen->Editor(), vk, flags);
         screen->TextChanged();
     }
     void CharEventsArrived(UINT vk, UINT, UINT count, const UINT* shiftStates, const UINT* characters) override {
+        if (HWND program = ForegroundProgramWindow()) {
+            for (UINT i = 0; i < count; ++i) TypeCharEvent(program, vk, shiftStates[i], characters[i]);
+            return;
+        }
         for (UINT i = 0; i < count; ++i) ApplyEditorCharEvent(screen->Editor(), vk, shiftStates[i], characters[i], clipboard);
         screen->TextChanged();
     }
     void StringArrived(const WCHAR* text, DWORD count) override {
+        if (HWND program = ForegroundProgramWindow()) {
+            TypeString(program, text, count);
+            return;
+        }
         InsertEditorText(screen->Editor(), std::u16string(text, count));
         screen->TextChanged();
     }

@@ -46,28 +46,35 @@ TEST_F(GlossaryCommandTest, AddStoresAsTheEditorSavesAndListShowsStoreOrder) {
 TEST_F(GlossaryCommandTest, BadInputIsRefusedWithOneLineAndChangesNothing) {
     ASSERT_EQ(Tapora("glossary add brb 'be right back'"), 0) << err_;
     const struct {
+        const char* label;
         const char* arguments;
         const char* message;  // part of stderr: one line, and the usage for a bad command line
     } cases[] = {
-        {"glossary add '' x", "Shortcut without short form"},
-        {"glossary add 'a b' x", ".,:;!?(){}[] and space characters are not allowed in a short form"},
-        {"glossary add 'a.b' x", "are not allowed in a short form"},
-        {"glossary add \"$(printf 'a\\rb')\" x", "are not allowed in a short form"},
-        {"glossary add x ''", "Shortcut without long form"},
-        {"glossary add \"$(printf 'a\\tb')\" x", "control characters"},
-        {"glossary add abcdefghijklmnopq x", "at most 16"},
-        {"glossary add x \"$(head -c 513 /dev/zero | tr '\\0' e)\"", "at most 512"},
-        {"glossary add x", "\nusage: tapora glossary add SHORT EXPANSION\n"},
-        {"glossary count extra", "\nusage: tapora glossary count\n"},
-        {"glossary", "\nusage: tapora glossary list\n"},
-        {"glossary frob", "\nusage: tapora glossary list\n"},
-        {"glossary import missing.glo", "\"missing.glo\" cannot be opened"},
-        {"glossary open missing.glo", "\"missing.glo\" cannot be opened"},
-        {"glossary import --format txt g.glo", "--format takes glo, csv or espanso"},
-        {"glossary open g.glo --format", "--format takes glo, csv or espanso"},
-        {"glossary export /no/such/folder/g.glo", "cannot write \"/no/such/folder/g.glo\": No such file"},
+        {"an empty short form is refused", "glossary add '' x", "Shortcut without short form"},
+        {"a space in the short form is refused", "glossary add 'a b' x",
+         ".,:;!?(){}[] and space characters are not allowed in a short form"},
+        {"punctuation in the short form is refused", "glossary add 'a.b' x", "are not allowed in a short form"},
+        {"a line break in the short form is refused", "glossary add \"$(printf 'a\\rb')\" x",
+         "are not allowed in a short form"},
+        {"an empty expansion is refused", "glossary add x ''", "Shortcut without long form"},
+        {"a tab in the short form is refused", "glossary add \"$(printf 'a\\tb')\" x", "control characters"},
+        {"a short form of 17 characters is refused", "glossary add abcdefghijklmnopq x", "at most 16"},
+        {"an expansion of 513 characters is refused", "glossary add x \"$(head -c 513 /dev/zero | tr '\\0' e)\"",
+         "at most 512"},
+        {"add without an expansion prints its usage", "glossary add x",
+         "\nusage: tapora glossary add SHORT EXPANSION\n"},
+        {"count with an extra argument prints its usage", "glossary count extra", "\nusage: tapora glossary count\n"},
+        {"no action prints the glossary usage", "glossary", "\nusage: tapora glossary list\n"},
+        {"an unknown action prints the glossary usage", "glossary frob", "\nusage: tapora glossary list\n"},
+        {"import of a missing file names it", "glossary import missing.glo", "\"missing.glo\" cannot be opened"},
+        {"open of a missing file names it", "glossary open missing.glo", "\"missing.glo\" cannot be opened"},
+        {"an unknown format is refused", "glossary import --format txt g.glo", "--format takes glo, csv or espanso"},
+        {"--format without a value is refused", "glossary open g.glo --format", "--format takes glo, csv or espanso"},
+        {"export to a missing folder names the fault", "glossary export /no/such/folder/g.glo",
+         "cannot write \"/no/such/folder/g.glo\": No such file"},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
         EXPECT_EQ(Tapora(c.arguments), 2) << c.arguments;
         EXPECT_NE(err_.find(c.message), std::string::npos) << c.arguments << ": " << err_;
         EXPECT_EQ(MessageLineCount(err_), 1) << err_;
@@ -215,18 +222,20 @@ TEST_F(GlossaryCommandTest, EspansoDatesBecomeTheLocalesMacros) {
         "    vars: [{name: d, type: date, params: {format: \"%-m/%-d/%y\", offset: 86400}}]\n";
     WriteFile("dates.yml", yaml);
     const struct {
+        const char* label;
         const char* locale;
         const char* list;
     } cases[] = {
-        {"en_US.UTF-8",
+        {"the US locale's date and time forms become macros", "en_US.UTF-8",
          "de\t{{d}} {{t}}\niso\t{{d}}\nld\ton <longdate>\nlt\t<longtime>\nsd\t<shortdate>\nst\t<shorttime>\n"
          "tomorrow\t{{d}}\n"},
-        {"de_DE.UTF-8",
+        {"the German locale's forms become macros and the US forms stay variables", "de_DE.UTF-8",
          "de\t<shortdate> <shorttime>\niso\t{{d}}\nld\ton {{ d }}\nlt\t{{t}}\nsd\t{{today}}\nst\t{{t}}\n"
          "tomorrow\t{{d}}\n"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.locale);
+        SCOPED_TRACE(c.label);
+
         ASSERT_EQ(Tapora("glossary clear"), 0);
         ASSERT_EQ(RunCommand(std::string("LC_ALL=") + c.locale + " '" + TaporaCommand() + "' glossary import '" +
                                  documents_ + "/dates.yml'",

@@ -52,21 +52,27 @@ TEST_F(CommandTest, ValuesSetByHandAreReadThroughTheChecks) {
 }
 
 TEST_F(CommandTest, BadInputIsOneLineOnStderrAndWritesNothing) {
-    const char* cases[] = {
-        "frobnicate",
-        "registry",
-        "registry move a b",
-        "registry set 'Software\\Bad' N --dword",
-        "registry set 'Software\\Bad' N --dword 12x",
-        "registry set 'Software\\Bad' N --dword -1",
-        "registry set 'Software\\Bad' N --dword 4294967296",
-        "registry set 'Software\\Bad' N --qword 1",
-        "registry query 'Software\\Missing'",
-        "registry delete 'Software\\Missing' N",
-        "settings extra",
+    const struct {
+        const char* label;
+        const char* arguments;
+    } cases[] = {
+        {"an unknown subcommand", "frobnicate"},
+        {"registry without an action", "registry"},
+        {"an unknown registry action", "registry move a b"},
+        {"--dword without a number", "registry set 'Software\\Bad' N --dword"},
+        {"a number with trailing letters", "registry set 'Software\\Bad' N --dword 12x"},
+        {"a negative number", "registry set 'Software\\Bad' N --dword -1"},
+        {"a number above 32 bits", "registry set 'Software\\Bad' N --dword 4294967296"},
+        {"an unknown value type", "registry set 'Software\\Bad' N --qword 1"},
+        {"a query of a key that does not exist", "registry query 'Software\\Missing'"},
+        {"a delete in a key that does not exist", "registry delete 'Software\\Missing' N"},
+        {"settings with an extra argument", "settings extra"},
     };
-    for (const char* arguments : cases) {
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const char* arguments = c.arguments;
         std::string out, err;
+
         EXPECT_EQ(Tapora(arguments, out, err), 2) << arguments;
         EXPECT_TRUE(out.empty()) << arguments;
         ASSERT_FALSE(err.empty()) << arguments;

@@ -131,18 +131,24 @@ TEST_F(ReplayTest, CustomSlideTypesItsExpandedText) {
 
 TEST_F(ReplayTest, BadScriptsStopBeforeAnythingRuns) {
     struct Case {
+        const char* label;
         std::string script;
         std::string error;
     };
     const Case cases[] = {
-        {"tap 1 1\n\n# fine so far\njump 1 2\n", "tapora replay: line 4: unknown command \"jump\"\n"},
-        {"tap 100\n", "tapora replay: line 1: tap needs 2 numbers\n"},
-        {"slide 1 2 3 x\n", "tapora replay: line 1: \"x\" is not a number from -32768 to 32767\n"},
-        {"down 1 40000\n", "tapora replay: line 1: \"40000\" is not a number from -32768 to 32767\n"},
-        {"move 1 2 3\n", "tapora replay: line 1: unexpected \"3\"\n"},
-        {"accept 2\n", "tapora replay: line 1: accept takes line 0 or 1\n"},
+        {"an unknown command is named with its line, counting blanks and comments",
+         "tap 1 1\n\n# fine so far\njump 1 2\n", "tapora replay: line 4: unknown command \"jump\"\n"},
+        {"a missing number is refused", "tap 100\n", "tapora replay: line 1: tap needs 2 numbers\n"},
+        {"a word where a number belongs is refused", "slide 1 2 3 x\n",
+         "tapora replay: line 1: \"x\" is not a number from -32768 to 32767\n"},
+        {"a number beyond 16 bits is refused", "down 1 40000\n",
+         "tapora replay: line 1: \"40000\" is not a number from -32768 to 32767\n"},
+        {"an extra argument is refused", "move 1 2 3\n", "tapora replay: line 1: unexpected \"3\"\n"},
+        {"a line other than 0 or 1 is refused", "accept 2\n", "tapora replay: line 1: accept takes line 0 or 1\n"},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+
         EXPECT_EQ(Replay("", c.script), 2) << c.script;
         EXPECT_EQ(err_, c.error);
         EXPECT_EQ(out_, "");

@@ -89,15 +89,26 @@ protected:
 
 TEST(CustomizerCommandLine, TheLeadingNumberIsTheSlideCode) {
     const struct {
+        const char* label;
         const char* commandLine;
         LONG code;
         bool valid;
     } cases[] = {
-        {"", 0, true},         {"abc", 0, true},      {"3", 3, true},    {"11", 11, true}, {" 12", 12, true},
-        {"7x", 7, true},       {"+4", 4, true},       {"15", 15, true},  {"16", 16, false}, {"-1", -1, false},
-        {"99999999999", 2147483647, false},           {"-99999999999", -2147483647 - 1, false},
+        {"an empty command line is code 0", "", 0, true},
+        {"a command line without a number is code 0", "abc", 0, true},
+        {"a single digit is its code", "3", 3, true},
+        {"two digits are one code", "11", 11, true},
+        {"leading space is skipped", " 12", 12, true},
+        {"the number ends at the first letter", "7x", 7, true},
+        {"a plus sign is allowed", "+4", 4, true},
+        {"15 is the last code", "15", 15, true},
+        {"a code above 15 is refused", "16", 16, false},
+        {"a negative code is refused", "-1", -1, false},
+        {"a number too large stops at the largest LONG", "99999999999", 2147483647, false},
+        {"a number too small stops at the smallest LONG", "-99999999999", -2147483647 - 1, false},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
         EXPECT_EQ(SlideCodeOfCommandLine(c.commandLine), c.code) << c.commandLine;
         EXPECT_EQ(IsSlideCode(SlideCodeOfCommandLine(c.commandLine)), c.valid) << c.commandLine;
     }
@@ -166,24 +177,31 @@ TEST(CustomizerTexts, TheEditorShowsLineBreaksAsCrLfAndACommitStoresThemAsCr) {
 
     const std::u16string nearlyFull = std::u16string(509, u'x') + u"\r\n";
     const struct {
+        const char* label;
         std::u16string box, stored;
     } cases[] = {
-        {u"No.\r\nName:", u"No.\rName:"},
-        {u"x&#233;y", u"x\u00E9y"},
-        {u"&#65", u"&#65"},
-        {u"&#;", u"&#;"},
-        {u"&#&#66;", u"&#B"},
-        {u"&#8364;", u"\u20AC"},
-        {u"&#8364", u"&#8364"},
-        {u"a&#0;b", u"ab"},
-        {u"a&#10;b", u"a\rb"},  // a line feed a reference gives is a line break, as typed ones are
-        {u"a&#13;&#10;b", u"a\rb"},
-        {u"", u""},
-        {std::u16string(600, u'y'), std::u16string(511, u'y')},
-        {nearlyFull + u"zz", std::u16string(509, u'x') + u"\r"},  // the cut comes before the line feeds go
-        {std::u16string(505, u'x') + u"&#8364;", std::u16string(505, u'x') + u"&#8364"},
+        {"a CR LF is stored as CR", u"No.\r\nName:", u"No.\rName:"},
+        {"a character reference becomes its character", u"x&#233;y", u"x\u00E9y"},
+        {"a reference without its semicolon stays as typed", u"&#65", u"&#65"},
+        {"a reference without digits stays as typed", u"&#;", u"&#;"},
+        {"a reference may follow an unfinished one", u"&#&#66;", u"&#B"},
+        {"a reference above 255 becomes its character", u"&#8364;", u"\u20AC"},
+        {"a reference above 255 without its semicolon stays as typed", u"&#8364", u"&#8364"},
+        {"a reference to NUL is dropped", u"a&#0;b", u"ab"},
+        {"a line feed a reference gives is a line break, as typed ones are", u"a&#10;b", u"a\rb"},
+        {"referenced CR LF is one line break", u"a&#13;&#10;b", u"a\rb"},
+        {"an empty box stores an empty text", u"", u""},
+        {"a long text is cut to 511 units", std::u16string(600, u'y'), std::u16string(511, u'y')},
+        {"the cut comes before the line feeds go", nearlyFull + u"zz", std::u16string(509, u'x') + u"\r"},
+        {"the cut comes before references are read: a reference it splits stays as typed",
+         std::u16string(505, u'x') + u"&#8364;",
+
+         std::u16string(505, u'x') + u"&#8364"},
     };
-    for (const auto& c : cases) EXPECT_EQ(CommittedTextOf(c.box), c.stored) << Narrow(c.box);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(CommittedTextOf(c.box), c.stored) << Narrow(c.box);
+    }
 }
 
 TEST_F(CustomizerLogicTest, EditingStoresTheCommittedTextAndShowsItInTheRow) {
@@ -236,16 +254,18 @@ TEST_F(CustomizerLogicTest, NewOffersABackupThenResetsTheDirection) {
     const std::string question = "message Tapora Customizer: Backup current customization to file? 3";
     const std::string saveDialog = "save in " + KeyboardsText() + " on '" + Narrow(untitled) + "'";
     const struct {
+        const char* label;
         int answer;
         std::optional<std::u16string> choice;
         std::vector<std::string> log;
     } cases[] = {
-        {IDCANCEL, std::nullopt, {question}},
-        {IDNO, std::nullopt, {question, "rows"}},
-        {IDYES, std::nullopt, {question, saveDialog, "rows"}},
-        {IDYES, PathOf("backup.kbd"), {question, saveDialog, "rows"}},
+        {"cancel keeps the direction and its file", IDCANCEL, std::nullopt, {question}},
+        {"no resets without a backup", IDNO, std::nullopt, {question, "rows"}},
+        {"yes with a cancelled save dialog still resets", IDYES, std::nullopt, {question, saveDialog, "rows"}},
+        {"yes with a chosen file backs up and resets", IDYES, PathOf("backup.kbd"), {question, saveDialog, "rows"}},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
         WriteCustomText(u'a', 3, u"custom");
         WCHAR keyboard[CustomTextUnits];
         ASSERT_FALSE(LookUpCustomText(u'b', 3, keyboard));
@@ -324,16 +344,19 @@ TEST_F(CustomizerLogicTest, SaveAsStartsUntitledAndFollowsEachConfirmedChoice) {
 
 TEST(CustomizerLayout, TheWindowTakesTheVisibleDesktopAboveTheMenuBar) {
     const struct {
+        const char* label;
         RECT desktop;
         int x, y, width, height;
     } cases[] = {
-        {{0, 26, 479, 639}, 0, 26, 480, 588},  // panel down: the menu bar takes the bottom
-        {{0, 26, 479, 613}, 0, 26, 480, 562},  // the menu bar's height away from the bottom: still
-        {{0, 26, 479, 612}, 0, 26, 480, 587},  // one pixel more: not
-        {{0, 26, 479, 429}, 0, 26, 480, 404},  // panel up
-        {{10, 0, 249, 319}, 10, 0, 240, 320},  // far from the bottom
+        {"panel down: the menu bar takes the bottom", {0, 26, 479, 639}, 0, 26, 480, 588},
+        {"the menu bar's height away from the bottom: still", {0, 26, 479, 613}, 0, 26, 480, 562},
+        {"one pixel more: not", {0, 26, 479, 612}, 0, 26, 480, 587},
+        {"panel up", {0, 26, 479, 429}, 0, 26, 480, 404},
+        {"far from the bottom", {10, 0, 249, 319}, 10, 0, 240, 320},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+
         const WindowRect rect = CustomizerRect(c.desktop, 640, 26);
         EXPECT_EQ(rect.x, c.x);
         EXPECT_EQ(rect.y, c.y);

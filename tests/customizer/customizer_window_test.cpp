@@ -6,17 +6,20 @@
 #include <QApplication>
 #include <QDialog>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QPushButton>
 #include <QStyle>
 #include <QTest>
 #include <QTreeWidget>
 #include <filesystem>
 #include <functional>
 
+#include "tests/support/accessible_names.h"
 #include "keyboard/custom_slides.h"
 #include "customizer/customizer_logic.h"
 #include "customizer/customizer_window.h"
@@ -28,8 +31,10 @@
 
 namespace {
 
-// The stand-in host: a 480 x 640 screen whose panel, when up, leaves rows 26 to 429.
+// The stand-in host: a 480 x 640 screen whose panel, when up, leaves rows 26
+// to 429; or, with HostOnDesktop, a host that docks its panel on the desktop.
 DWORD HostFlags = 0;
+bool HostOnDesktop = false;
 std::vector<DWORD> FlagsSet;
 
 LRESULT HostProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -42,6 +47,7 @@ LRESULT HostProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
                 case SipFieldDesktopBottom: return (HostFlags & SIPF_ON) ? 429 : 639;
                 case SipFieldScreenWidth: return 480;
                 case SipFieldScreenHeight: return 640;
+                case SipFieldDesktopHost: return HostOnDesktop ? 1 : 0;
                 default: return 0;
             }
         case SipHostSetFlags:
@@ -89,6 +95,7 @@ protected:
     void SetUp() override {
         CustomizerTest::SetUp();
         HostFlags = SIPF_DOCKED | SIPF_ON;
+        HostOnDesktop = false;
         FlagsSet.clear();
         WNDCLASSW hostClass{};
         hostClass.lpfnWndProc = HostProcedure;
@@ -171,6 +178,55 @@ TEST_F(CustomizerWindowTest, TheWindowListsItsDirectionAndFollowsTheInputPanel) 
     Command(DoneCommand);
     EXPECT_FALSE(IsWindow(window_));
     EXPECT_EQ(FindWindowW(CustomizerWindowClass, nullptr), nullptr);
+}
+
+TEST_F(CustomizerWindowTest, OnTheDesktopTheWindowKeepsTheSizeItIsGivenAndLaysItselfOut) {
+    HostOnDesktop = true;
+    Open(0);
+    auto* menuBar = WindowWidget(window_)->findChild<QMenuBar*>();
+    ASSERT_NE(menuBar, nullptr);
+    EXPECT_EQ(WindowRectangle().size(), DesktopWindowSize());
+    // Neither the panel nor activation moves it; a new size lays its client area out.
+    SendMessageW(window_, WM_SETTINGCHANGE, SPI_SETSIPINFO, 0);
+    SendMessageW(window_, WM_ACTIVATE, WA_ACTIVE, 0);
+    EXPECT_EQ(WindowRectangle().size(), DesktopWindowSize());
+    WindowWidget(window_)->resize(600, 400);
+    RunEvents();
+    EXPECT_EQ(list_->geometry(), QRect(0, 0, 600, 400 - menuBar->height()));
+    EXPECT_EQ(menuBar->geometry().bottom(), 399);
+
+    // The editor opens at the window's size; its text box takes what the size leaves.
+    list_->setCurrentItem(list_->topLevelItem(0));
+    QSize editorSize;
+    int boxBottom = 0;
+    bool okIsTheDefault = false;
+    Answer = [&](const ModalRequest&) {
+        QDialog* editor = OpenEditor();
+        editorSize = editor->size();
+        for (QPushButton* button : editor->findChildren<QPushButton*>())
+            okIsTheDefault |= button->text() == "OK" && button->isDefault();
+        editor->layout()->activate();
+        auto* box = Control<QPlainTextEdit>(editor, EditorTextBoxId);
+        boxBottom = box->mapTo(editor, QPoint(0, box->height())).y();
+        return IDCANCEL;
+    };
+    Command(EditCommand);
+    EXPECT_EQ(editorSize, QSize(600, 400));
+    EXPECT_GT(boxBottom, 400 - 40) << "the box reaches down near the bottom edge";
+    EXPECT_TRUE(okIsTheDefault) << "Enter outside the text box commits";
+}
+
+TEST_F(CustomizerWindowTest, EveryControlHasANameForScreenReaders) {
+    Open(5);
+    EXPECT_EQ(UnnamedControls(WindowWidget(window_)), std::vector<std::string>{});
+    list_->setCurrentItem(list_->topLevelItem(2));
+    std::vector<std::string> unnamed = {"the editor did not open"};
+    Answer = [&](const ModalRequest&) {
+        unnamed = UnnamedControls(OpenEditor());
+        return IDCANCEL;
+    };
+    Command(EditCommand);
+    EXPECT_EQ(unnamed, std::vector<std::string>{});
 }
 
 TEST_F(CustomizerWindowTest, TheEditorRaisesThePanelAndCommitsWhatItsBoxHolds) {

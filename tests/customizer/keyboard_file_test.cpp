@@ -84,15 +84,29 @@ TEST_F(KeyboardFileTest, LoadTakesEveryLineWhoseFirstFieldIsOneLetter) {
     ASSERT_EQ(LoadFileIntoDirection(2, PathOf("edges.kbd").c_str(), &load), LoadResult::Loaded);
     EXPECT_EQ(load.tooLongLines, 1);
     const struct {
+        const char* label;
         WCHAR letter;
         std::u16string text;
     } expected[] = {
-        {u'x', u"y"},          {u'a', u"  b"},     {u'b', u"from a reference"}, {u'\u00E9', u"acute"},
-        {u'c', u"second"},     {u'd', u"one\rtwo"}, {u'f', u"&#65; stays"},     {u'g', u""},
-        {u'h', Utf8ToUtf16(longest)}, {u'i', u"i"}, {u'j', u"last line without its line feed"}, {u'k', u"k"},
-        {u'n', u"n"},          {u'A', u"A"},
+        {"a space separates the letter from its text", u'x', u"y"},
+        {"spaces after the tab belong to the text", u'a', u"  b"},
+        {"the letter may be written as a reference", u'b', u"from a reference"},
+        {"a letter above 127 is read in the code page", u'\u00E9', u"acute"},
+        {"the later of two lines for a letter wins", u'c', u"second"},
+        {"a pilcrow is a line break and CR LF ends the line", u'd', u"one\rtwo"},
+        {"a reference in the text is resolved once", u'f', u"&#65; stays"},
+        {"an empty text is kept", u'g', u""},
+        {"the longest text is taken whole", u'h', Utf8ToUtf16(longest)},
+        {"a text one unit too long leaves the letter as it was", u'i', u"i"},
+        {"the last line needs no line feed", u'j', u"last line without its line feed"},
+        {"a line longer than a line may be leaves the letter as it was", u'k', u"k"},
+        {"a letter the file does not name keeps its own text", u'n', u"n"},
+        {"an upper-case letter the file does not name keeps its own text", u'A', u"A"},
     };
-    for (const auto& e : expected) EXPECT_EQ(TextOf(e.letter, 2), e.text) << Utf16ToUtf8(std::u16string(1, e.letter));
+    for (const auto& e : expected) {
+        SCOPED_TRACE(e.label);
+        EXPECT_EQ(TextOf(e.letter, 2), e.text) << Utf16ToUtf8(std::u16string(1, e.letter));
+    }
 }
 
 TEST_F(KeyboardFileTest, StoredTextsComeBackThroughAFile) {
@@ -170,10 +184,18 @@ TEST_F(KeyboardFileTest, ALettersValueNameIsTheSameInEveryLocale) {
     for (const char* locale : {"C", "C.UTF-8"}) {
         if (!std::setlocale(LC_CTYPE, locale)) continue;
         const struct {
+            const char* label;
             WCHAR letter;
             std::u16string name;
-        } cases[] = {{u'\u00E9', u"\u00E9_lower"}, {u'\u00C9', u"\u00C9_upper"}, {u'a', u"a_lower"}, {u'Q', u"Q_upper"}};
+        } cases[] = {
+            {"an accented lower-case letter is named lower", u'\u00E9', u"\u00E9_lower"},
+            {"an accented capital is named upper", u'\u00C9', u"\u00C9_upper"},
+            {"a plain lower-case letter is named lower", u'a', u"a_lower"},
+            {"a plain capital is named upper", u'Q', u"Q_upper"},
+        };
         for (const auto& c : cases) {
+            SCOPED_TRACE(c.label);
+
             WCHAR name[8];
             CustomTextValueName(c.letter, name);
             EXPECT_EQ(std::u16string(name), c.name) << locale;

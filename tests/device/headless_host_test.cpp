@@ -91,19 +91,25 @@ TEST_F(HeadlessHostTest, ScreenshotShowsTheKeyboardPanel) {
 
 TEST_F(HeadlessHostTest, BadLinesStopTheScriptNamingTheLine) {
     struct Case {
+        const char* what;
         std::string script;
         std::string error;
     };
     const Case cases[] = {
-        {"tap 1 1\n\n# two lines on\njump 1 2\n", "line 4: unknown command \"jump\""},
-        {"command\n", "line 1: command needs a number"},
-        {"post 0x80g2\n", "line 1: \"0x80g2\" is not a number from 0 to 4294967295 (decimal or 0x hex)"},
-        {"answer -1\n", "line 1: \"-1\" is not a number from 0 to 2147483647 (decimal or 0x hex)"},
-        {"screenshot\n", "line 1: screenshot needs a file name"},
-        {"screenshot " + root_ + "/no/such/folder/x.png\n",
+        {"an unknown command is named with its line, counting blanks and comments",
+         "tap 1 1\n\n# two lines on\njump 1 2\n", "line 4: unknown command \"jump\""},
+        {"a missing number is refused", "command\n", "line 1: command needs a number"},
+        {"a bad hex digit is refused", "post 0x80g2\n",
+         "line 1: \"0x80g2\" is not a number from 0 to 4294967295 (decimal or 0x hex)"},
+        {"a negative answer is refused", "answer -1\n",
+         "line 1: \"-1\" is not a number from 0 to 2147483647 (decimal or 0x hex)"},
+        {"a screenshot without a file name is refused", "screenshot\n", "line 1: screenshot needs a file name"},
+        {"a screenshot that cannot be written stops the script", "screenshot " + root_ + "/no/such/folder/x.png\n",
          "line 1: cannot write the screenshot \"" + root_ + "/no/such/folder/x.png\""},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+
         EXPECT_EQ(Run("", c.script), 2) << c.script;
         EXPECT_EQ(err_, "input-panel-host: " + c.error + "\n");
         EXPECT_EQ(out_.find("text="), std::string::npos) << "a stopped script has no final text";

@@ -108,8 +108,18 @@ TEST(PanelStateTest, PanelAndDesktopFollowShowingAndRefuseWhatLeavesTheScreen) {
     StartPanelState(320, 640, 588);
     EXPECT_TRUE(TakePanelInfo(SIPF_ON | SIPF_DOCKED, narrowScreenPanel));
     EXPECT_EQ(AnswerPanelQuery(SipFieldPanelLeft), -80);
-    const RECT refused[] = {{0, 300, 320, 640}, {0, -1, 320, 588}, {10, 300, 10, 588}, {0, 400, 320, 399}};
-    for (const RECT& panel : refused) {
+    const struct {
+        const char* what;
+        RECT panel;
+    } refused[] = {
+        {"a bottom below the screen", {0, 300, 320, 640}},
+        {"a top above the screen", {0, -1, 320, 588}},
+        {"no width", {10, 300, 10, 588}},
+        {"a bottom above the top", {0, 400, 320, 399}},
+    };
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.what);
+        const RECT& panel = r.panel;
         EXPECT_FALSE(TakePanelInfo(SIPF_ON, panel)) << panel.left << "," << panel.top << "," << panel.right << ","
                                                     << panel.bottom;
     }
@@ -169,26 +179,36 @@ TEST(PanelIconTest, TheButtonShowsTheIconForTheScreensShapeFromCopies) {
 
 TEST(HostOptionsTest, CommandLinesAreCheckedWhereTheyAreRead) {
     struct Case {
+        const char* what;
         std::vector<const char*> words;
         const char* error;  // null: accepted
         int bottom;
     };
     const Case cases[] = {
-        {{}, nullptr, 614},
-        {{"--screen", "800x600"}, nullptr, 574},
-        {{"--screen", "480x640", "--sip-bottom", "588", "--headless", "--advisories"}, nullptr, 588},
-        {{"--screen", "480"}, "--screen takes WIDTHxHEIGHT in pixels, e.g. 480x640, not \"480\"", 0},
-        {{"--screen", "0x640"}, "--screen takes WIDTHxHEIGHT in pixels, e.g. 480x640, not \"0x640\"", 0},
-        {{"--sip-bottom", "640"}, "the panel bottom 640 lies outside the screen's rows 1 to 639", 0},
-        {{"--sip-bottom", "-5"}, "--sip-bottom takes a pixel row, not \"-5\"", 0},
-        {{"--script", "x"}, "--script and --advisories belong to --headless", 0},
-        {{"--library"}, "--library needs a value", 0},
-        {{"--verbose"}, "unknown option \"--verbose\"", 0},
-        {{"--inject", "--headless", "--script", "x", "--sip-bottom", "600"}, nullptr, 600},
-        {{"--inject", "--sip-bottom", "600"},
+        {"no options: the panel sits above the menu bar of the default screen", {}, nullptr, 614},
+        {"another screen moves the panel bottom with it", {"--screen", "800x600"}, nullptr, 574},
+        {"every option of a headless run together",
+         {"--screen", "480x640", "--sip-bottom", "588", "--headless", "--advisories"}, nullptr, 588},
+        {"a screen without its height is refused", {"--screen", "480"},
+         "--screen takes WIDTHxHEIGHT in pixels, e.g. 480x640, not \"480\"", 0},
+        {"a screen of no width is refused", {"--screen", "0x640"},
+         "--screen takes WIDTHxHEIGHT in pixels, e.g. 480x640, not \"0x640\"", 0},
+        {"a panel bottom below the screen is refused", {"--sip-bottom", "640"},
+         "the panel bottom 640 lies outside the screen's rows 1 to 639", 0},
+        {"a negative panel bottom is refused", {"--sip-bottom", "-5"}, "--sip-bottom takes a pixel row, not \"-5\"",
+         0},
+        {"a script without --headless is refused", {"--script", "x"}, "--script and --advisories belong to --headless",
+         0},
+        {"an option without its value is refused", {"--library"}, "--library needs a value", 0},
+        {"an unknown option is refused", {"--verbose"}, "unknown option \"--verbose\"", 0},
+        {"a docked headless run takes a panel bottom",
+         {"--inject", "--headless", "--script", "x", "--sip-bottom", "600"}, nullptr, 600},
+        {"a docked panel on screen takes no panel bottom", {"--inject", "--sip-bottom", "600"},
          "--inject docks the panel at the bottom of the desktop's screen: --screen and --sip-bottom do not apply", 0},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+
         std::vector<char*> argv = {const_cast<char*>("input-panel-host")};
         for (const char* word : c.words) argv.push_back(const_cast<char*>(word));
         HostOptions options;

@@ -22,19 +22,26 @@ TEST(TextPadModel, AppliesCharactersAndEditingKeys) {
     EXPECT_EQ(pad.caret, 7u);
 
     struct Step {
+        const char* label;
         UINT vk;
         size_t caret;
     };
     const Step steps[] = {
-        {VK_UP, 2},    // column 4 clamps to the end of the shorter line
-        {VK_UP, 2},    // no line above
-        {VK_DOWN, 5},
-        {VK_HOME, 3},  {VK_LEFT, 2}, {VK_END, 2}, {VK_RIGHT, 3}, {VK_END, 7},
-        {VK_DOWN, 7},  // no line below
-        {VK_RIGHT, 7},
+        {"up: column 4 clamps to the end of the shorter line", VK_UP, 2},
+        {"up: no line above", VK_UP, 2},
+        {"down keeps the column", VK_DOWN, 5},
+        {"home goes to the start of the line", VK_HOME, 3},
+        {"left crosses the line break", VK_LEFT, 2},
+        {"end stays at the end of the line", VK_END, 2},
+        {"right crosses the line break", VK_RIGHT, 3},
+        {"end goes to the end of the line", VK_END, 7},
+        {"down: no line below", VK_DOWN, 7},
+        {"right stays at the end of the text", VK_RIGHT, 7},
     };
     for (const Step& step : steps) {
-        Cursor(pad, step.vk);
+        SCOPED_TRACE(step.label);
+        Cursor
+(pad, step.vk);
         EXPECT_EQ(pad.caret, step.caret) << "vk " << step.vk;
     }
 

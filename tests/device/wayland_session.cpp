@@ -1,3 +1,4 @@
+#include "tests/support/child_process.h"
 #include "tests/device/wayland_session.h"
 
 #include <dirent.h>
@@ -20,16 +21,6 @@
 extern char** environ;
 
 namespace {
-
-std::string FindProgram(const char* name) {
-    const char* path = std::getenv("PATH");
-    std::istringstream folders(path ? path : "");
-    for (std::string folder; std::getline(folders, folder, ':');) {
-        const std::string candidate = folder + "/" + name;
-        if (access(candidate.c_str(), X_OK) == 0) return candidate;
-    }
-    return std::string();
-}
 
 std::string ReadAll(const std::string& path) {
     std::ifstream in(path);
@@ -96,13 +87,6 @@ pid_t SpawnWith(const std::vector<std::string>& words, const std::vector<std::st
     pid_t child = -1;
     if (posix_spawn(&child, argv[0], nullptr, nullptr, argv.data(), envp.data()) != 0) child = -1;
     return child;
-}
-
-void StopChild(pid_t& child) {
-    if (child <= 0) return;
-    kill(child, SIGTERM);
-    waitpid(child, nullptr, 0);
-    child = -1;
 }
 
 void WaylandSessionTest::SetUp() {

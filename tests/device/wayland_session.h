@@ -3,6 +3,7 @@
 // one 1024 x 768 output, and a Qt application (text_recorder) holding the
 // keyboard focus. Tests skip where sway cannot start.
 #pragma once
+#include "tests/support/child_process.h"
 #include <sys/types.h>
 
 #include <string>
@@ -38,5 +39,3 @@ private:
 // Runs `words` with the session's environment and `extra` ("NAME=value")
 // added; the child's id, -1 when it cannot be started.
 pid_t SpawnWith(const std::vector<std::string>& words, const std::vector<std::string>& extra);
-// Ends a child of the test and reaps it.
-void StopChild(pid_t& child);

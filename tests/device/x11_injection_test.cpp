@@ -15,6 +15,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "tests/support/child_process.h"
 #include "tests/support/device_fixture.h"
 #include "glossary/glossary_store.h"
 #include "tests/device/host_process.h"
@@ -38,37 +39,6 @@ namespace {
 
 constexpr int ScreenWidth = 1024;
 constexpr int ScreenHeight = 768;
-
-pid_t Spawn(const std::vector<std::string>& words, int keepFd = -1) {
-    std::vector<std::string> copy = words;
-    std::vector<char*> argv;
-    for (std::string& word : copy) argv.push_back(word.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (keepFd >= 0) posix_spawn_file_actions_adddup2(&actions, keepFd, keepFd);  // clears close-on-exec
-    pid_t child = -1;
-    if (posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ) != 0) child = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    return child;
-}
-
-void Stop(pid_t& child) {
-    if (child <= 0) return;
-    kill(child, SIGTERM);
-    waitpid(child, nullptr, 0);
-    child = -1;
-}
-
-std::string FindProgram(const char* name) {
-    const char* path = std::getenv("PATH");
-    std::istringstream folders(path ? path : "");
-    for (std::string folder; std::getline(folders, folder, ':');) {
-        const std::string candidate = folder + "/" + name;
-        if (access(candidate.c_str(), X_OK) == 0) return candidate;
-    }
-    return std::string();
-}
 
 // The first `count` values of a CARDINAL property; empty when it is not set.
 std::vector<long> CardinalProperty(Display* display, Window window, const char* name, long count) {
@@ -96,7 +66,7 @@ protected:
         if (xvfb.empty()) GTEST_SKIP() << "Xvfb is not installed";
         int ready[2];
         ASSERT_EQ(pipe2(ready, O_CLOEXEC), 0);
-        server_ = Spawn({xvfb, "-displayfd", std::to_string(ready[1]), "-nolisten", "tcp", "-screen", "0",
+        server_ = SpawnChild({xvfb, "-displayfd", std::to_string(ready[1]), "-nolisten", "tcp", "-screen", "0",
                          std::to_string(ScreenWidth) + "x" + std::to_string(ScreenHeight) + "x24"},
                         ready[1]);
         close(ready[1]);
@@ -124,13 +94,13 @@ protected:
         display_ = XOpenDisplay(nullptr);
         ASSERT_NE(display_, nullptr);
         record_ = root_ + "/received.txt";
-        recorder_ = Spawn({KEY_RECORDER_PATH, record_});
+        recorder_ = SpawnChild({KEY_RECORDER_PATH, record_});
         ASSERT_TRUE(WaitFor("ready\n")) << Received();
     }
     void TearDown() override {
-        Stop(recorder_);
+        StopChild(recorder_);
         if (display_) XCloseDisplay(display_);
-        Stop(server_);
+        StopChild(server_);
         if (hadDisplay_)
             setenv("DISPLAY", oldDisplay_.c_str(), 1);
         else
@@ -376,7 +346,7 @@ std::vector<long> WorkArea(Display* display) {
 TEST_F(XServerTest, DockedPanelReservesItsBandWithTheWindowManager) {
     const std::string openbox = FindProgram("openbox");
     if (openbox.empty()) GTEST_SKIP() << "openbox is not installed";
-    pid_t manager = Spawn({openbox, "--sm-disable"});
+    pid_t manager = SpawnChild({openbox, "--sm-disable"});
     for (int tries = 0; tries < 500 && WorkArea(display_).empty(); ++tries) usleep(20000);
     ASSERT_EQ(WorkArea(display_), (std::vector<long>{0, 0, ScreenWidth, ScreenHeight}));
     MakeTaporaCurrent();
@@ -409,7 +379,7 @@ TEST_F(XServerTest, DockedPanelReservesItsBandWithTheWindowManager) {
     EXPECT_TRUE(CardinalProperty(display_, panel, "_NET_WM_STRUT_PARTIAL", 12).empty());
     host.Signal(SIGTERM);
     EXPECT_EQ(host.Finish(), 0);
-    Stop(manager);
+    StopChild(manager);
 }
 
 }  // namespace

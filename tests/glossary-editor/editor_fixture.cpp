@@ -81,6 +81,7 @@ void HostedTest::TearDown() {
     SetSipInfoHandler(nullptr);
     SetSipShowHandler(nullptr);
     SetHostScreenSize(0, 0);
+    SetHostOnDesktop(false);
     SetModalAnswerSource(nullptr);
     RunEvents();
     DeviceTest::TearDown();

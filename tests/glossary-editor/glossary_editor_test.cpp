@@ -161,10 +161,18 @@ const Shown SaveQuestion = {u"Save changes to current glossary?", u"Tapora Viewe
 TEST_F(EditorTest, StartLowersThePanelAndTheListFillsInStoreOrderInTenStepsAtMost) {
     EXPECT_EQ(panelRequests_, std::vector<DWORD>{SIPF_OFF});
     const struct {
+        const char* label;
         int entries;
         int steps;
-    } cases[] = {{0, 0}, {1, 0}, {5, 4}, {25, 10}, {105, 10}};
+    } cases[] = {
+        {"an empty glossary takes no step", 0, 0},
+        {"the first row takes no step", 1, 0},
+        {"a short list steps at each row after the first", 5, 4},
+        {"a longer list steps every few rows, ten times", 25, 10},
+        {"a list past a hundred still steps ten times at most", 105, 10},
+    };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
         DeleteAllEntries();
         BeginBulkChanges();
         for (int i = c.entries; i > 0; --i) AddEntry(Utf8ToUtf16("e" + std::to_string(i)).c_str(), u"x");
@@ -228,19 +236,26 @@ TEST_F(EditorTest, TheKeyboardIsToldAfterEveryAddAndEditButNoOtherCommand) {
 
 TEST_F(EditorTest, SaveChecksComeInOrderAndKeepTheDialogOpen) {
     Seed({});
+    // The rows are one script, checked as a whole: each label says what its refusal shows.
     const struct {
+        const char* label;
         const char16_t* shortForm;
         const char16_t* expansion;
         const char16_t* message;
     } refused[] = {
-        {u"", u"", u"Shortcut without short form"},
-        {u"", u"text", u"Shortcut without short form"},
-        {u"a b", u"", u".,:;!?(){}[] and space characters are not allowed in a short form"},
-        {u"a\rb", u"text", u".,:;!?(){}[] and space characters are not allowed in a short form"},
-        {u"end.", u"text", u".,:;!?(){}[] and space characters are not allowed in a short form"},
-        {u"x(y", u"text", u".,:;!?(){}[] and space characters are not allowed in a short form"},
-        {u"[x]", u"text", u".,:;!?(){}[] and space characters are not allowed in a short form"},
-        {u"ok", u"", u"Shortcut without long form"},
+        {"the short form is checked before the expansion", u"", u"", u"Shortcut without short form"},
+        {"an empty short form is refused", u"", u"text", u"Shortcut without short form"},
+        {"a space is refused before a missing expansion is", u"a b", u"",
+         u".,:;!?(){}[] and space characters are not allowed in a short form"},
+        {"a line break in the short form is refused", u"a\rb", u"text",
+         u".,:;!?(){}[] and space characters are not allowed in a short form"},
+        {"a full stop in the short form is refused", u"end.", u"text",
+         u".,:;!?(){}[] and space characters are not allowed in a short form"},
+        {"a bracket in the short form is refused", u"x(y", u"text",
+         u".,:;!?(){}[] and space characters are not allowed in a short form"},
+        {"square brackets in the short form are refused", u"[x]", u"text",
+         u".,:;!?(){}[] and space characters are not allowed in a short form"},
+        {"an empty expansion is refused", u"ok", u"", u"Shortcut without long form"},
     };
     std::vector<Submission> script;
     std::vector<Shown> expected;
@@ -307,18 +322,22 @@ TEST_F(EditorTest, MovesAreRefusedBetweenDifferentShortFormsAndAtTheEnds) {
     Seed({{u"abc", u"1"}, {u"abd", u"2"}, {u"abd", u"3"}});
     const std::vector<StoredEntry> before = StoreEntries();
     const struct {
+        const char* label;
         int command;
         int selected;
         Shown shown;
     } refused[] = {
-        {MoveUpCommand, -1, NoSelection(u"Cannot move up")},
-        {MoveDownCommand, -1, NoSelection(u"Cannot move down")},
-        {MoveUpCommand, 0, {u"Already at top", u"Cannot move up", MB_OK}},
-        {MoveDownCommand, 2, {u"Already at bottom", u"Cannot move down", MB_OK}},
-        {MoveUpCommand, 1, {u"abd before abc", u"Cannot move up", MB_OK}},
-        {MoveDownCommand, 0, {u"abc after abd", u"Cannot move down", MB_OK}},
+        {"up needs a selection", MoveUpCommand, -1, NoSelection(u"Cannot move up")},
+        {"down needs a selection", MoveDownCommand, -1, NoSelection(u"Cannot move down")},
+        {"the first row cannot move up", MoveUpCommand, 0, {u"Already at top", u"Cannot move up", MB_OK}},
+        {"the last row cannot move down", MoveDownCommand, 2, {u"Already at bottom", u"Cannot move down", MB_OK}},
+        {"up past a different short form is refused", MoveUpCommand, 1,
+         {u"abd before abc", u"Cannot move up", MB_OK}},
+        {"down past a different short form is refused", MoveDownCommand, 0,
+         {u"abc after abd", u"Cannot move down", MB_OK}},
     };
     for (const auto& r : refused) {
+        SCOPED_TRACE(r.label);
         view_.messages.clear();
         view_.selected = r.selected;
         RunEditorCommand(r.command);
@@ -519,15 +538,17 @@ TEST_F(EditorTest, ACommandTheStoreRefusesIsToldAndChangesNothing) {
 
 TEST_F(EditorTest, TheWindowTakesTheVisibleDesktopLessTheMenuBarAtTheScreenBottom) {
     const struct {
+        const char* label;
         RECT desktop;
         Placement placement;
     } cases[] = {
-        {{0, 26, 479, 453}, {0, 26, 480, 428}},  // the panel is up: room below
-        {{0, 26, 479, 613}, {0, 26, 480, 562}},  // 26 pixels left below: the menu bar's
-        {{0, 26, 479, 612}, {0, 26, 480, 587}},  // 27 left: nothing taken
-        {{0, 26, 479, 639}, {0, 26, 480, 588}},
+        {"the panel is up: room below", {0, 26, 479, 453}, {0, 26, 480, 428}},
+        {"26 pixels left below: the menu bar's", {0, 26, 479, 613}, {0, 26, 480, 562}},
+        {"27 left: nothing taken", {0, 26, 479, 612}, {0, 26, 480, 587}},
+        {"the panel is down: the menu bar takes the bottom", {0, 26, 479, 639}, {0, 26, 480, 588}},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
         desktop_ = c.desktop;
         const Placement placement = EditorPlacement();
         EXPECT_EQ(std::vector<int>({placement.x, placement.y, placement.width, placement.height}),
@@ -552,17 +573,22 @@ TEST(EditorTables, FontHeightsAndDefaultExtension) {
     EXPECT_EQ(EditorFontHeight(8, 131), -14) << "integer division before the sign";
 
     const struct {
+        const char* label;
         const char16_t* typed;
         const char16_t* completed;
     } names[] = {
-        {u"/home/me/Tapora Glossaries/Untitled", u"/home/me/Tapora Glossaries/Untitled.glo"},
-        {u"/home/me.d/list", u"/home/me.d/list.glo"},
-        {u"/home/me/list.txt", u"/home/me/list.txt"},
-        {u"\\My Documents\\list", u"\\My Documents\\list.glo"},
-        {u"/home/me/", u"/home/me/"},
-        {u"", u""},
+        {"a name without an extension gets .glo", u"/home/me/Tapora Glossaries/Untitled",
+         u"/home/me/Tapora Glossaries/Untitled.glo"},
+        {"a dot in a folder's name is no extension", u"/home/me.d/list", u"/home/me.d/list.glo"},
+        {"a name with an extension of its own keeps it", u"/home/me/list.txt", u"/home/me/list.txt"},
+        {"a handheld path with backslashes gets .glo", u"\\My Documents\\list", u"\\My Documents\\list.glo"},
+        {"a folder gets no extension", u"/home/me/", u"/home/me/"},
+        {"an empty name stays empty", u"", u""},
     };
-    for (const auto& n : names) EXPECT_EQ(WithGlossaryExtension(n.typed), n.completed) << Utf16ToUtf8(n.typed);
+    for (const auto& n : names) {
+        SCOPED_TRACE(n.label);
+        EXPECT_EQ(WithGlossaryExtension(n.typed), n.completed) << Utf16ToUtf8(n.typed);
+    }
 }
 
 TEST_F(EditorTest, ASaveAsThatCannotBeWrittenSaysSoAndLeavesTheGlossaryUnsaved) {
@@ -579,17 +605,21 @@ TEST_F(EditorTest, ASaveAsThatCannotBeWrittenSaysSoAndLeavesTheGlossaryUnsaved) 
 
 TEST_F(EditorTest, OpenReadsOtherExpandersFilesAndRefusesWhatIsNoText) {
     const struct {
+        const char* label;
         const char* name;
         std::string bytes;
         std::vector<std::pair<std::u16string, std::u16string>> entries;  // empty: refused, the glossary kept
     } cases[] = {
-        {"snips.csv", "abbreviation,expansion\n;sig,\"Best,\nMe\"\n", {{u"sig", u"Best,\rMe"}}},
-        {"base.yml", "matches:\n  - trigger: \":brb\"\n    replace: be right back\n", {{u"brb", u"be right back"}}},
-        {"mine.glo", "caf\tcaf\xC3\xA9\n", {{u"caf", u"caf\u00E9"}}},
-        {"wide.glo", std::string("\xFF\xFE" "a\0\t\0b\0", 8), {}},
+        {"a CSV file with a marked trigger and a quoted expansion over two lines", "snips.csv",
+         "abbreviation,expansion\n;sig,\"Best,\nMe\"\n", {{u"sig", u"Best,\rMe"}}},
+        {"an espanso file", "base.yml", "matches:\n  - trigger: \":brb\"\n    replace: be right back\n",
+         {{u"brb", u"be right back"}}},
+        {"glossary lines in UTF-8 without a header", "mine.glo", "caf\tcaf\xC3\xA9\n", {{u"caf", u"caf\u00E9"}}},
+        {"a UTF-16 file is refused and the glossary kept", "wide.glo", std::string("\xFF\xFE" "a\0\t\0b\0", 8), {}},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(c.label);
+
         Seed({{u"old", u"entry"}});
         WriteFile(c.name, c.bytes);
         view_.files = {PathOf(c.name)};

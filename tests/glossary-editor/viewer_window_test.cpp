@@ -9,10 +9,12 @@
 #include <QTreeWidget>
 #include <functional>
 
+#include "tests/support/accessible_names.h"
 #include "tests/glossary-editor/editor_fixture.h"
 #include "glossary-editor/glossary_editor.h"
 #include "platform/message_box.h"
 #include "platform/qt_surface.h"
+#include "platform/shell.h"
 #include "glossary-editor/viewer_window.h"
 
 namespace {
@@ -134,6 +136,43 @@ TEST_F(ViewerWindowTest, TheEntryDialogsKeepLineBreaksAndTheFieldLimits) {
     Command(EditEntryCommand);
     EXPECT_EQ(shown, QStringLiteral("line one\nline two"));
     EXPECT_EQ(Row(1)[1], QStringLiteral("line one\rline two")) << "cancelled";
+}
+
+TEST_F(ViewerWindowTest, OnTheDesktopTheEditorAndItsDialogsKeepTheSizeTheyAreGiven) {
+    SetHostOnDesktop(true);  // the host docks its panel on the desktop
+    Open({{u"abc", u"x"}});
+    EXPECT_EQ(Geometry().size(), DesktopWindowSize());
+    SendMessageW(window_, SettingChangeMessage, SPI_SETSIPINFO, 0);
+    RunEvents();
+    EXPECT_EQ(Geometry().size(), DesktopWindowSize()) << "the panel does not move it";
+    WindowWidget(window_)->resize(600, 400);
+    RunEvents();
+    EXPECT_EQ(list_->height(), 400 - GetSystemMetrics(SM_CYMENU)) << "the list fills what the menu bar leaves";
+
+    QSize dialog;
+    QRect field;
+    Answer = [&](const ModalRequest& request) {
+        if (request.kind != ModalKind::Dialog || request.resourceId != AddDialogId) return ModalNotAnswered;
+        dialog = OpenDialog()->size();
+        field = DialogField<QPlainTextEdit>(ExpansionFieldId)->geometry();
+        return IDCANCEL;
+    };
+    Command(AddEntryCommand);
+    EXPECT_EQ(dialog, QSize(600, 400)) << "at the editor's size";
+    EXPECT_EQ(field.bottom(), 400 - ExpansionFieldBottomGap - 1);
+}
+
+TEST_F(ViewerWindowTest, EveryControlHasANameForScreenReaders) {
+    Open({{u"abc", u"x"}});
+    EXPECT_EQ(UnnamedControls(WindowWidget(window_)), std::vector<std::string>{});
+    std::vector<std::string> unnamed = {"the dialog did not open"};
+    Answer = [&](const ModalRequest& request) {
+        if (request.kind != ModalKind::Dialog || request.resourceId != AddDialogId) return ModalNotAnswered;
+        unnamed = UnnamedControls(OpenDialog());
+        return IDCANCEL;
+    };
+    Command(AddEntryCommand);
+    EXPECT_EQ(unnamed, std::vector<std::string>{});
 }
 
 TEST_F(ViewerWindowTest, DeleteRemovesTheRowAndSelectsNoOther) {

@@ -21,6 +21,7 @@ std::u16string Formatted(bool time, DWORD flags) {
 }
 
 struct MacroCase {
+    const char* label;
     const char16_t* lower;
     const char16_t* upper;
     bool time;
@@ -28,10 +29,11 @@ struct MacroCase {
 };
 
 const MacroCase MacroCases[] = {
-    {u"<shorttime>", u"<SHORTTIME>", true, LOCALE_NOUSEROVERRIDE | TIME_NOSECONDS},
-    {u"<longtime>", u"<LONGTIME>", true, LOCALE_NOUSEROVERRIDE},
-    {u"<shortdate>", u"<SHORTDATE>", false, DATE_SHORTDATE},
-    {u"<longdate>", u"<LONGDATE>", false, DATE_LONGDATE},
+    {"the short time is the time without seconds", u"<shorttime>", u"<SHORTTIME>", true,
+     LOCALE_NOUSEROVERRIDE | TIME_NOSECONDS},
+    {"the long time is the time with seconds", u"<longtime>", u"<LONGTIME>", true, LOCALE_NOUSEROVERRIDE},
+    {"the short date is the locale's short date", u"<shortdate>", u"<SHORTDATE>", false, DATE_SHORTDATE},
+    {"the long date is the locale's long date", u"<longdate>", u"<LONGDATE>", false, DATE_LONGDATE},
 };
 
 // The clock may tick between the expansion and the reference formatting.
@@ -42,6 +44,7 @@ void ExpectNowIn(const std::u16string& before, const std::u16string& actual, con
 
 TEST(ExpansionMacros, EachTokenInEitherCaseBecomesTheLocaleText) {
     for (const MacroCase& m : MacroCases) {
+        SCOPED_TRACE(m.label);
         for (const char16_t* token : {m.lower, m.upper}) {
             std::u16string before = Formatted(m.time, m.flags);
             std::u16string actual = Expand(u"Today is " + std::u16string(token) + u".");
@@ -94,35 +97,38 @@ TEST(ExpansionMacros, ResultStopsAtItsLimitWithoutCuttingADate) {
 }
 
 struct ReferenceCase {
+    const char* label;
     const char16_t* text;
     const char16_t* resolved;
 };
 
 const ReferenceCase ReferenceCases[] = {
-    {u"&#233;", u"\u00E9"},
-    {u"x&#233;y", u"x\u00E9y"},
-    {u"&#8364;5", u"\u20AC" u"5"},
-    {u"&#65601;", u"A"},  // the low 16 bits
-    {u"&#00065;", u"A"},
-    {u"&#999999999999999999999999;", u"\uFFFF"},  // any run of digits, no overflow
-    {u"&#123456789012345678901234567890;", u"\u0AD2"},
-    {u"&#;", u"&#;"},
-    {u"&#abc;", u"&#abc;"},
-    {u"&#65", u"&#65"},
-    {u"&#x41;", u"&#x41;"},
-    {u"&#&#66;", u"&#B"},
-    {u"&#65 &#66;", u"&#65 B"},
-    {u"&#38;#65;", u"&#65;"},  // a made ampersand starts nothing
-    {u"&#0;", u""},
-    {u"a&#65536;b", u"ab"},
-    {u"&#0;&#65;", u"&#65;"},  // the unit after a removed reference is not a start
-    {u"&#0;x&#66;", u"xB"},
-    {u"&&#35;65;", u"&#65;"},
-    {u"", u""},
+    {"a reference alone becomes its character", u"&#233;", u"\u00E9"},
+    {"a reference between letters", u"x&#233;y", u"x\u00E9y"},
+    {"a digit after the semicolon is text again", u"&#8364;5", u"\u20AC" u"5"},
+    {"the number keeps its low 16 bits", u"&#65601;", u"A"},
+    {"leading zeros are allowed", u"&#00065;", u"A"},
+    {"any run of digits, no overflow", u"&#999999999999999999999999;", u"\uFFFF"},
+    {"a number of thirty digits keeps its low 16 bits", u"&#123456789012345678901234567890;", u"\u0AD2"},
+    {"a reference without digits stays as typed", u"&#;", u"&#;"},
+    {"letters are no digits", u"&#abc;", u"&#abc;"},
+    {"a reference without its semicolon stays as typed", u"&#65", u"&#65"},
+    {"a hex reference stays as typed", u"&#x41;", u"&#x41;"},
+    {"an unfinished reference leaves the next one whole", u"&#&#66;", u"&#B"},
+    {"a space ends an unfinished reference", u"&#65 &#66;", u"&#65 B"},
+    {"a made ampersand starts nothing", u"&#38;#65;", u"&#65;"},
+    {"a reference to NUL is removed", u"&#0;", u""},
+    {"a number whose low 16 bits are zero is removed too", u"a&#65536;b", u"ab"},
+    {"the unit after a removed reference is not a start", u"&#0;&#65;", u"&#65;"},
+    {"a later reference after a removed one is still resolved", u"&#0;x&#66;", u"xB"},
+    {"a made hash starts nothing", u"&&#35;65;", u"&#65;"},
+    {"an empty text stays empty", u"", u""},
 };
 
 TEST(CharacterReferences, ResolveInPlace) {
     for (const ReferenceCase& c : ReferenceCases) {
+        SCOPED_TRACE(c.label);
+
         EXPECT_EQ(Resolve(c.text), c.resolved) << Utf16ToUtf8(c.text);
     }
 }

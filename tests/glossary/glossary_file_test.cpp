@@ -157,6 +157,8 @@ TEST_F(GlossaryFileTest, EntriesComeBackWholeWhateverTheCodePageLacks) {
         {"what it lacks below 256 is a reference", "windows-1250", {u"ni\u00F1o", u"\u00F1"}, "ni&#241;o\t&#241;",
          {u"ni\u00F1o", u"\u00F1"}},
         {"a stored line feed", nullptr, {u"lf", u"a\nb"}, "lf\ta\xB6" "b", {u"lf", u"a\rb"}},
+        {"bytes that would read as UTF-8 are kept apart", nullptr, {u"ae", u"\u00C3\u00A9"}, "ae\t\xC3&#169;",
+         {u"ae", u"\u00C3\u00A9"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);

@@ -49,13 +49,25 @@ TEST_F(GlossaryStoreTest, EntriesSortByShortFormAndSeeksLandAtOrAfter) {
     EXPECT_EQ(order, (std::vector<std::u16string>{u"a-b", u"aa", u"ab", u"ab", u"abc", u"b", u"\u00E9t\u00E9"}));
 
     const struct {
+        const char* label;
         const char16_t* text;
         const char16_t* found;
     } seeks[] = {
-        {u"ab", u"ab"}, {u"AB", u"ab"}, {u"abd", u"b"}, {u"abc", u"abc"}, {u"a", u"a-b"}, {u"", u"a-b"},
-        {u"c", u"\u00E9t\u00E9"}, {u"\u00C9", u"\u00E9t\u00E9"}, {u"\u00E9u", u"(none)"},
+        {"a short form is found as it is", u"ab", u"ab"},
+        {"a seek ignores case", u"AB", u"ab"},
+        {"a text between entries lands on the next", u"abd", u"b"},
+        {"a longer short form is found as it is", u"abc", u"abc"},
+        {"a beginning lands on the first entry it begins", u"a", u"a-b"},
+        {"the empty text lands on the first entry", u"", u"a-b"},
+        {"an accented letter sorts as its plain letter", u"c", u"\u00E9t\u00E9"},
+        {"an accented capital lands on its small letter", u"\u00C9", u"\u00E9t\u00E9"},
+        {"a seek past the last entry finds nothing", u"\u00E9u", u"(none)"},
     };
-    for (const auto& seek : seeks) EXPECT_EQ(FoundAtOrAfter(seek.text), seek.found) << Utf16ToUtf8(seek.text);
+    for (const auto& seek : seeks) {
+        SCOPED_TRACE(seek.label);
+        EXPECT_EQ(FoundAtOrAfter(seek.text), seek.found) << Utf16ToUtf8(seek.text);
+    }
+
     ASSERT_NE(FindAtOrAfter(u"abd"), 0u);
     ASSERT_NE(NextEntry(), 0u);
     EXPECT_EQ(ReadCurrent().shortForm, u"\u00E9t\u00E9");

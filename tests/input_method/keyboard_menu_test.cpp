@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <QLabel>
 #include <QMenu>
+#include <QPushButton>
 #include <QTimer>
 
 #include "tests/input_method/input_method_fixture.h"
@@ -197,8 +198,11 @@ TEST_F(OnDisplay, TheAboutBoxIsBuiltFromItsTemplate) {
         bool bold;
     };
     std::vector<std::pair<QString, Expected>> found;
+    bool okIsTheDefault = false;
+    Qt::WindowFlags flags;
     WhenShown<QDialog>([&](QDialog* dialog) {
         caption = dialog->windowTitle();
+        flags = dialog->windowFlags();
         dialogWidth = dialog->width();
         canUnloadNow = TaporaInput().canUnloadNow();
         for (QLabel* label : dialog->findChildren<QLabel*>()) {
@@ -209,11 +213,17 @@ TEST_F(OnDisplay, TheAboutBoxIsBuiltFromItsTemplate) {
             found.push_back({label->objectName() + "=" + label->text(),
                              {label->font().pixelSize(), label->font().weight() == QFont::Bold}});
         }
-        dialog->reject();  // the caption's close button
+        // OK ends the box as the caption's button does; Enter takes it.
+        QPushButton* ok = dialog->findChild<QPushButton*>();
+        ASSERT_NE(ok, nullptr);
+        okIsTheDefault = ok->text() == "OK" && ok->isDefault();
+        ok->click();
     });
     ChooseFromMenu({1002, ModalNotAnswered});
     EXPECT_EQ(caption, "About  Tapora " TAPORA_VERSION);
     EXPECT_GT(dialogWidth, 0);
+    EXPECT_TRUE(okIsTheDefault);
+    EXPECT_FALSE(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
     EXPECT_EQ(canUnloadNow, S_FALSE);
     ASSERT_EQ(found.size(), 11u);
     const std::pair<QString, Expected> first[] = {

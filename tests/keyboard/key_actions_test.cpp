@@ -228,6 +228,35 @@ TEST_F(KeyActionsTest, SideBarKeysSwitchAndWriteArrowsBack) {
     }
 }
 
+TEST_F(KeyActionsTest, ALatchedAltKeepsItsKeyPressedAsCtrlDoes) {
+    for (DWORD position : {1u, 2u}) {
+        SCOPED_TRACE(position == 1 ? "side bar left" : "side bar right");
+        SetSideBarPosition(position);
+        SetArrows(1);
+        Restart();
+        const GridCell alt = CellOfKind(EscapeAltKey);
+        ZoneCell altCell;
+        ASSERT_TRUE(FindZone(alt.row, alt.column, altCell));
+        Slide(alt, 0, Up);
+        EXPECT_TRUE(IsMarked(altCell)) << "on: drawn pressed";
+        // The bars are drawn afresh; the key stays pressed on whichever bar holds it.
+        TapKind(NumbersKey);
+        TapKind(ShowArrowsKey);
+        TapKind(LettersKey);
+        EXPECT_TRUE(IsMarked(altCell));
+        TapLetter(u'a');
+        EXPECT_FALSE(IsMarked(altCell)) << "the letter used it up";
+        EXPECT_EQ(TakeWords(), "+Alt Alt+a -Alt");
+
+        // Off again by a tap on it.
+        Slide(alt, 0, Up);
+        EXPECT_TRUE(IsMarked(altCell));
+        Tap(alt);
+        EXPECT_FALSE(IsMarked(altCell));
+        EXPECT_EQ(TakeWords(), "+Alt -Alt");
+    }
+}
+
 TEST_F(KeyActionsTest, HideGlossaryEditorAndMenuKeys) {
     static std::vector<std::string> record;
     record.clear();

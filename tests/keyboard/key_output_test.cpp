@@ -22,6 +22,7 @@ protected:
 
 TEST_F(KeyOutputTest, CharacterEventsCarryTheLatches) {
     struct Case {
+        const char* label;
         WCHAR ch;
         std::vector<Modifier> held;
         UINT vk;
@@ -30,37 +31,40 @@ TEST_F(KeyOutputTest, CharacterEventsCarryTheLatches) {
         UINT word;
     };
     const Case cases[] = {
-        {u'a', {}, 65, 0x00000080, 0x00010000, 0x61},
-        {u'a', {CtrlModifier}, 65, 0x40000080, 0x40010000, 1},
-        {u'Z', {CtrlModifier}, 90, 0x40000080, 0x40010000, 26},
-        {u'1', {CtrlModifier}, 49, 0x40010080, 0x40010000, 0xFFFFFFFF},
-        {u'2', {CtrlModifier}, 50, 0x40000080, 0x40010000, 0},
-        {u'@', {CtrlModifier}, 50, 0x40000080, 0x40010000, 0},
-        {u'{', {CtrlModifier}, 219, 0x40000080, 0x40010000, 27},
-        {u'|', {CtrlModifier}, 220, 0x40000080, 0x40010000, 28},
-        {u']', {CtrlModifier}, 221, 0x40000080, 0x40010000, 29},
-        {u'6', {CtrlModifier}, 54, 0x40000080, 0x40010000, 30},
-        {u'-', {CtrlModifier}, 189, 0x40000080, 0x40010000, 31},
-        {u' ', {CtrlModifier}, 32, 0x40000080, 0x40010000, 32},
-        {u'\r', {CtrlModifier}, 13, 0x40000080, 0x40010000, 10},
-        {u'\b', {CtrlModifier}, 8, 0x40010080, 0x40010000, 0xFFFFFFFF},
-        {u'\u00E9', {CtrlModifier}, 0, 0x40010080, 0x40010000, 0xFFFFFFFF},
-        {u'A', {ShiftModifier}, 65, 0x20000080, 0x20010000, 0x41},
-        {u'a', {AltModifier}, 65, 0x10000080, 0x10010000, 0x61},
-        {u'x', {ShiftModifier, CtrlModifier, AltModifier}, 88, 0x70000080, 0x70010000, 24},
-        {u'a', {CapsLockModifier}, 65, 0x00000080, 0x00010000, 0x61},
-        {u'\u00E9', {}, 0, 0x80, 0x00010000, 0xE9},
-        {u'`', {}, 0, 0x80, 0x00010000, 0x60},
-        {u'~', {}, 0, 0x80, 0x00010000, 0x7E},
-        {u'\n', {}, 0, 0x80, 0x00010000, 0x0A},
-        {u')', {}, 48, 0x80, 0x00010000, 0x29},
-        {u'"', {}, 222, 0x80, 0x00010000, 0x22},
-        {u':', {}, 186, 0x80, 0x00010000, 0x3A},
-        {u'?', {}, 191, 0x80, 0x00010000, 0x3F},
-        {u'\\', {}, 220, 0x80, 0x00010000, 0x5C},
-        {u'\t', {}, 9, 0x80, 0x00010000, 0x09},
+        {"a plain letter is its key and its character", u'a', {}, 65, 0x00000080, 0x00010000, 0x61},
+        {"a letter under Ctrl is its control code", u'a', {CtrlModifier}, 65, 0x40000080, 0x40010000, 1},
+        {"a capital under Ctrl is the same control code", u'Z', {CtrlModifier}, 90, 0x40000080, 0x40010000, 26},
+        {"a digit under Ctrl has no control code", u'1', {CtrlModifier}, 49, 0x40010080, 0x40010000, 0xFFFFFFFF},
+        {"Ctrl with 2 is NUL", u'2', {CtrlModifier}, 50, 0x40000080, 0x40010000, 0},
+        {"Ctrl with @ is NUL on the 2 key", u'@', {CtrlModifier}, 50, 0x40000080, 0x40010000, 0},
+        {"Ctrl with a brace is Escape", u'{', {CtrlModifier}, 219, 0x40000080, 0x40010000, 27},
+        {"Ctrl with a bar is code 28", u'|', {CtrlModifier}, 220, 0x40000080, 0x40010000, 28},
+        {"Ctrl with a bracket is code 29", u']', {CtrlModifier}, 221, 0x40000080, 0x40010000, 29},
+        {"Ctrl with 6 is code 30", u'6', {CtrlModifier}, 54, 0x40000080, 0x40010000, 30},
+        {"Ctrl with a minus is code 31", u'-', {CtrlModifier}, 189, 0x40000080, 0x40010000, 31},
+        {"a space under Ctrl stays a space", u' ', {CtrlModifier}, 32, 0x40000080, 0x40010000, 32},
+        {"Enter under Ctrl is a line feed", u'\r', {CtrlModifier}, 13, 0x40000080, 0x40010000, 10},
+        {"Backspace under Ctrl has no control code", u'\b', {CtrlModifier}, 8, 0x40010080, 0x40010000, 0xFFFFFFFF},
+        {"a letter without a key has no control code", u'\u00E9', {CtrlModifier}, 0, 0x40010080, 0x40010000,
+         0xFFFFFFFF},
+        {"Shift sets its flag", u'A', {ShiftModifier}, 65, 0x20000080, 0x20010000, 0x41},
+        {"Alt sets its flag and keeps the character", u'a', {AltModifier}, 65, 0x10000080, 0x10010000, 0x61},
+        {"all three latches set their flags and Ctrl gives the code", u'x',
+         {ShiftModifier, CtrlModifier, AltModifier}, 88, 0x70000080, 0x70010000, 24},
+        {"Caps Lock sets no flag", u'a', {CapsLockModifier}, 65, 0x00000080, 0x00010000, 0x61},
+        {"a letter without a key goes as its character alone", u'\u00E9', {}, 0, 0x80, 0x00010000, 0xE9},
+        {"the grave accent has no key", u'`', {}, 0, 0x80, 0x00010000, 0x60},
+        {"the tilde has no key", u'~', {}, 0, 0x80, 0x00010000, 0x7E},
+        {"a line feed has no key", u'\n', {}, 0, 0x80, 0x00010000, 0x0A},
+        {"a shifted symbol takes its digit's key", u')', {}, 48, 0x80, 0x00010000, 0x29},
+        {"a quote takes the quote key", u'"', {}, 222, 0x80, 0x00010000, 0x22},
+        {"a colon takes the semicolon key", u':', {}, 186, 0x80, 0x00010000, 0x3A},
+        {"a question mark takes the slash key", u'?', {}, 191, 0x80, 0x00010000, 0x3F},
+        {"a backslash takes its key", u'\\', {}, 220, 0x80, 0x00010000, 0x5C},
+        {"a tab takes the Tab key", u'\t', {}, 9, 0x80, 0x00010000, 0x09},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
         for (Modifier m : c.held) PressModifier(m);
         callback_.events.clear();
         SendCharacter(c.ch);
@@ -80,15 +84,22 @@ TEST_F(KeyOutputTest, CharacterEventsCarryTheLatches) {
 
 TEST_F(KeyOutputTest, CursorKeys) {
     struct Case {
+        const char* label;
         CursorKey key;
         UINT vk;
         UINT word;
     };
     const Case cases[] = {
-        {HomeCursorKey, 36, 0}, {EndCursorKey, 35, 0},   {LeftCursorKey, 37, 27},
-        {RightCursorKey, 39, 26}, {DownCursorKey, 40, 25}, {UpCursorKey, 38, 24},
+        {"Home carries no character", HomeCursorKey, 36, 0},
+        {"End carries no character", EndCursorKey, 35, 0},
+        {"Left carries the left arrow's code", LeftCursorKey, 37, 27},
+        {"Right carries the right arrow's code", RightCursorKey, 39, 26},
+        {"Down carries the down arrow's code", DownCursorKey, 40, 25},
+        {"Up carries the up arrow's code", UpCursorKey, 38, 24},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+
         callback_.events.clear();
         SendCursorKey(c.key);
         ASSERT_EQ(callback_.events.size(), 2u);

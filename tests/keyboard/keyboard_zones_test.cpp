@@ -21,18 +21,31 @@ protected:
 
 TEST_F(ZonesTest, FindZoneForBothSideBarPositions) {
     struct Case {
+        const char* label;
         DWORD position;
         int column;
         ZoneId zone;
         int localColumn;
     };
     const Case cases[] = {
-        {1, 0, SidebarZone, 0}, {1, 1, LeftZone, 0},   {1, 2, LeftZone, 1},   {1, 3, MainZone, 0},
-        {1, 8, MainZone, 5},    {1, 9, SymbolZone, 0}, {1, 11, RightZone, 0}, {1, 12, RightZone, 1},
-        {2, 0, LeftZone, 0},    {2, 2, MainZone, 0},   {2, 7, MainZone, 5},   {2, 8, SymbolZone, 0},
-        {2, 10, RightZone, 0},  {2, 11, RightZone, 1}, {2, 12, SidebarZone, 0},
+        {"side bar at the left: it takes column 0", 1, 0, SidebarZone, 0},
+        {"side bar at the left: the left zone starts after it", 1, 1, LeftZone, 0},
+        {"side bar at the left: the left zone's second column", 1, 2, LeftZone, 1},
+        {"side bar at the left: the main zone starts", 1, 3, MainZone, 0},
+        {"side bar at the left: the main zone's last column", 1, 8, MainZone, 5},
+        {"side bar at the left: the symbol zone starts", 1, 9, SymbolZone, 0},
+        {"side bar at the left: the right zone starts", 1, 11, RightZone, 0},
+        {"side bar at the left: the right zone's second column", 1, 12, RightZone, 1},
+        {"side bar at the right: the left zone takes column 0", 2, 0, LeftZone, 0},
+        {"side bar at the right: the main zone starts", 2, 2, MainZone, 0},
+        {"side bar at the right: the main zone's last column", 2, 7, MainZone, 5},
+        {"side bar at the right: the symbol zone starts", 2, 8, SymbolZone, 0},
+        {"side bar at the right: the right zone starts", 2, 10, RightZone, 0},
+        {"side bar at the right: the right zone's second column", 2, 11, RightZone, 1},
+        {"side bar at the right: it takes the last column", 2, 12, SidebarZone, 0},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
         SetSideBarPosition(c.position);
         ZoneCell found;
         ASSERT_TRUE(FindZone(3, c.column, found));
@@ -73,6 +86,7 @@ TEST_F(ZonesTest, DefaultSlidesGiveTheOtherCase) {
 
 TEST_F(ZonesTest, PerDirectionActionsPickTheSlidePanel) {
     struct Case {
+        const char* label;
         int slideCode;
         DWORD action;
         int panel;   // set on MainZone before evaluating
@@ -80,27 +94,29 @@ TEST_F(ZonesTest, PerDirectionActionsPickTheSlidePanel) {
         WCHAR expected;  // 0: nothing
     };
     const Case cases[] = {
-        {North, GraveSlide, LetterNormal, u't', u'\u00FE'},
-        {North, GraveSlide, LetterAcute, u'\u00E9', u'\u00E8'},  // an accent panel slides like the plain one
-        {South, UmlautSlide, LetterNormal, u'm', u'\u00B5'},
-        {South, UmlautSlide, CapsNormal, u'M', u'M'},
-        {East, AcuteSlide, CapsNormal, u'C', u'\u00C7'},
-        {West + LongSlide, CircumflexSlide, LetterNormal, u'z', u'\u017E'},
-        {NorthEast, SameLetter, LetterNormal, u'k', u'k'},
-        {NorthEast, RingSlashSlide, LetterNormal, u'a', u'\u00E5'},
-        {NorthEast, RingSlashSlide, LetterNormal, u'e', 0},
-        {NorthEast, RingSlashSlide, CapsNormal, u'O', u'\u00D8'},
-        {SouthEast, LigatureSlide, LetterNormal, u'o', u'\u0153'},
-        {SouthEast, LigatureSlide, CapsNormal, u'A', u'\u00C6'},
-        {SouthWest, TildeSlide, LetterNormal, u'n', u'\u00F1'},
-        {SouthWest, TildeSlide, CapsNormal, u'N', u'\u00D1'},
-        {SouthWest, TildeSlide, LetterNormal, u'b', 0},
-        {North, CustomTextSlide, LetterNormal, u'b', 0},
-        {North, CapitalSlide, NumberCalcul, u'7', 0},
-        {North, SameLetter, NumberPhone, u'7', u'7'},
-        {North, GraveSlide, NumberShifted, u'\u00B1', 0},
+        {"a grave slide reads the grave panel: t gives thorn", North, GraveSlide, LetterNormal, u't', u'\u00FE'},
+        {"an accent panel slides like the plain one", North, GraveSlide, LetterAcute, u'\u00E9', u'\u00E8'},
+        {"an umlaut slide on m gives micro", South, UmlautSlide, LetterNormal, u'm', u'\u00B5'},
+        {"the capitals' umlaut panel keeps M", South, UmlautSlide, CapsNormal, u'M', u'M'},
+        {"an acute slide on C gives C cedilla", East, AcuteSlide, CapsNormal, u'C', u'\u00C7'},
+        {"a long slide takes its direction's action", West + LongSlide, CircumflexSlide, LetterNormal, u'z',
+         u'\u017E'},
+        {"a same-letter slide gives the letter tapped", NorthEast, SameLetter, LetterNormal, u'k', u'k'},
+        {"a ring-slash slide on a gives a ring", NorthEast, RingSlashSlide, LetterNormal, u'a', u'\u00E5'},
+        {"a ring-slash slide on e gives nothing", NorthEast, RingSlashSlide, LetterNormal, u'e', 0},
+        {"a ring-slash slide on O gives O slash", NorthEast, RingSlashSlide, CapsNormal, u'O', u'\u00D8'},
+        {"a ligature slide on o gives oe", SouthEast, LigatureSlide, LetterNormal, u'o', u'\u0153'},
+        {"a ligature slide on A gives AE", SouthEast, LigatureSlide, CapsNormal, u'A', u'\u00C6'},
+        {"a tilde slide on n gives n tilde", SouthWest, TildeSlide, LetterNormal, u'n', u'\u00F1'},
+        {"a tilde slide on N gives N tilde", SouthWest, TildeSlide, CapsNormal, u'N', u'\u00D1'},
+        {"a tilde slide on b gives nothing", SouthWest, TildeSlide, LetterNormal, u'b', 0},
+        {"a custom-text slide gives no character", North, CustomTextSlide, LetterNormal, u'b', 0},
+        {"a capital slide on the calculator numbers gives nothing", North, CapitalSlide, NumberCalcul, u'7', 0},
+        {"a same-letter slide on the phone numbers gives the digit", North, SameLetter, NumberPhone, u'7', u'7'},
+        {"a grave slide on the shifted numbers gives nothing", North, GraveSlide, NumberShifted, u'\u00B1', 0},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
         SetSlideAction(c.slideCode, c.action);
         SetPanel(c.panel);
         const GridCell cell = CellOf(c.tap);
@@ -123,16 +139,24 @@ TEST_F(ZonesTest, SymbolKeysBySetting) {
     // The first symbol cell, upper-left triangle and lower-right part.
     const GridCell first = {0, ZoneRecord(SymbolZone).firstColumn};
     struct Case {
+        const char* label;
         DWORD symbols;
         int slideCode;
         int half;
         WCHAR expected;
     };
     const Case cases[] = {
-        {0, -1, 1, u'-'}, {0, -1, 0, u'1'}, {0, North, 1, 0},   {1, -1, 1, u'1'},
-        {1, North, 0, u'-'}, {2, -1, 0, u'-'}, {2, South, 1, u'1'},
+        {"half cells: a tap above the diagonal gives punctuation", 0, -1, 1, u'-'},
+        {"half cells: a tap below the diagonal gives a digit", 0, -1, 0, u'1'},
+        {"half cells: a slide gives nothing", 0, North, 1, 0},
+        {"digits on taps: either half gives the digit", 1, -1, 1, u'1'},
+        {"digits on taps: a slide gives punctuation", 1, North, 0, u'-'},
+        {"punctuation on taps: either half gives punctuation", 2, -1, 0, u'-'},
+        {"punctuation on taps: a slide gives the digit", 2, South, 1, u'1'},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+
         SetSymbols(c.symbols);
         SetPanel(SymbolNormal);
         EXPECT_EQ(Evaluate(first, c.slideCode, c.half).character, c.expected)

@@ -50,20 +50,35 @@ TEST(LetterPanels, CapitalPanelHoldsTheCapitalOfEveryCell) {
 
 TEST(LetterPanels, AccentPanelsChangeOnlyTheirListedLetters) {
     struct Case {
+        const char* label;
         int panel;
         WCHAR letter;  // the lowercase letter whose cell is read
         WCHAR expected;
     };
     const Case cases[] = {
-        {LetterGrave, u'a', u'\u00E0'}, {LetterGrave, u't', u'\u00FE'}, {LetterGrave, u'd', u'\u00F0'},
-        {LetterGrave, u'b', u'b'},      {CapsGrave, u't', u'\u00DE'},   {CapsGrave, u'b', u'B'},
-        {LetterAcute, u'c', u'\u00E7'}, {LetterAcute, u'y', u'\u00FD'}, {CapsAcute, u'y', u'\u00DD'},
-        {LetterCircum, u's', u'\u0161'}, {CapsCircum, u'z', u'\u017D'}, {CapsCircum, u'e', u'\u00CA'},
-        {LetterUmlaut, u'm', u'\u00B5'}, {LetterUmlaut, u's', u'\u00DF'}, {LetterUmlaut, u'n', u'\u00F1'},
-        {CapsUmlaut, u'm', u'M'},       {CapsUmlaut, u's', u'\u00DF'},  {CapsUmlaut, u'y', u'\u0178'},
-        {CapsUmlaut, u'u', u'\u00DC'},  {LetterUmlaut, u'q', u'q'},
+        {"grave a is a with a grave", LetterGrave, u'a', u'\u00E0'},
+        {"grave t is thorn", LetterGrave, u't', u'\u00FE'},
+        {"grave d is eth", LetterGrave, u'd', u'\u00F0'},
+        {"a letter without a grave form stays", LetterGrave, u'b', u'b'},
+        {"capital grave T is capital thorn", CapsGrave, u't', u'\u00DE'},
+        {"a capital without a grave form stays", CapsGrave, u'b', u'B'},
+        {"acute c is c cedilla", LetterAcute, u'c', u'\u00E7'},
+        {"acute y is y acute", LetterAcute, u'y', u'\u00FD'},
+        {"capital acute Y is Y acute", CapsAcute, u'y', u'\u00DD'},
+        {"circumflex s is s caron", LetterCircum, u's', u'\u0161'},
+        {"capital circumflex Z is Z caron", CapsCircum, u'z', u'\u017D'},
+        {"capital circumflex E is E circumflex", CapsCircum, u'e', u'\u00CA'},
+        {"umlaut m is micro", LetterUmlaut, u'm', u'\u00B5'},
+        {"umlaut s is sharp s", LetterUmlaut, u's', u'\u00DF'},
+        {"umlaut n is n tilde", LetterUmlaut, u'n', u'\u00F1'},
+        {"micro has no capital: capital umlaut M stays M", CapsUmlaut, u'm', u'M'},
+        {"sharp s has no capital: the capitals keep it", CapsUmlaut, u's', u'\u00DF'},
+        {"capital umlaut Y is Y diaeresis", CapsUmlaut, u'y', u'\u0178'},
+        {"capital umlaut U is U diaeresis", CapsUmlaut, u'u', u'\u00DC'},
+        {"a letter without an umlaut form stays", LetterUmlaut, u'q', u'q'},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
         int row, column;
         ASSERT_TRUE(LetterCell(c.letter, row, column));
         EXPECT_EQ(PanelCharacter(c.panel, row, column), c.expected) << Utf8(PictureName(c.panel)) << " " << char(c.letter);
@@ -72,18 +87,25 @@ TEST(LetterPanels, AccentPanelsChangeOnlyTheirListedLetters) {
 
 TEST(LetterPanels, SpaceCellsHoldTheAccentMarks) {
     struct Case {
+        const char* label;
         int panel;
         WCHAR left;   // row 2, columns 0 and 1
         WCHAR right;  // row 2, columns 4 and 5
     };
     const Case cases[] = {
-        {LetterNormal, u' ', u' '},           {CapsNormal, u' ', u' '},
-        {LetterGrave, u'`', u'`'},            {CapsGrave, u'`', u'`'},
-        {LetterAcute, u'\'', u'\u00B0'},      {CapsAcute, u'\u00B4', u'\u00B8'},
-        {LetterCircum, u'^', u'^'},           {CapsCircum, u'\u02C6', u'\u02C6'},
-        {LetterUmlaut, u'~', u'"'},           {CapsUmlaut, u'\u02DC', u'\u00A8'},
+        {"the plain letters have two spaces", LetterNormal, u' ', u' '},
+        {"the capitals have two spaces", CapsNormal, u' ', u' '},
+        {"grave: both hold the grave accent", LetterGrave, u'`', u'`'},
+        {"capital grave: both hold the grave accent", CapsGrave, u'`', u'`'},
+        {"acute: an apostrophe and a degree sign", LetterAcute, u'\'', u'\u00B0'},
+        {"capital acute: the acute accent and the cedilla", CapsAcute, u'\u00B4', u'\u00B8'},
+        {"circumflex: both hold the caret", LetterCircum, u'^', u'^'},
+        {"capital circumflex: both hold the modifier circumflex", CapsCircum, u'\u02C6', u'\u02C6'},
+        {"umlaut: a tilde and a quote", LetterUmlaut, u'~', u'"'},
+        {"capital umlaut: the small tilde and the diaeresis", CapsUmlaut, u'\u02DC', u'\u00A8'},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
         for (int column : {0, 1}) EXPECT_EQ(PanelCharacter(c.panel, 2, column), c.left) << Utf8(PictureName(c.panel));
         for (int column : {4, 5}) EXPECT_EQ(PanelCharacter(c.panel, 2, column), c.right) << Utf8(PictureName(c.panel));
     }
@@ -91,67 +113,115 @@ TEST(LetterPanels, SpaceCellsHoldTheAccentMarks) {
 
 TEST(CharacterPanels, SpotCells) {
     struct Case {
+        const char* label;
         int panel;
         int row;
         int column;
         WCHAR expected;
     };
     const Case cases[] = {
-        {NumberCalcul, 0, 3, u'\u00D7'}, {NumberCalcul, 1, 3, u'7'},      {NumberCalcul, 3, 5, u'3'},
-        {NumberCalcul, 2, 1, u' '},      {NumberCalcul, 4, 0, u'\u20AC'}, {NumberPhone, 1, 3, u'1'},
-        {NumberPhone, 3, 5, u'9'},       {NumberPhone, 4, 5, u'#'},       {NumberShifted, 0, 1, u'\u009D'},
-        {NumberShifted, 1, 1, u'\u0081'}, {NumberShifted, 2, 0, u'\u00A0'}, {NumberShifted, 2, 1, u'\u00A0'},
-        {NumberShifted, 3, 3, u'\u201A'}, {NumberShifted, 4, 4, u'\u00AD'}, {NumberShifted, 4, 5, u'\u2026'},
-        {SymbolPunctuation, 0, 0, u'-'}, {SymbolPunctuation, 3, 1, u'('}, {SymbolPunctuation, 4, 1, u')'},
-        {SymbolNumber, 0, 0, u'1'},      {SymbolNumber, 4, 1, u'0'},      {SymbolGrave, 4, 1, u'\u2014'},
-        {SymbolAcute, 2, 1, u'\u2122'},  {SymbolCircum, 0, 0, u'\u2039'}, {SymbolUmlaut, 4, 1, u'\u00A6'},
-        {SymbolShifted, 3, 0, u'"'},     {SymbolShifted, 4, 0, u'\\'},    {SymbolShifted, 4, 1, u'\u201D'},
+        {"calculator: the multiplication sign on the top row", NumberCalcul, 0, 3, u'\u00D7'},
+        {"calculator: 7 starts the digits", NumberCalcul, 1, 3, u'7'},
+        {"calculator: 3 ends the third row of digits", NumberCalcul, 3, 5, u'3'},
+        {"calculator: the wide key is a space", NumberCalcul, 2, 1, u' '},
+        {"calculator: the euro sign on the bottom row", NumberCalcul, 4, 0, u'\u20AC'},
+        {"phone: 1 starts the digits", NumberPhone, 1, 3, u'1'},
+        {"phone: 9 ends the third row of digits", NumberPhone, 3, 5, u'9'},
+        {"phone: the hash sign on the bottom row", NumberPhone, 4, 5, u'#'},
+        {"shifted numbers: a cell may hold a code the code page leaves unused", NumberShifted, 0, 1, u'\u009D'},
+        {"shifted numbers: another unused code", NumberShifted, 1, 1, u'\u0081'},
+        {"shifted numbers: the wide key's first cell is a no-break space", NumberShifted, 2, 0, u'\u00A0'},
+        {"shifted numbers: the wide key's second cell is one too", NumberShifted, 2, 1, u'\u00A0'},
+        {"shifted numbers: the low quote", NumberShifted, 3, 3, u'\u201A'},
+        {"shifted numbers: the soft hyphen", NumberShifted, 4, 4, u'\u00AD'},
+        {"shifted numbers: the ellipsis", NumberShifted, 4, 5, u'\u2026'},
+        {"punctuation: the minus first", SymbolPunctuation, 0, 0, u'-'},
+        {"punctuation: the opening bracket", SymbolPunctuation, 3, 1, u'('},
+        {"punctuation: the closing bracket last", SymbolPunctuation, 4, 1, u')'},
+        {"symbol digits: 1 first", SymbolNumber, 0, 0, u'1'},
+        {"symbol digits: 0 last", SymbolNumber, 4, 1, u'0'},
+        {"grave symbols: the em dash", SymbolGrave, 4, 1, u'\u2014'},
+        {"acute symbols: the trade mark", SymbolAcute, 2, 1, u'\u2122'},
+        {"circumflex symbols: the single angle quote", SymbolCircum, 0, 0, u'\u2039'},
+        {"umlaut symbols: the broken bar", SymbolUmlaut, 4, 1, u'\u00A6'},
+        {"shifted symbols: the straight quote", SymbolShifted, 3, 0, u'"'},
+        {"shifted symbols: the backslash", SymbolShifted, 4, 0, u'\\'},
+        {"shifted symbols: the closing curly quote", SymbolShifted, 4, 1, u'\u201D'},
     };
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
         EXPECT_EQ(PanelCharacter(c.panel, c.row, c.column), c.expected)
             << Utf8(PictureName(c.panel)) << " " << c.row << "," << c.column;
+    }
 }
 
 TEST(KindPanels, SpotCells) {
     struct Case {
+        const char* label;
         int panel;
         int row;
         int column;
         int expected;
     };
     const Case cases[] = {
-        {LeftAbc, 0, 1, EscapeAltKey},      {LeftAbc, 4, 0, LettersKey},       {Left123, 4, 1, NumbersKey},
-        {LeftAccents, 2, 1, ShiftKey},      {LeftAccents, 3, 0, GraveKey},     {LeftAccents, 3, 1, AcuteKey},
-        {LeftAccents, 4, 0, CircumflexKey}, {LeftAccents, 4, 1, UmlautKey},    {LeftArrows, 3, 0, HomeUpKey},
-        {LeftArrows, 3, 1, LeftArrowKey},   {LeftArrows, 4, 0, EndDownKey},    {LeftArrows, 4, 1, RightArrowKey},
-        {RightAbc, 0, 0, BackspaceDeleteKey}, {RightAbc, 1, 1, EnterKey},      {Right123, 2, 0, CapsLockKey},
-        {Right123, 3, 1, CtrlKey},          {RightAccents, 3, 0, AcuteKey},    {RightAccents, 4, 1, CircumflexKey},
-        {RightArrows, 3, 0, LeftArrowKey},  {RightArrows, 3, 1, HomeUpKey},    {RightArrows, 4, 1, EndDownKey},
-        {SidebarAccents, 0, 0, HideKeyboardKey}, {SidebarAccents, 3, 0, ShowAccentsKey},
-        {LeftSidebarArrows, 3, 0, ShowArrowsKey}, {RightSidebarArrows, 4, 0, MenuKey},
-        {RightSidebarArrows, 1, 0, GlossaryEditorKey}, {SidebarAccents, 2, 0, ExpandKey},
+        {"left letters: Esc and Alt at the top", LeftAbc, 0, 1, EscapeAltKey},
+        {"left letters: the letters key at the bottom", LeftAbc, 4, 0, LettersKey},
+        {"left numbers: the numbers key at the bottom", Left123, 4, 1, NumbersKey},
+        {"left accents: Shift", LeftAccents, 2, 1, ShiftKey},
+        {"left accents: grave", LeftAccents, 3, 0, GraveKey},
+        {"left accents: acute", LeftAccents, 3, 1, AcuteKey},
+        {"left accents: circumflex", LeftAccents, 4, 0, CircumflexKey},
+        {"left accents: umlaut", LeftAccents, 4, 1, UmlautKey},
+        {"left arrows: Home and Up", LeftArrows, 3, 0, HomeUpKey},
+        {"left arrows: Left", LeftArrows, 3, 1, LeftArrowKey},
+        {"left arrows: End and Down", LeftArrows, 4, 0, EndDownKey},
+        {"left arrows: Right", LeftArrows, 4, 1, RightArrowKey},
+        {"right letters: Backspace and Delete at the top", RightAbc, 0, 0, BackspaceDeleteKey},
+        {"right letters: Enter", RightAbc, 1, 1, EnterKey},
+        {"right numbers: Caps Lock", Right123, 2, 0, CapsLockKey},
+        {"right numbers: Ctrl", Right123, 3, 1, CtrlKey},
+        {"right accents: acute mirrors the left bar", RightAccents, 3, 0, AcuteKey},
+        {"right accents: circumflex mirrors the left bar", RightAccents, 4, 1, CircumflexKey},
+        {"right arrows: Left mirrors the left bar", RightArrows, 3, 0, LeftArrowKey},
+        {"right arrows: Home and Up mirror the left bar", RightArrows, 3, 1, HomeUpKey},
+        {"right arrows: End and Down mirror the left bar", RightArrows, 4, 1, EndDownKey},
+        {"side bar: hide the keyboard at the top", SidebarAccents, 0, 0, HideKeyboardKey},
+        {"side bar: show the accents", SidebarAccents, 3, 0, ShowAccentsKey},
+        {"left side bar with arrows: show the arrows", LeftSidebarArrows, 3, 0, ShowArrowsKey},
+        {"right side bar with arrows: the menu at the bottom", RightSidebarArrows, 4, 0, MenuKey},
+        {"right side bar with arrows: the glossary editor", RightSidebarArrows, 1, 0, GlossaryEditorKey},
+        {"side bar: expand", SidebarAccents, 2, 0, ExpandKey},
     };
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
         EXPECT_EQ(PanelKind(c.panel, c.row, c.column), c.expected)
             << Utf8(PictureName(c.panel)) << " " << c.row << "," << c.column;
+    }
 }
 
 TEST(SpanTables, WideKeysAndSingleCells) {
     struct Case {
+        const char* label;
         SpanTable table;
         int row;
         int column;
         KeySpan expected;
     };
     const Case cases[] = {
-        {LetterSpans, 2, 1, {0, 2, 1, 2}},     {LetterSpans, 2, 4, {4, 2, 5, 2}},
-        {LetterSpans, 2, 3, {3, 2, 3, 2}},     {LetterSpans, 0, 0, {0, 0, 0, 0}},
-        {NumberSpans, 2, 0, {0, 2, 1, 2}},     {NumberSpans, 2, 5, {5, 2, 5, 2}},
-        {SingleCellSpans, 2, 1, {1, 2, 1, 2}}, {BarRowSpans, 4, 1, {0, 4, 1, 4}},
-        {BarSplitSpans, 2, 1, {0, 2, 1, 2}},   {BarSplitSpans, 3, 1, {1, 3, 1, 3}},
-        {BarSplitSpans, 4, 0, {0, 4, 0, 4}},
+        {"letters: the left space key spans columns 0 and 1", LetterSpans, 2, 1, {0, 2, 1, 2}},
+        {"letters: the right space key spans columns 4 and 5", LetterSpans, 2, 4, {4, 2, 5, 2}},
+        {"letters: a cell between the space keys is its own key", LetterSpans, 2, 3, {3, 2, 3, 2}},
+        {"letters: a letter is one cell", LetterSpans, 0, 0, {0, 0, 0, 0}},
+        {"numbers: the space key spans columns 0 and 1", NumberSpans, 2, 0, {0, 2, 1, 2}},
+        {"numbers: the right end of the space row is one cell", NumberSpans, 2, 5, {5, 2, 5, 2}},
+        {"single cells: every cell is its own key", SingleCellSpans, 2, 1, {1, 2, 1, 2}},
+        {"bar rows: a key spans both columns", BarRowSpans, 4, 1, {0, 4, 1, 4}},
+        {"split bar: the upper rows span both columns", BarSplitSpans, 2, 1, {0, 2, 1, 2}},
+        {"split bar: row 3 is split", BarSplitSpans, 3, 1, {1, 3, 1, 3}},
+        {"split bar: row 4 is split", BarSplitSpans, 4, 0, {0, 4, 0, 4}},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
         const KeySpan got = SpanOf(c.table, c.row, c.column);
         EXPECT_EQ((std::array<int, 4>{got.firstColumn, got.firstRow, got.lastColumn, got.lastRow}),
                   (std::array<int, 4>{c.expected.firstColumn, c.expected.firstRow, c.expected.lastColumn,
@@ -162,22 +232,31 @@ TEST(SpanTables, WideKeysAndSingleCells) {
 
 TEST(InsetTables, SpotCells) {
     struct Case {
+        const char* label;
         InsetTable table;
         int row;
         int column;
         std::array<int, 4> expected;  // left, top, right, bottom
     };
     const Case cases[] = {
-        {LetterInsets, 0, 0, {1, 2, 0, 1}},   {LetterInsets, 1, 5, {1, 0, 1, 1}},
-        {LetterInsets, 2, 4, {1, 0, 1, 1}},   {LetterInsets, 3, 4, {1, 0, 0, 1}},
-        {NumberInsets, 2, 4, {1, 0, 0, 1}},   {NumberInsets, 0, 5, {1, 2, 1, 1}},
-        {SymbolInsets, 0, 0, {1, 2, 0, 1}},   {SymbolInsets, 3, 1, {1, 0, 1, 1}},
-        {BarRowInsets, 0, 0, {1, 2, 1, 1}},   {BarRowInsets, 4, 1, {1, 0, 1, 2}},
-        {BarSplitInsets, 3, 1, {0, 0, 1, 1}}, {BarSplitInsets, 4, 0, {1, 0, 1, 1}},
-        {BarSplitInsets, 2, 1, {1, 0, 1, 1}}, {SidebarInsets, 0, 0, {3, 3, 3, 1}},
-        {SidebarInsets, 4, 0, {1, 0, 1, 1}},
+        {"letters: the top row is inset 2 from the top", LetterInsets, 0, 0, {1, 2, 0, 1}},
+        {"letters: the last column is inset from the right", LetterInsets, 1, 5, {1, 0, 1, 1}},
+        {"letters: so is the right space key's first cell", LetterInsets, 2, 4, {1, 0, 1, 1}},
+        {"letters: column 4 of another row is not", LetterInsets, 3, 4, {1, 0, 0, 1}},
+        {"numbers: column 4 of the space row is not inset from the right", NumberInsets, 2, 4, {1, 0, 0, 1}},
+        {"numbers: the last column's top cell", NumberInsets, 0, 5, {1, 2, 1, 1}},
+        {"symbols: the first column is not inset from the right", SymbolInsets, 0, 0, {1, 2, 0, 1}},
+        {"symbols: the second column is", SymbolInsets, 3, 1, {1, 0, 1, 1}},
+        {"bar rows: the top row", BarRowInsets, 0, 0, {1, 2, 1, 1}},
+        {"bar rows: the bottom row is inset 2 from the bottom", BarRowInsets, 4, 1, {1, 0, 1, 2}},
+        {"split bar: the right half of a split row has no left inset", BarSplitInsets, 3, 1, {0, 0, 1, 1}},
+        {"split bar: the left half keeps its left inset", BarSplitInsets, 4, 0, {1, 0, 1, 1}},
+        {"split bar: a whole row keeps its left inset", BarSplitInsets, 2, 1, {1, 0, 1, 1}},
+        {"side bar: the top button is inset 3 round", SidebarInsets, 0, 0, {3, 3, 3, 1}},
+        {"side bar: the other buttons by 1", SidebarInsets, 4, 0, {1, 0, 1, 1}},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
         const CellInsets got = InsetsOf(c.table, c.row, c.column);
         EXPECT_EQ((std::array<int, 4>{got.left, got.top, got.right, got.bottom}), c.expected)
             << int(c.table) << " " << c.row << "," << c.column;
@@ -187,12 +266,28 @@ TEST(InsetTables, SpotCells) {
 TEST(PictureNames, NumberedFromElevenToSixtyThree) {
     EXPECT_EQ(PictureName(10), nullptr);
     EXPECT_EQ(PictureName(64), nullptr);
-    const std::pair<int, std::u16string> cases[] = {
-        {11, u"LetterNormal"}, {23, u"NumberShifted"},     {24, u"SymbolNormal"}, {31, u"SymbolShifted"},
-        {35, u"LeftArrows"},   {42, u"RightSidebarArrows"}, {43, u"AltLS"},        {48, u"DeleteRS"},
-        {49, u"LetterARing"},  {62, u"CapsNTilda"},        {63, u"CustomSlide"},
+    const struct {
+        const char* label;
+        int id;
+        std::u16string name;
+    } cases[] = {
+        {"the first picture is the plain letters", 11, u"LetterNormal"},
+        {"the last number panel", 23, u"NumberShifted"},
+        {"the first symbol panel", 24, u"SymbolNormal"},
+        {"the last symbol panel", 31, u"SymbolShifted"},
+        {"the last left bar", 35, u"LeftArrows"},
+        {"the last side bar ends the panels", 42, u"RightSidebarArrows"},
+        {"the first key picture", 43, u"AltLS"},
+        {"the last key picture", 48, u"DeleteRS"},
+        {"the first slide picture", 49, u"LetterARing"},
+        {"the last letter slide picture", 62, u"CapsNTilda"},
+        {"the last picture is the custom slide", 63, u"CustomSlide"},
     };
-    for (const auto& [id, name] : cases) EXPECT_EQ(PictureName(id), name) << id;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(PictureName(c.id), c.name) << c.id;
+    }
+
     std::set<std::u16string> names;
     for (int id = 11; id <= 63; ++id) names.insert(PictureName(id));
     EXPECT_EQ(names.size(), 53u);
@@ -202,19 +297,26 @@ class GeometryTest : public DeviceTest {};
 
 TEST_F(GeometryTest, ZonesAndBandsForBothSideBarPositions) {
     struct Case {
+        const char* label;
         DWORD position;
         ZoneId zone;
         PixelRect rect;
         int firstColumn;
     };
     const Case cases[] = {
-        {1, SidebarZone, {0, 0, 50, 160}, 0},   {1, LeftZone, {50, 0, 67, 160}, 1},
-        {1, MainZone, {117, 0, 241, 160}, 3},   {1, SymbolZone, {358, 0, 67, 160}, 9},
-        {1, RightZone, {425, 0, 55, 160}, 11},  {2, LeftZone, {0, 0, 55, 160}, 0},
-        {2, MainZone, {55, 0, 241, 160}, 2},    {2, SymbolZone, {296, 0, 67, 160}, 8},
-        {2, RightZone, {363, 0, 67, 160}, 10},  {2, SidebarZone, {430, 0, 50, 160}, 12},
+        {"side bar at the left: it takes the first 50 pixels", 1, SidebarZone, {0, 0, 50, 160}, 0},
+        {"side bar at the left: the left bar beside it is 67 wide", 1, LeftZone, {50, 0, 67, 160}, 1},
+        {"side bar at the left: the main zone", 1, MainZone, {117, 0, 241, 160}, 3},
+        {"side bar at the left: the symbol zone", 1, SymbolZone, {358, 0, 67, 160}, 9},
+        {"side bar at the left: the right bar at the edge is 55 wide", 1, RightZone, {425, 0, 55, 160}, 11},
+        {"side bar at the right: the left bar at the edge is 55 wide", 2, LeftZone, {0, 0, 55, 160}, 0},
+        {"side bar at the right: the main zone", 2, MainZone, {55, 0, 241, 160}, 2},
+        {"side bar at the right: the symbol zone", 2, SymbolZone, {296, 0, 67, 160}, 8},
+        {"side bar at the right: the right bar beside it is 67 wide", 2, RightZone, {363, 0, 67, 160}, 10},
+        {"side bar at the right: it takes the last 50 pixels", 2, SidebarZone, {430, 0, 50, 160}, 12},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
         SetSideBarPosition(c.position);
         const PixelRect got = ZoneRect(c.zone);
         EXPECT_EQ((std::array<int, 4>{got.x, got.y, got.width, got.height}),
@@ -236,24 +338,62 @@ TEST_F(GeometryTest, ZonesAndBandsForBothSideBarPositions) {
 
 TEST_F(GeometryTest, HitTablesFollowTheBandEdges) {
     struct Case {
+        const char* label;
         DWORD position;
         int x;
         int column;
     };
     const Case columns[] = {
-        {1, 0, 0},   {1, 49, 0},   {1, 50, 1},   {1, 116, 2},  {1, 117, 3},  {1, 357, 8},
-        {1, 358, 9}, {1, 479, 12}, {1, 480, 255}, {1, -1, 255}, {1, 511, 255}, {1, 600, 255},
-        {2, 27, 0},  {2, 28, 1},   {2, 55, 2},   {2, 295, 7},  {2, 296, 8},  {2, 429, 11},
-        {2, 430, 12}, {2, 479, 12}, {2, 480, 255},
+        {"side bar at the left: the first pixel is column 0", 1, 0, 0},
+        {"side bar at the left: the side bar's last pixel", 1, 49, 0},
+        {"side bar at the left: the left bar starts", 1, 50, 1},
+        {"side bar at the left: the left bar's last pixel", 1, 116, 2},
+        {"side bar at the left: the main zone starts", 1, 117, 3},
+        {"side bar at the left: the main zone's last pixel", 1, 357, 8},
+        {"side bar at the left: the symbol zone starts", 1, 358, 9},
+        {"side bar at the left: the last pixel is the last column", 1, 479, 12},
+        {"side bar at the left: right of the panel is no column", 1, 480, 255},
+        {"side bar at the left: left of the panel is no column", 1, -1, 255},
+        {"side bar at the left: the end of the hit table is no column", 1, 511, 255},
+        {"side bar at the left: far right is no column", 1, 600, 255},
+        {"side bar at the right: the edge bar's first column", 2, 27, 0},
+        {"side bar at the right: the edge bar's second column", 2, 28, 1},
+        {"side bar at the right: the main zone starts", 2, 55, 2},
+        {"side bar at the right: the main zone's last pixel", 2, 295, 7},
+        {"side bar at the right: the symbol zone starts", 2, 296, 8},
+        {"side bar at the right: the right bar's last pixel", 2, 429, 11},
+        {"side bar at the right: the side bar starts", 2, 430, 12},
+        {"side bar at the right: the side bar's last pixel", 2, 479, 12},
+        {"side bar at the right: right of the panel is no column", 2, 480, 255},
     };
     for (const Case& c : columns) {
+        SCOPED_TRACE(c.label);
         SetSideBarPosition(c.position);
         BuildHitTables();
         EXPECT_EQ(HitColumn(c.x), c.column) << "position " << c.position << " x " << c.x;
     }
-    const std::pair<int, int> rows[] = {{0, 0},   {32, 0},  {33, 1},   {64, 1},  {65, 2},    {128, 3},
-                                        {129, 4}, {159, 4}, {160, 255}, {-5, 255}, {40000, 255}};
-    for (const auto& [y, row] : rows) EXPECT_EQ(HitRow(y), row) << "y " << y;
+    const struct {
+        const char* label;
+        int y;
+        int row;
+    } rows[] = {
+        {"the first pixel row is row 0", 0, 0},
+        {"row 0 ends at 32", 32, 0},
+        {"row 1 starts at 33", 33, 1},
+        {"row 1 ends at 64", 64, 1},
+        {"row 2 starts at 65", 65, 2},
+        {"row 3 ends at 128", 128, 3},
+        {"row 4 starts at 129", 129, 4},
+        {"the last pixel row is row 4", 159, 4},
+        {"below the panel is no row", 160, 255},
+        {"above the panel is no row", -5, 255},
+        {"far below is no row", 40000, 255},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.label);
+        EXPECT_EQ(HitRow(r.y), r.row) << "y " << r.y;
+    }
+
     // Row 0 is one pixel taller and row 4 one shorter than the rest.
     EXPECT_EQ(RowSpan(0).last - RowSpan(0).first + 1, 33);
     EXPECT_EQ(RowSpan(2).last - RowSpan(2).first + 1, 32);

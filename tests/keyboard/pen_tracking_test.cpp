@@ -17,25 +17,38 @@ class PenTrackingTest : public EngineTest {};
 
 TEST_F(PenTrackingTest, ClassifiesDistanceAndDirection) {
     struct Case {
+        const char* label;
         int dx;
         int dyUp;  // positive: the pen moved up
         int expected;
     };
     const Case cases[] = {
-        {14, 0, -1},   {15, 0, 2},     {39, 0, 2},     {40, 0, 10},    {0, 15, 0},    {0, -15, 1},
-        {-15, 0, 3},   {20, 20, 4},    {-20, 20, 5},   {20, -20, 6},   {-20, -20, 7}, {-40, 40, 13},
-        {10, 10, -1},  // 14.1 pixels
+        {"14 pixels is a tap", 14, 0, -1},
+        {"15 pixels east is a short slide", 15, 0, 2},
+        {"39 pixels is still short", 39, 0, 2},
+        {"40 pixels east is a long slide", 40, 0, 10},
+        {"up is north", 0, 15, 0},
+        {"down is south", 0, -15, 1},
+        {"left is west", -15, 0, 3},
+        {"up and right is north-east", 20, 20, 4},
+        {"up and left is north-west", -20, 20, 5},
+        {"down and right is south-east", 20, -20, 6},
+        {"down and left is south-west", -20, -20, 7},
+        {"a long north-west slide", -40, 40, 13},
+        {"14.1 pixels on a diagonal is a tap", 10, 10, -1},
         // Exactly on sector boundaries (long slides) the decision tree decides.
-        {10000, 4142, 10},    // 22.5 degrees above east (P1 = 0): East
-        {10000, 24142, 12},   // 67.5 degrees (P3 = 0): NorthEast
-        {-10000, 24142, 13},  // 112.5 degrees (P2 = 0): NorthWest
-        {10000, -4142, 14},   // 22.5 degrees below east (P4 = 0): SouthEast
-        {-10000, -4142, 15},  // 22.5 degrees below west (P1 = 0): SouthWest
-        {-10000, 4142, 11},   // 22.5 degrees above west (P4 = 0): West
+        {"22.5 degrees above east (P1 = 0): East", 10000, 4142, 10},
+        {"67.5 degrees (P3 = 0): NorthEast", 10000, 24142, 12},
+        {"112.5 degrees (P2 = 0): NorthWest", -10000, 24142, 13},
+        {"22.5 degrees below east (P4 = 0): SouthEast", 10000, -4142, 14},
+        {"22.5 degrees below west (P1 = 0): SouthWest", -10000, -4142, 15},
+        {"22.5 degrees above west (P4 = 0): West", -10000, 4142, 11},
         // Far outside the window after capture: no overflow.
-        {32767, 0, 10},      {-32768, 32767, 13},
+        {"the farthest east: no overflow", 32767, 0, 10},
+        {"the farthest north-west: no overflow", -32768, 32767, 13},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
         EXPECT_EQ(ClassifyStroke(100, 100, 100 + c.dx, 100 - c.dyUp), c.expected) << c.dx << "," << c.dyUp;
     }
     SetShortSlideDistance(10);
@@ -101,9 +114,20 @@ TEST_F(PenTrackingTest, RepeatCountsConsecutivePenDownsOnOneCell) {
 }
 
 TEST_F(PenTrackingTest, StrokesStartingOutsideTheBandsAreIgnoredWhole) {
-    const std::pair<int, int> outside[] = {{100, 160}, {480, 50}, {-1, 50}, {100, -3}};
-    for (const auto& [x, y] : outside) {
+    const struct {
+        const char* label;
+        int x, y;
+    } outside[] = {
+        {"below the bands", 100, 160},
+        {"right of the bands", 480, 50},
+        {"left of the bands", -1, 50},
+        {"above the bands", 100, -3},
+    };
+    for (const auto& o : outside) {
+        SCOPED_TRACE(o.label);
+        const int x = o.x, y = o.y;
         PenDown(x, y);
+
         EXPECT_EQ(CurrentPenState().downCell.row, NoCell);
         PenMove(x - 60, y - 60);
         PenUp(x - 60, y - 60);

@@ -47,6 +47,7 @@ TEST_F(RenderingTest, StartShowsEveryZonesPicture) {
 
 TEST_F(RenderingTest, PressedKeysAreInvertedLessTheirInsets) {
     struct Case {
+        const char* label;
         DWORD position;
         ZoneId zone;
         int row;
@@ -54,17 +55,18 @@ TEST_F(RenderingTest, PressedKeysAreInvertedLessTheirInsets) {
         std::string invert;
     };
     const Case cases[] = {
-        {2, MainZone, 0, 0, "invert 56 2 39 30"},     // letters, top row
-        {2, MainZone, 2, 1, "invert 56 65 79 31"},    // left space key, touched in its right cell
-        {2, MainZone, 2, 4, "invert 216 65 79 31"},   // right space key
-        {2, MainZone, 4, 5, "invert 256 129 39 30"},  // bottom right letter
-        {2, LeftZone, 0, 1, "invert 1 2 53 30"},      // Escape across the bar
-        {2, SidebarZone, 2, 0, "invert 431 65 48 31"},  // Expand
-        {1, MainZone, 0, 0, "invert 118 2 39 30"},
-        {1, RightZone, 0, 0, "invert 426 2 53 30"},    // Backspace
-        {1, LeftZone, 3, 1, "invert 84 97 32 31"},     // Left arrow of the split bar: no left inset
+        {"letters, top row", 2, MainZone, 0, 0, "invert 56 2 39 30"},
+        {"left space key, touched in its right cell", 2, MainZone, 2, 1, "invert 56 65 79 31"},
+        {"right space key", 2, MainZone, 2, 4, "invert 216 65 79 31"},
+        {"bottom right letter", 2, MainZone, 4, 5, "invert 256 129 39 30"},
+        {"Escape across the bar", 2, LeftZone, 0, 1, "invert 1 2 53 30"},
+        {"Expand", 2, SidebarZone, 2, 0, "invert 431 65 48 31"},
+        {"side bar at the left: the letters move right", 1, MainZone, 0, 0, "invert 118 2 39 30"},
+        {"side bar at the left: Backspace at the edge", 1, RightZone, 0, 0, "invert 426 2 53 30"},
+        {"Left arrow of the split bar: no left inset", 1, LeftZone, 3, 1, "invert 84 97 32 31"},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
         SetSideBarPosition(c.position);
         SetArrows(c.zone == LeftZone && c.row == 3 ? 0 : 1);
         Restart();
@@ -145,16 +147,23 @@ TEST_F(RenderingTest, LetterFeedbackFollowsTheSlideActions) {
     SetSlideAction(East, TildeSlide);
     Restart();
     struct Case {
+        const char* label;
         WCHAR letter;
         int dx;
         int dy;
         const char* picture;
     };
     const Case cases[] = {
-        {u'a', 0, -25, "LetterARing"},  {u'o', 0, -25, "LetterOSlash"}, {u'n', 25, 0, "LetterNTilda"},
-        {u'e', 0, 25, "CustomSlide"},   {u'e', 0, -25, ""},             {u'b', -25, 0, "CapsNormal"},
+        {"a ring-slash slide on a shows a ring", u'a', 0, -25, "LetterARing"},
+        {"a ring-slash slide on o shows o slash", u'o', 0, -25, "LetterOSlash"},
+        {"a tilde slide on n shows n tilde", u'n', 25, 0, "LetterNTilda"},
+        {"a custom-text slide shows the custom picture", u'e', 0, 25, "CustomSlide"},
+        {"a ring-slash slide on a letter without one shows nothing", u'e', 0, -25, ""},
+        {"a capital slide shows the capitals panel", u'b', -25, 0, "CapsNormal"},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+
         int x, y;
         CentreOf(LetterCell(c.letter), x, y);
         PenDown(x, y);

@@ -53,35 +53,37 @@ protected:
 };
 
 struct LinesCase {
+    const char* label;
     const char16_t* typed;  // \b is Backspace
     const char16_t* lines;
 };
 
 const LinesCase LinesCases[] = {
-    {u"b", u"be right back|by the way"},
-    {u"br", u"be right back|"},
-    {u"brx", u"|"},
-    {u"B", u"Be right back|By the way"},
-    {u"Br", u"Be right back|"},
-    {u"bR", u"be right back|"},  // only a capital first letter counts
-    {u"sig", u"first|second"},   // the third is never suggested
-    {u"br\b", u"be right back|by the way"},
-    {u"brx\b\b", u"be right back|by the way"},
-    {u"\b", u"|"},
-    {u"\b\bb", u"be right back|by the way"},
-    {u"b.", u"|"},
-    {u"b ", u"|"},
-    {u"b\t", u"|"},
-    {u"b\r", u"|"},
-    {u"x)b", u"be right back|by the way"},
-    {u"abcdefghijklmnopqrst", u"alphabet|"},  // the first sixteen are looked up
-    {u"abcdefghijklmnozx\b", u"alphabet|"},  // Backspace drops the sixteenth, not the ignored seventeenth
-    {u"\u00C9T", u"Summer|"},
-    {u"-b", u"|"},
+    {"one letter shows the first two matches", u"b", u"be right back|by the way"},
+    {"a longer word narrows the matches", u"br", u"be right back|"},
+    {"a word nothing matches shows nothing", u"brx", u"|"},
+    {"a capital first letter capitalises the lines", u"B", u"Be right back|By the way"},
+    {"a capital first letter with more letters", u"Br", u"Be right back|"},
+    {"only a capital first letter counts", u"bR", u"be right back|"},
+    {"the third is never suggested", u"sig", u"first|second"},
+    {"Backspace shortens the word", u"br\b", u"be right back|by the way"},
+    {"Backspace back to a word that matches", u"brx\b\b", u"be right back|by the way"},
+    {"Backspace with no word shows nothing", u"\b", u"|"},
+    {"Backspaces before a word change nothing", u"\b\bb", u"be right back|by the way"},
+    {"a full stop ends the word", u"b.", u"|"},
+    {"a space ends the word", u"b ", u"|"},
+    {"a tab ends the word", u"b\t", u"|"},
+    {"a line break ends the word", u"b\r", u"|"},
+    {"a word starts after punctuation", u"x)b", u"be right back|by the way"},
+    {"the first sixteen are looked up", u"abcdefghijklmnopqrst", u"alphabet|"},
+    {"Backspace drops the sixteenth, not the ignored seventeenth", u"abcdefghijklmnozx\b", u"alphabet|"},
+    {"an accented capital first letter capitalises the line", u"\u00C9T", u"Summer|"},
+    {"a hyphen belongs to the word", u"-b", u"|"},
 };
 
 TEST_F(WordTrackingTest, LinesFollowTheTypedWord) {
     for (const LinesCase& c : LinesCases) {
+        SCOPED_TRACE(c.label);
         ResetWord();
         TrackText(c.typed);
         EXPECT_EQ(Lines(), c.lines) << Utf16ToUtf8(c.typed);
@@ -106,6 +108,7 @@ TEST_F(WordTrackingTest, ShownLinesUseCapitalsWhileCapsLockIsHeldAndPilcrowsForB
 }
 
 struct AcceptCase {
+    const char* label;
     const char16_t* typed;
     int line;
     bool capsLock;
@@ -114,18 +117,21 @@ struct AcceptCase {
 };
 
 const AcceptCase AcceptCases[] = {
-    {u"Br", 0, false, 1, u"\b\bBe right back "},
-    {u"Br", 0, false, 2, u"\b\bBe right back"},
-    {u"b", 1, false, 2, u"\bby the way"},
-    {u"b", 0, true, 1, u"\bBE RIGHT BACK "},
-    {u"br", 1, false, 1, u""},  // an empty line only resets
-    {u"brx", 0, false, 1, u""},
-    {u"add", 0, false, 2, u"\b\b\b12 Main St\rSpringfield"},
-    {u"abcdefghijklmnopqrst", 0, false, 2, u"\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\balphabet"},
+    {"the line replaces the word as shown, a space after", u"Br", 0, false, 1, u"\b\bBe right back "},
+    {"no space after when the setting says so", u"Br", 0, false, 2, u"\b\bBe right back"},
+    {"the second line is accepted", u"b", 1, false, 2, u"\bby the way"},
+    {"under Caps Lock the capitals are sent", u"b", 0, true, 1, u"\bBE RIGHT BACK "},
+    {"an empty line only resets", u"br", 1, false, 1, u""},
+    {"no match sends nothing", u"brx", 0, false, 1, u""},
+    {"a stored line break is sent as a carriage return", u"add", 0, false, 2, u"\b\b\b12 Main St\rSpringfield"},
+    {"a word past sixteen letters has only its sixteen erased", u"abcdefghijklmnopqrst", 0, false, 2,
+     u"\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\balphabet"},
 };
 
 TEST_F(WordTrackingTest, AcceptingReplacesTheTypedWord) {
     for (const AcceptCase& c : AcceptCases) {
+        SCOPED_TRACE(c.label);
+
         SetSpaceAfterExpansion(c.spaceAfterExpansion);
         if (c.capsLock) PressModifier(CapsLockModifier);
         TrackText(c.typed);

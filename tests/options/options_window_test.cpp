@@ -1,6 +1,7 @@
 // The real Qt sheet, offscreen: pages built when first shown and wired to the
 // rules, OK and closing, a second start, and the program as two real processes.
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QLabel>
@@ -12,6 +13,7 @@
 #include <QTabWidget>
 #include <QTest>
 
+#include "tests/support/accessible_names.h"
 #include "options/default_input_method.h"
 #include "platform/input_methods.h"
 #include "platform/message_box.h"
@@ -161,6 +163,36 @@ TEST_F(SheetWindowTest, TheSheetFillsTheDesktopThatTheInputPanelLeavesFree) {
     ASSERT_TRUE(GetWindowRect(sheet_, &rect));
     EXPECT_EQ((std::vector<LONG>{rect.left, rect.top, rect.right, rect.bottom}),
               (std::vector<LONG>{0, 26, 240, 294}));
+}
+
+TEST_F(SheetWindowTest, EscapeCancelsTheSheetAndEnterAcceptsIt) {
+    Create();
+    Find<QRadioButton>(SlidingPage, ShortSlidesRadio)->click();
+    QTest::keyClick(Find<QRadioButton>(SlidingPage, ShortSlidesRadio), Qt::Key_Escape);
+    RunEvents();
+    EXPECT_FALSE(IsWindow(sheet_));
+    EXPECT_FALSE(SheetApplied());
+    EXPECT_EQ(StoredOption(u"Accents"), -1);
+
+    Create();
+    Find<QRadioButton>(SlidingPage, ShortSlidesRadio)->click();
+    QTest::keyClick(Find<QRadioButton>(SlidingPage, ShortSlidesRadio), Qt::Key_Return);
+    RunEvents();
+    EXPECT_FALSE(IsWindow(sheet_));
+    EXPECT_TRUE(SheetApplied());
+    EXPECT_EQ(StoredOption(u"Accents"), 1);
+}
+
+TEST_F(SheetWindowTest, EveryControlOfEveryPageHasANameForScreenReaders) {
+    Create();
+    for (int page = 0; page < tabs_->count(); ++page) tabs_->setCurrentIndex(page);
+    EXPECT_EQ(UnnamedControls(WindowWidget(sheet_)), std::vector<std::string>{});
+    // The spins are named by their labels, whichever text the mode gives them.
+    tabs_->setCurrentIndex(SlidingPage);
+    Find<QRadioButton>(SlidingPage, CapsOnlyRadio)->click();
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(Find<QSpinBox>(SlidingPage, ShortDistanceSpin))
+                  ->text(QAccessible::Name),
+              "Sliding distance:");
 }
 
 TEST_F(SheetWindowTest, AStartWhileASheetRunsShowsThatSheet) {

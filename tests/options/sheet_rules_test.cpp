@@ -101,18 +101,22 @@ TEST_F(SheetRulesTest, SlideModeRadiosMoveTheCustomizedActions) {
     const Actions defaults = {4, 0, 3, 5, 2, 1, 0, 0, 6, 6, 6, 6, 6, 6, 6, 6};
     const Actions defaultsLong = {6, 6, 6, 6, 6, 6, 6, 6, 4, 0, 3, 5, 2, 1, 0, 0};
     const struct Step {
+        const char* label;
         int radio;
         Actions actions;
         DWORD mode;
     } steps[] = {
-        {LongSlidesRadio, {6, 6, 6, 6, 6, 6, 6, 6, 9, 1, 2, 3, 4, 5, 7, 8}, 2},
-        {ShortSlidesRadio, {9, 1, 2, 3, 4, 5, 7, 8, 6, 6, 6, 6, 6, 6, 6, 6}, 1},
-        {ShortSlidesRadio, defaults, 1},
-        {CapsOnlyRadio, {6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6}, 0},
-        {LongSlidesRadio, defaultsLong, 2},
-        {ShortSlidesRadio, defaults, 1},
+        {"long slides take the short slides' actions", LongSlidesRadio,
+         {6, 6, 6, 6, 6, 6, 6, 6, 9, 1, 2, 3, 4, 5, 7, 8}, 2},
+        {"short slides take them back", ShortSlidesRadio, {9, 1, 2, 3, 4, 5, 7, 8, 6, 6, 6, 6, 6, 6, 6, 6}, 1},
+        {"short slides chosen again bring back their defaults", ShortSlidesRadio, defaults, 1},
+        {"caps only gives every direction the capital", CapsOnlyRadio,
+         {6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6}, 0},
+        {"long slides after caps only start from the defaults", LongSlidesRadio, defaultsLong, 2},
+        {"short slides take the long slides' defaults back", ShortSlidesRadio, defaults, 1},
     };
     for (const Step& step : steps) {
+        SCOPED_TRACE(step.label);
         SCOPED_TRACE(testing::Message() << "radio " << step.radio << " to mode " << step.mode);
         ClickControl(SlidingPage, step.radio);
         EXPECT_EQ(ActionsNow(), step.actions);
@@ -135,21 +139,24 @@ TEST_F(SheetRulesTest, SlideModeRadiosMoveTheCustomizedActions) {
 
 TEST_F(SheetRulesTest, TheDistancesKeepTheirGapAndAcceptanceWritesWhatTheSpinsShow) {
     const struct Case {
+        const char* label;
         int spin;
         int requested;
         DWORD shortDistance, longDistance;
         int movedSpin;  // the other spin when it had to follow, else 0
     } cases[] = {
-        {ShortDistanceSpin, 35, 35, 45, LongDistanceSpin},
-        {ShortDistanceSpin, 30, 30, 40, 0},
-        {LongDistanceSpin, 20, 10, 20, ShortDistanceSpin},
-        {LongDistanceSpin, 25, 15, 25, 0},
+        {"a short distance inside the gap pushes the long one up", ShortDistanceSpin, 35, 35, 45, LongDistanceSpin},
+        {"a short distance a full gap below the long one moves nothing", ShortDistanceSpin, 30, 30, 40, 0},
+        {"a long distance inside the gap pushes the short one down", LongDistanceSpin, 20, 10, 20, ShortDistanceSpin},
+        {"a long distance a full gap above the short one moves nothing", LongDistanceSpin, 25, 15, 25, 0},
         // An arrow pressed at the end of a range asks for one step beyond it.
-        {LongDistanceSpin, 19, 10, 20, ShortDistanceSpin},
-        {ShortDistanceSpin, 9, 10, 40, 0},
-        {ShortDistanceSpin, 201, 200, 210, LongDistanceSpin},
+        {"a step below the long range stays at its end", LongDistanceSpin, 19, 10, 20, ShortDistanceSpin},
+        {"a step below the short range stays at its end", ShortDistanceSpin, 9, 10, 40, 0},
+        {"a step above the short range stays at its end and pushes the long one", ShortDistanceSpin, 201, 200, 210,
+         LongDistanceSpin},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
         SCOPED_TRACE(testing::Message() << "spin " << c.spin << " to " << c.requested);
         StoreDword(OptionsKeyPath, u"Short slide distance", 15);
         StoreDword(OptionsKeyPath, u"Long slide distance", 40);
@@ -191,20 +198,29 @@ TEST_F(SheetRulesTest, RadiosShowAndSetTheirOptions) {
     ForgetPage(OtherPage);
 
     const struct Case {
+        const char* label;
         SheetPageIndex page;
         int id;
         const WCHAR* option;
         DWORD value;
     } cases[] = {
-        {NumbersPage, 1004, u"Numbers layout", 1},   {NumbersPage, 1005, u"Numbers layout", 2},
-        {NumbersPage, 1053, u"Symbols", 0},          {NumbersPage, 1054, u"Symbols", 1},
-        {NumbersPage, 1008, u"Symbols", 2},          {OtherPage, 1001, u"Side bar position", 1},
-        {OtherPage, 1002, u"Side bar position", 2},  {OtherPage, 1008, u"Produce key at down or up", 1},
-        {OtherPage, 1009, u"Produce key at down or up", 2}, {OtherPage, 1006, u"Shifting", 1},
-        {OtherPage, 1007, u"Shifting", 2},           {OtherPage, 1056, u"Space after expansion", 1},
-        {OtherPage, 1058, u"Space after expansion", 2},
+        {"the phone layout", NumbersPage, 1004, u"Numbers layout", 1},
+        {"the calculator layout", NumbersPage, 1005, u"Numbers layout", 2},
+        {"symbols in half cells", NumbersPage, 1053, u"Symbols", 0},
+        {"numbers direct", NumbersPage, 1054, u"Symbols", 1},
+        {"numbers by sliding", NumbersPage, 1008, u"Symbols", 2},
+        {"the side bar at the left", OtherPage, 1001, u"Side bar position", 1},
+        {"the side bar at the right", OtherPage, 1002, u"Side bar position", 2},
+        {"the same id on the other page is key down", OtherPage, 1008, u"Produce key at down or up", 1},
+        {"key up", OtherPage, 1009, u"Produce key at down or up", 2},
+        {"shifting shown", OtherPage, 1006, u"Shifting", 1},
+        {"shifting not shown", OtherPage, 1007, u"Shifting", 2},
+        {"a space after an expansion", OtherPage, 1056, u"Space after expansion", 1},
+        {"no space after an expansion", OtherPage, 1058, u"Space after expansion", 2},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+
         SCOPED_TRACE(testing::Message() << "radio " << c.id);
         RecordingPage page;
         BeginSheet();

@@ -24,20 +24,23 @@ TEST_F(HelpPathsTest, BareNamesAreFoundInFolderOrderIgnoringCase) {
     WriteDeviceFile("../beside/Beside.htm", "beside");
     WriteDeviceFile("../beside/sub/deeper.htm", "deeper");
     struct Case {
+        const char* label;
         const char16_t* reference;
         const char* expected;  // below the device root; null: not found
     } cases[] = {
-        {u"BOTH.HTM", "/fs/Windows/Both.htm"},
-        {u"folder.htm", "/fs/Windows/help/Folder.htm"},
-        {u"old.htm", "/fs/Windows/TAPORA/Help/Old.htm"},
-        {u"Beside.htm", "/beside/Beside.htm"},
-        {u"sub\\deeper.htm", "/beside/sub/deeper.htm"},
-        {u"\\windows\\tapora help\\OLD.htm", "/fs/Windows/Tapora help/Old.htm"},
-        {u"\\windows\\Tapora\\help\\Folder.htm", nullptr},
-        {u"nowhere.htm", nullptr},
-        {u"", nullptr},
+        {"the first folder wins, whatever the case asked", u"BOTH.HTM", "/fs/Windows/Both.htm"},
+        {"a folder of the page's name is passed over", u"folder.htm", "/fs/Windows/help/Folder.htm"},
+        {"the help folder comes before the old one", u"old.htm", "/fs/Windows/TAPORA/Help/Old.htm"},
+        {"a name in no folder is found beside the page that named it", u"Beside.htm", "/beside/Beside.htm"},
+        {"a relative path is found below that page's folder", u"sub\\deeper.htm", "/beside/sub/deeper.htm"},
+        {"a device path is taken as it is, in any case", u"\\windows\\tapora help\\OLD.htm",
+         "/fs/Windows/Tapora help/Old.htm"},
+        {"a device path to a folder is no page", u"\\windows\\Tapora\\help\\Folder.htm", nullptr},
+        {"a page in no folder is not found", u"nowhere.htm", nullptr},
+        {"an empty name is not found", u"", nullptr},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
         std::string found = "untouched";
         bool ok = FindHelpFile(c.reference, base, found);
         SCOPED_TRACE(std::string(c.expected ? c.expected : "not found"));
@@ -53,23 +56,27 @@ TEST_F(HelpPathsTest, BareNamesAreFoundInFolderOrderIgnoringCase) {
 
 TEST_F(HelpPathsTest, ShortcutsGiveTheirTargetOrSayWhyNot) {
     struct Case {
+        const char* label;
         const char* bytes;
         const char16_t* target;  // null: refused
     } cases[] = {
-        {"23#\"\\windows\\TaporaHelp.htm\"", u"\\windows\\TaporaHelp.htm"},
-        {"25#\"\\windows\\Tapora help\\a.htm\" extra\r\n", u"\\windows\\Tapora help\\a.htm"},
-        {"14#\\windows\\a.htm arguments", u"\\windows\\a.htm"},
-        {"9#learn.htm\r\n", u"learn.htm"},
-        {"7#\"caf\xe9.htm\"", u"caf\u00e9.htm"},  // the ANSI code page
-        {"", nullptr},
-        {"#\"a.htm\"", nullptr},
-        {"12 \"a.htm\"", nullptr},
-        {"5#\"a.htm", nullptr},
-        {"3#", nullptr},
-        {"3#\"\"", nullptr},
-        {"3# a.htm", nullptr},
+        {"a quoted target", "23#\"\\windows\\TaporaHelp.htm\"", u"\\windows\\TaporaHelp.htm"},
+        {"what follows the closing quote is dropped", "25#\"\\windows\\Tapora help\\a.htm\" extra\r\n",
+         u"\\windows\\Tapora help\\a.htm"},
+        {"a target without quotes ends at a space", "14#\\windows\\a.htm arguments", u"\\windows\\a.htm"},
+        {"the line end is no part of the target", "9#learn.htm\r\n", u"learn.htm"},
+        {"the target is read in the ANSI code page", "7#\"caf\xe9.htm\"", u"caf\u00e9.htm"},
+        {"an empty file is refused", "", nullptr},
+        {"no number before the hash is refused", "#\"a.htm\"", nullptr},
+        {"no hash is refused", "12 \"a.htm\"", nullptr},
+        {"a quote never closed is refused", "5#\"a.htm", nullptr},
+        {"no target is refused", "3#", nullptr},
+        {"an empty quoted target is refused", "3#\"\"", nullptr},
+        {"a space before the target is refused", "3# a.htm", nullptr},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+
         SCOPED_TRACE(c.bytes);
         WriteDeviceFile("s.lnk", c.bytes);
         std::u16string target = u"untouched";

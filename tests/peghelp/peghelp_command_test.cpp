@@ -41,21 +41,29 @@ TEST_F(PeghelpCommandTest, PrintTextOfAnInstalledPage) {
 TEST_F(PeghelpCommandTest, BadCommandLinesAndMissingPages) {
     std::string program = Installed();
     struct Case {
+        const char* label;
         std::string arguments;
         int status;
         std::string message;  // the whole of standard error
     } cases[] = {
-        {"", 2, "peghelp: no page given\nusage: peghelp [--print-text] PAGE\n       peghelp --help | --version\n"},
-        {"--print-text", 2, "peghelp: no page given\nusage: peghelp [--print-text] PAGE\n       peghelp --help | --version\n"},
-        {"a.htm b.htm", 2, "peghelp: one page only\nusage: peghelp [--print-text] PAGE\n       peghelp --help | --version\n"},
-        {"--text a.htm", 2, "peghelp: unknown option \"--text\"\nusage: peghelp [--print-text] PAGE\n       peghelp --help | --version\n"},
-        {"--print-text gone.htm", 1,
+        {"no page is refused with the usage", "", 2,
+         "peghelp: no page given\nusage: peghelp [--print-text] PAGE\n       peghelp --help | --version\n"},
+        {"--print-text without a page is refused with the usage", "--print-text", 2,
+         "peghelp: no page given\nusage: peghelp [--print-text] PAGE\n       peghelp --help | --version\n"},
+        {"two pages are refused with the usage", "a.htm b.htm", 2,
+         "peghelp: one page only\nusage: peghelp [--print-text] PAGE\n       peghelp --help | --version\n"},
+        {"an unknown option is refused with the usage", "--text a.htm", 2,
+         "peghelp: unknown option \"--text\"\nusage: peghelp [--print-text] PAGE\n       peghelp --help | --version\n"},
+        {"a missing page names the folders it was looked for in", "--print-text gone.htm", 1,
          "peghelp: The help page \"gone.htm\" cannot be found. It was looked for in \\windows, "
          "\\windows\\Tapora\\help, \\windows\\help and \\windows\\Tapora help.\n"},
-        {"--print-text /nowhere/gone.htm", 1, "peghelp: The help page \"/nowhere/gone.htm\" cannot be found.\n"},
+        {"a missing page given by its path is named alone", "--print-text /nowhere/gone.htm", 1,
+         "peghelp: The help page \"/nowhere/gone.htm\" cannot be found.\n"},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
         std::string out, err;
+
         EXPECT_EQ(RunCommand(program + " " + c.arguments, "", out, err), c.status) << c.arguments;
         EXPECT_EQ(err, c.message) << c.arguments;
         EXPECT_EQ(out, "") << c.arguments;

@@ -26,10 +26,20 @@ TEST(ClsidTest, TextFormRoundTripsInUpperCaseAndReadsEitherCase) {
     EXPECT_EQ(keyboard.Data1, 0x7C4E2A91u);
     EXPECT_EQ(keyboard.Data4[7], 0x18);
 
-    const char16_t* bad[] = {u"", u"7C4E2A91-3B6D-4E58-A1F2-9D0B46C3E718", u"{7C4E2A91-3B6D-4E58-A1F2-9D0B46C3E71}",
-                             u"{7C4E2A91-3B6D-4E58-A1F2-9D0B46C3E718}x", u"{7C4E2A91+3B6D-4E58-A1F2-9D0B46C3E718}",
-                             u"{7C4E2A91-3B6D-4E58-A1F2-9D0B46C3E7G8}"};
-    for (const char16_t* text : bad) {
+    const struct {
+        const char* label;
+        const char16_t* text;
+    } bad[] = {
+        {"an empty text", u""},
+        {"no braces", u"7C4E2A91-3B6D-4E58-A1F2-9D0B46C3E718"},
+        {"a digit short", u"{7C4E2A91-3B6D-4E58-A1F2-9D0B46C3E71}"},
+        {"text after the closing brace", u"{7C4E2A91-3B6D-4E58-A1F2-9D0B46C3E718}x"},
+        {"another separator", u"{7C4E2A91+3B6D-4E58-A1F2-9D0B46C3E718}"},
+        {"a letter that is no hex digit", u"{7C4E2A91-3B6D-4E58-A1F2-9D0B46C3E7G8}"},
+    };
+    for (const auto& b : bad) {
+        SCOPED_TRACE(b.label);
+        const char16_t* text = b.text;
         CLSID untouched = keyboard;
         EXPECT_EQ(CLSIDFromString(text, &untouched), E_INVALIDARG);
         EXPECT_TRUE(IsEqualGUID(untouched, keyboard));
@@ -86,10 +96,16 @@ TEST_F(FileSystemTest, AReplacedFileIsOldOrNewNeverCut) {
     EXPECT_EQ(files, 1);
 
     const struct {
+        const char* label;
         const char16_t* path;
         int reason;
-    } refused[] = {{u"/no/such/folder/list.glo", ENOENT}, {u"/tmp", EISDIR}};
+    } refused[] = {
+        {"a file in a folder that does not exist", u"/no/such/folder/list.glo", ENOENT},
+        {"a folder where the file would be", u"/tmp", EISDIR},
+    };
     for (const auto& r : refused) {
+        SCOPED_TRACE(r.label);
+
         EXPECT_FALSE(BeginReplacingFile(r.path, file));
         EXPECT_EQ(errno, r.reason);
     }

@@ -28,15 +28,21 @@ TEST_F(DevicePathsTest, RootComesFromTheEnvironmentOrTheXdgDefault) {
 TEST_F(DevicePathsTest, ComponentsResolveIgnoringCaseAndNewNamesKeepTheirSpelling) {
     WriteDeviceFile("Windows/Tapora/Image/LetterNormal.png", "x");
     struct Case {
+        const char* label;
         const char16_t* device;
         const char* expected;  // below fs/
     } cases[] = {
-        {u"\\windows\\tapora\\image\\letternormal.PNG", "/Windows/Tapora/Image/LetterNormal.png"},
-        {u"\\WINDOWS\\Tapora\\Image\\", "/Windows/Tapora/Image"},
-        {u"\\windows\\Tapora\\New Folder\\a.txt", "/Windows/Tapora/New Folder/a.txt"},
-        {u"Windows\\\\Tapora\\.\\Image", "/Windows/Tapora/Image"},
+        {"every component is found ignoring case", u"\\windows\\tapora\\image\\letternormal.PNG",
+         "/Windows/Tapora/Image/LetterNormal.png"},
+        {"a trailing backslash names the folder", u"\\WINDOWS\\Tapora\\Image\\", "/Windows/Tapora/Image"},
+        {"new names keep their spelling below found folders", u"\\windows\\Tapora\\New Folder\\a.txt",
+         "/Windows/Tapora/New Folder/a.txt"},
+        {"doubled backslashes and dots are dropped, and a path is read from the root", u"Windows\\\\Tapora\\.\\Image",
+         "/Windows/Tapora/Image"},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+
         std::string linux;
         ASSERT_TRUE(ResolveDevicePath(c.device, linux));
         EXPECT_EQ(linux, root_ + "/fs" + c.expected);

@@ -9,13 +9,15 @@ namespace {
 TEST(TextTest, TimeAndDateFormatsReportTheirLengthAndFit) {
     using Formatter = int (*)(DWORD, WCHAR*, int);
     struct Case {
+        const char* label;
         Formatter format;
         DWORD flags;
-    } cases[] = {{GetTimeFormatW, LOCALE_NOUSEROVERRIDE | TIME_NOSECONDS},
-                 {GetTimeFormatW, LOCALE_NOUSEROVERRIDE},
-                 {GetDateFormatW, DATE_SHORTDATE},
-                 {GetDateFormatW, DATE_LONGDATE}};
+    } cases[] = {{"the short time", GetTimeFormatW, LOCALE_NOUSEROVERRIDE | TIME_NOSECONDS},
+                 {"the long time", GetTimeFormatW, LOCALE_NOUSEROVERRIDE},
+                 {"the short date", GetDateFormatW, DATE_SHORTDATE},
+                 {"the long date", GetDateFormatW, DATE_LONGDATE}};
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
         int needed = c.format(c.flags, nullptr, 0);
         ASSERT_GT(needed, 1);
         std::u16string buffer(needed, u'\0');
@@ -58,18 +60,21 @@ TEST(TextTest, Windows1252ByDefaultAndTheVariableChoosesAnother) {
 
 TEST(TextTest, WhatTheCodePageLacksBecomesAReference) {
     const struct {
+        const char* label;
         const char* codePage;
         std::u16string text;
         std::string bytes;
     } cases[] = {
-        {"windows-1252", u"caf\u00E9 \u20AC", "caf\xE9 \x80"},
-        {"windows-1252", u"\u4E00x", "&#19968;x"},
-        {"windows-1252", u"\U0001F600", "&#55357;&#56832;"},  // one reference per unit
-        {"windows-1252", std::u16string(1, char16_t(0xDC00)), "&#56320;"},
-        {"windows-1250", u"\u0159\u00F1", "\xF8&#241;"},
-        {"windows-1252", u"", ""},
+        {"what the code page holds stays a byte", "windows-1252", u"caf\u00E9 \u20AC", "caf\xE9 \x80"},
+        {"what it lacks is a reference", "windows-1252", u"\u4E00x", "&#19968;x"},
+        {"one reference per unit", "windows-1252", u"\U0001F600", "&#55357;&#56832;"},
+        {"a lone surrogate is a reference", "windows-1252", std::u16string(1, char16_t(0xDC00)), "&#56320;"},
+        {"another code page holds other characters", "windows-1250", u"\u0159\u00F1", "\xF8&#241;"},
+        {"an empty text stays empty", "windows-1252", u"", ""},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+
         setenv("TAPORA_CODEPAGE", c.codePage, 1);
         EXPECT_EQ(WideToAnsiWithReferences(c.text), c.bytes) << c.codePage << " " << c.bytes;
     }

@@ -76,10 +76,20 @@ TEST_F(WindowTest, WithoutADisplayMenusAndBoxesAreDismissed) {
     EXPECT_EQ(TrackPopupMenuEx(menu, TPM_RETURNCMD, 0, 0, nullptr, nullptr), 0);
     DestroyMenu(menu);
 
-    const std::pair<UINT, int> boxes[] = {
-        {MB_SETFOREGROUND, IDOK}, {MB_YESNO, IDNO}, {MB_YESNOCANCEL, IDCANCEL}, {MB_OKCANCEL, IDCANCEL}};
-    for (const auto& [type, answer] : boxes) {
-        SCOPED_TRACE(type);
-        EXPECT_EQ(MessageBoxW(nullptr, u"text", u"caption", type), answer);
+    const struct {
+        const char* label;
+        UINT type;
+        int answer;
+    } boxes[] = {
+        {"a box with OK alone is answered OK", MB_SETFOREGROUND, IDOK},
+        {"a yes-or-no box is answered No", MB_YESNO, IDNO},
+        {"a box with Cancel is answered Cancel", MB_YESNOCANCEL, IDCANCEL},
+        {"so is an OK-or-Cancel box", MB_OKCANCEL, IDCANCEL},
+    };
+    for (const auto& b : boxes) {
+        SCOPED_TRACE(b.label);
+        SCOPED_TRACE(b.type);
+        EXPECT_EQ(MessageBoxW(nullptr, u"text", u"caption", b.type), b.answer);
     }
+
 }

@@ -184,6 +184,9 @@ TEST(WindowMessageRecords, OnlyWellFormedRecordsDecode) {
     const Case cases[] = {
         {"a private post", Post(WM_APP + 1), WindowMessageRecordSize, true},
         {"a close", Post(WM_CLOSE), WindowMessageRecordSize, true},
+        {"a typed character", Post(WM_CHAR), WindowMessageRecordSize, true},
+        {"the question which window is active", with([](auto& r) { r.kind = ActiveQueryRecord; }),
+         WindowMessageRecordSize, true},
         {"one byte short", Post(WM_APP + 1), WindowMessageRecordSize - 1, false},
         {"wrong magic", with([](auto& r) { r.magic = 0; }), WindowMessageRecordSize, false},
         {"newer version", with([](auto& r) { r.version = 2; }), WindowMessageRecordSize, false},

@@ -1,6 +1,7 @@
 // Another process for the tests of messages between processes:
 //   window_peer post|post-child|send CLASS TITLE MESSAGE [WPARAM LPARAM]
 //   window_peer find CLASS TITLE
+//   window_peer foreground CLASS TITLE   (whether that window is the active one of the device)
 //   window_peer malformed CLASS TITLE   (ill-formed records, then a post of 0x8003)
 //   window_peer broadcast - - MESSAGE [WPARAM]   (a post to every top-level window)
 //   window_peer serve CLASS TITLE   (a window answering sends of 0x8005 with
@@ -91,6 +92,11 @@ int main(int argc, char** argv) {
     if (command == "find") {
         std::printf("%s\n", window ? "found" : "none");
         return window ? 0 : 1;
+    }
+    if (command == "foreground") {
+        const HWND active = GetForegroundWindow();
+        std::printf("%s\n", active == nullptr ? "none" : active == window ? "that one" : "another");
+        return 0;
     }
     if (window == nullptr || argc < 5) return 1;
     const UINT message = static_cast<UINT>(std::strtoul(argv[4], nullptr, 0));

@@ -39,9 +39,18 @@ void Spit(const std::string& path, const std::string& bytes) {
 
 TEST_F(IndexedBitmapTest, ReadsBackWhatItWrote) {
     const struct {
+        const char* label;
         int bits, width, height;
-    } cases[] = {{1, 16, 16}, {1, 13, 3}, {2, 7, 5}, {2, 220, 73}, {4, 32, 16}, {4, 3, 9}};
+    } cases[] = {
+        {"one bit, rows of whole bytes", 1, 16, 16},
+        {"one bit, rows that end inside a byte", 1, 13, 3},
+        {"two bits, rows that end inside a byte", 2, 7, 5},
+        {"two bits, a large picture", 2, 220, 73},
+        {"four bits, rows of whole words", 4, 32, 16},
+        {"four bits, an odd width", 4, 3, 9},
+    };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
         SCOPED_TRACE(testing::Message() << c.bits << " bits, " << c.width << " x " << c.height);
         const IndexedBitmap written = Sample(c.bits, c.width, c.height);
         std::string error;
@@ -71,16 +80,21 @@ TEST_F(IndexedBitmapTest, WritesTheBmpHeaderOfTheTwoBitForm) {
 }
 
 TEST_F(IndexedBitmapTest, RefusesBitmapsItCannotWrite) {
-    const std::function<void(IndexedBitmap&)> faults[] = {
-        [](IndexedBitmap& b) { b.bitCount = 8; },
-        [](IndexedBitmap& b) { b.width = 0; },
-        [](IndexedBitmap& b) { b.pixels.pop_back(); },
-        [](IndexedBitmap& b) { b.palette.resize(3); },  // index 3 is used
-        [](IndexedBitmap& b) { b.palette.clear(); },
+    const struct {
+        const char* label;
+        std::function<void(IndexedBitmap&)> fault;
+    } faults[] = {
+        {"eight bits a pixel", [](IndexedBitmap& b) { b.bitCount = 8; }},
+        {"no width", [](IndexedBitmap& b) { b.width = 0; }},
+        {"a pixel missing", [](IndexedBitmap& b) { b.pixels.pop_back(); }},
+        {"a palette without an index the pixels use", [](IndexedBitmap& b) { b.palette.resize(3); }},
+        {"no palette", [](IndexedBitmap& b) { b.palette.clear(); }},
     };
-    for (const auto& fault : faults) {
+    for (const auto& f : faults) {
+        SCOPED_TRACE(f.label);
         IndexedBitmap bitmap = Sample(2, 4, 4);
-        fault(bitmap);
+        f.fault(bitmap);
+
         std::string error;
         EXPECT_FALSE(WriteIndexedBitmap(Path("x.bmp"), bitmap, error));
         EXPECT_FALSE(error.empty());

@@ -137,15 +137,26 @@ TEST_F(PanelPaintingTest, FeedbackPicturesFitEveryKeyTheyAreShownOn) {
 // The help pictures' grey form keeps the pictures' parts apart.
 TEST_F(PanelPaintingTest, TwoBitGreysKeepFacesGroundAndLabelsApart) {
     const struct {
+        const char* label;
         QRgb colour;
         uint8_t index;
-    } cases[] = {{LabelColour, 0},         {MutedLabelColour, 1},    {AccentColour, 1},
-                 {GroundColour, 2},        {CharacterFaceColour, 3}, {FunctionFaceColour, 3}};
+    } cases[] = {
+        {"labels take black", LabelColour, 0},
+        {"muted labels take the mid grey", MutedLabelColour, 1},
+        {"accents share the muted labels' grey", AccentColour, 1},
+        {"the ground takes the light grey", GroundColour, 2},
+        {"character faces take white", CharacterFaceColour, 3},
+        {"function faces share it", FunctionFaceColour, 3},
+    };
     QImage image(int(std::size(cases)), 1, QImage::Format_RGB32);
     for (int i = 0; i < image.width(); ++i) image.setPixel(i, 0, cases[i].colour);
     const IndexedBitmap grey = ToTwoBitGrey(image);
     ASSERT_EQ(grey.bitCount, 2);
-    for (int i = 0; i < image.width(); ++i) EXPECT_EQ(grey.pixels[i], cases[i].index) << "case " << i;
+    for (int i = 0; i < image.width(); ++i) {
+        SCOPED_TRACE(cases[i].label);
+        EXPECT_EQ(grey.pixels[i], cases[i].index) << "case " << i;
+    }
+
 }
 
 // Reducing a keyboard for a help page keeps each one-pixel line between keys

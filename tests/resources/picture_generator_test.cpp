@@ -87,11 +87,17 @@ TEST_F(PictureGeneratorTest, WritesEveryPictureIconAndHelpPictureAtItsSize) {
     EXPECT_EQ(WidestZone(SidebarZone), 50);
 
     const struct {
+        const char* label;
         const char* file;
         int width, height, bits;
-    } icons[] = {{"icon153.bmp", 16, 16, 1}, {"icon154.bmp", 32, 16, 4}};
+    } icons[] = {
+        {"the narrow icon is 16 by 16 in one bit", "icon153.bmp", 16, 16, 1},
+        {"the wide icon is 32 by 16 in four bits", "icon154.bmp", 32, 16, 4},
+    };
     for (const auto& icon : icons) {
+        SCOPED_TRACE(icon.label);
         SCOPED_TRACE(icon.file);
+
         IndexedBitmap bitmap;
         std::string error;
         ASSERT_TRUE(ReadIndexedBitmap(pictures + "/" + icon.file, bitmap, error)) << error;

@@ -50,32 +50,42 @@ TEST_F(SettingsTest, EmptyRegistryGivesEveryDefaultAndMakesTheOptionsKey) {
 // Stored values and the fields they read as.
 TEST_F(SettingsTest, ReadingChecksInTableOrder) {
     struct Case {
+        const char* label;
         std::initializer_list<std::pair<const char16_t*, DWORD>> stored;
         const char16_t* name;  // the field looked at
         DWORD expected;
     } cases[] = {
-        {{{u"Short slide distance", 5}, {u"Long slide distance", 12}}, u"Short slide distance", 10},
-        {{{u"Short slide distance", 5}, {u"Long slide distance", 12}}, u"Long slide distance", 20},
-        {{{u"Short slide distance", 30}}, u"Long slide distance", 40},
-        {{{u"Short slide distance", 30}, {u"Long slide distance", 35}}, u"Long slide distance", 40},
-        {{{u"Short slide distance", 30}, {u"Long slide distance", 55}}, u"Long slide distance", 55},
-        {{{u"Short slide distance", 0xFFFFFFFF}}, u"Long slide distance", 0xFFFFFFFF},
-        {{{u"Side bar position", 0}}, u"Side bar position", 2},
-        {{{u"Side bar position", 3}}, u"Side bar position", 2},
-        {{{u"Side bar position", 1}}, u"Side bar position", 1},
-        {{{u"Produce key at down or up", 7}}, u"Produce key at down or up", 1},
-        {{{u"Numbers layout", 0}}, u"Numbers layout", 2},
-        {{{u"Arrows", 2}}, u"Arrows", 1},
-        {{{u"Arrows", 0}}, u"Arrows", 0},
-        {{{u"Advisory lines", 3}}, u"Advisory lines", 0},
-        {{{u"Advisory lines", 2}}, u"Advisory lines", 2},
-        {{{u"Symbols", 9}}, u"Symbols", 0},
-        {{{u"Accents", 1}}, u"Accents", 1},
-        {{{u"NorthShort", 10}}, u"NorthShort", 6},
-        {{{u"SouthWestLong", 9}}, u"SouthWestLong", 9},
-        {{{u"EastShort", 0}}, u"EastShort", 0},
+        {"a short distance below 10 reads as 10", {{u"Short slide distance", 5}, {u"Long slide distance", 12}},
+         u"Short slide distance", 10},
+        {"the long distance reads at least 10 above the checked short one",
+         {{u"Short slide distance", 5}, {u"Long slide distance", 12}}, u"Long slide distance", 20},
+        {"a missing long distance keeps its default when that is far enough", {{u"Short slide distance", 30}},
+         u"Long slide distance", 40},
+        {"a long distance closer than 10 moves to 10 above",
+         {{u"Short slide distance", 30}, {u"Long slide distance", 35}}, u"Long slide distance", 40},
+        {"a long distance far enough above stays", {{u"Short slide distance", 30}, {u"Long slide distance", 55}},
+         u"Long slide distance", 55},
+        {"near the top the gap stops at the largest value", {{u"Short slide distance", 0xFFFFFFFF}},
+         u"Long slide distance", 0xFFFFFFFF},
+        {"side bar 0 reads as the default", {{u"Side bar position", 0}}, u"Side bar position", 2},
+        {"side bar 3 reads as the default", {{u"Side bar position", 3}}, u"Side bar position", 2},
+        {"side bar 1 stays", {{u"Side bar position", 1}}, u"Side bar position", 1},
+        {"an unknown key timing reads as the default", {{u"Produce key at down or up", 7}},
+         u"Produce key at down or up", 1},
+        {"numbers layout 0 reads as the default", {{u"Numbers layout", 0}}, u"Numbers layout", 2},
+        {"arrows above 1 read as 1", {{u"Arrows", 2}}, u"Arrows", 1},
+        {"arrows 0 stays", {{u"Arrows", 0}}, u"Arrows", 0},
+        {"advisory lines above 2 read as 0", {{u"Advisory lines", 3}}, u"Advisory lines", 0},
+        {"two advisory lines stay", {{u"Advisory lines", 2}}, u"Advisory lines", 2},
+        {"symbols above 2 read as 0", {{u"Symbols", 9}}, u"Symbols", 0},
+        {"accents 1 stays", {{u"Accents", 1}}, u"Accents", 1},
+        {"a slide action past the custom text reads as the capital", {{u"NorthShort", 10}}, u"NorthShort", 6},
+        {"the custom text action stays", {{u"SouthWestLong", 9}}, u"SouthWestLong", 9},
+        {"action 0 stays", {{u"EastShort", 0}}, u"EastShort", 0},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+
         RegDeleteKeyW(HKEY_CURRENT_USER, u"Software\\Norvane");
         for (auto [name, value] : c.stored) Store(OptionsKeyPath, name, value);
         ReadAllOptions();

@@ -202,18 +202,21 @@ TEST_F(InstallHooksTest, DefaultInputMethodNamingTaporaGoesBackToTheStandardKeyb
 
     const std::u16string tapora = u"{7C4E2A91-3B6D-4E58-A1F2-9D0B46C3E718}";
     struct Case {
+        const char* label;
         std::u16string stored;
         bool reset;
     };
     const Case cases[] = {
-        {tapora, true},
-        {u"{7c4e2a91-3b6d-4e58-a1f2-9d0b46c3e718}", true},
-        {u"{7c4e2a91-3B6D-4e58-A1F2-9d0b46c3e718}", true},
-        {u"{42429667-AE04-11D0-A4F8-00AA00A749B9}", false},
-        {tapora + u" ", false},
-        {tapora + std::u16string(300, u' '), false},  // longer than the 512-byte buffer
+        {"Tapora as the default is reset to the standard keyboard", tapora, true},
+        {"so is Tapora in lower case", u"{7c4e2a91-3b6d-4e58-a1f2-9d0b46c3e718}", true},
+        {"so is Tapora in mixed case", u"{7c4e2a91-3B6D-4e58-A1F2-9d0b46c3e718}", true},
+        {"another default is kept", u"{42429667-AE04-11D0-A4F8-00AA00A749B9}", false},
+        {"Tapora with a space after is another text and is kept", tapora + u" ", false},
+        {"a text longer than the 512-byte buffer is kept", tapora + std::u16string(300, u' '), false},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+
         SCOPED_TRACE(Utf16ToUtf8(c.stored));
         ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, u"ControlPanel\\Sip", &key), ERROR_SUCCESS);
         RegSetValueExW(key, u"DefaultIm", REG_SZ, reinterpret_cast<const BYTE*>(c.stored.c_str()),

@@ -310,25 +310,28 @@ TEST_F(PackageInstallerTest, BadCommandLinesAndMissingPackagesChangeNothing) {
     std::ofstream(empty + "/AltLS.png") << "picture";
     const std::string package = Quoted(PACKAGE_DIR);
     struct Case {
+        const char* what;
         std::string arguments;
         int status;
         bool usage;  // a command line that cannot be taken shows the usage
     };
     const Case cases[] = {
-        {"", 2, true},
-        {"frobnicate", 2, true},
-        {"install " + package + " another", 2, true},
-        {"install " + package + " --to", 2, true},
-        {"install " + package + " --answer maybe", 2, true},
-        {"install " + package + " --answer yes --answer no", 2, true},
-        {"install " + package + " --to '\\Program Files\\..\\Tapora'", 2, true},
-        {"install " + package + " --frobnicate", 2, true},
-        {"uninstall --to /tmp", 2, true},
-        {"install " + Quoted(empty + "/missing"), 2, false},
-        {"install " + Quoted(empty), 2, false},
-        {"uninstall", 1, false},
+        {"no command", "", 2, true},
+        {"an unknown command", "frobnicate", 2, true},
+        {"a second package", "install " + package + " another", 2, true},
+        {"--to without a folder", "install " + package + " --to", 2, true},
+        {"an answer that is neither yes nor no", "install " + package + " --answer maybe", 2, true},
+        {"two answers", "install " + package + " --answer yes --answer no", 2, true},
+        {"a folder that climbs out with ..", "install " + package + " --to '\\Program Files\\..\\Tapora'", 2, true},
+        {"an unknown option", "install " + package + " --frobnicate", 2, true},
+        {"uninstall takes no folder", "uninstall --to /tmp", 2, true},
+        {"a package folder that does not exist", "install " + Quoted(empty + "/missing"), 2, false},
+        {"a folder that is no package", "install " + Quoted(empty), 2, false},
+        {"uninstall with nothing installed", "uninstall", 1, false},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+
         std::string out, err;
         EXPECT_EQ(RunInstaller(c.arguments, out, err), c.status) << c.arguments;
         EXPECT_TRUE(err.starts_with("package-installer: ")) << c.arguments << ": " << err;

@@ -1,0 +1,185 @@
+// The companions as desktop windows under a window manager: framed on the
+// screen at a handheld's size, resizable, their dialogs taking Escape, Enter
+// and Tab; and the keyboard typing into a companion's dialog from either host.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "tests/desktop/desktop_fixture.h"
+#include "platform/tapora_version.h"
+#include "platform/window.h"
+
+namespace {
+
+constexpr int AddEntryCommand = 55;  // the glossary editor's "Add entry"
+
+bool Has(const std::vector<std::string>& names, const std::string& name) {
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+// The whole frame lies on the screen.
+void ExpectFramedOnScreen(const ClientWindow& window, const char* what) {
+    EXPECT_GT(window.frameTop, 0) << what << ": decorated";
+    EXPECT_GE(window.x - window.frameLeft, 0) << what;
+    EXPECT_GE(window.y - window.frameTop, 0) << what;
+    EXPECT_LE(window.x + window.width + window.frameRight, DesktopTest::ScreenWidth) << what;
+    EXPECT_LE(window.y + window.height + window.frameBottom, DesktopTest::ScreenHeight) << what;
+}
+
+void PostToViewer(UINT message, WPARAM wParam) {
+    HWND viewer = FindWindowW(u"Tapora Viewer", u"Tapora Viewer");
+    ASSERT_NE(viewer, nullptr);
+    ASSERT_TRUE(PostMessageW(viewer, message, wParam, 0));
+}
+
+}  // namespace
+
+TEST_F(DesktopTest, CompanionsOpenFramedOnTheScreenAtAHandheldSize) {
+    struct Case {
+        const char* program;
+        std::vector<std::string> arguments;
+        const char* title;
+    };
+    const Case cases[] = {
+        {VIEWER_PATH, {}, "Tapora Viewer"},
+        {CUSTOMIZER_PATH, {"3"}, "Tapora Customizer (W)"},
+        {OPTIONS_PATH, {}, "Tapora Options"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        std::vector<std::string> words = {c.program};
+        words.insert(words.end(), c.arguments.begin(), c.arguments.end());
+        const pid_t program = session_.Start(words);
+        ClientWindow window;
+        ASSERT_TRUE(WaitForWindow(c.title, window));
+        ExpectFramedOnScreen(window, c.title);
+        EXPECT_EQ(window.width, 480);
+        EXPECT_EQ(window.height, 640);
+        const std::vector<std::string> actions = AllowedActions(window.id);
+        EXPECT_TRUE(Has(actions, "_NET_WM_ACTION_RESIZE")) << "resizable";
+        EXPECT_TRUE(Has(actions, "_NET_WM_ACTION_MAXIMIZE_VERT"));
+        session_.End(program);
+    }
+}
+
+TEST_F(DesktopTest, TheEntryDialogTakesEscapeEnterAndTab) {
+    session_.Start({VIEWER_PATH});
+    ClientWindow viewer;
+    ASSERT_TRUE(WaitForWindow("Tapora Viewer", viewer));
+
+    // Escape cancels.
+    PostToViewer(WM_COMMAND, AddEntryCommand);
+    ClientWindow dialog;
+    ASSERT_TRUE(WaitForWindow("Add shortcut", dialog));
+    ExpectFramedOnScreen(dialog, "the dialog");
+    EXPECT_EQ(dialog.width, viewer.width) << "opens at the editor's size";
+    Key("Escape");
+    EXPECT_TRUE(WaitForNoWindow("Add shortcut"));
+
+    // Enter in the short form takes the OK button: the check refuses an empty
+    // expansion, and Escape closes its box, leaving the dialog.
+    PostToViewer(WM_COMMAND, AddEntryCommand);
+    ASSERT_TRUE(WaitForWindow("Add shortcut", dialog));
+    Key("a");
+    Key("b");
+    Key("Return");
+    ClientWindow box;
+    ASSERT_TRUE(WaitForWindow("Cannot save", box));
+    ExpectFramedOnScreen(box, "the message box");
+    Key("Escape");
+    EXPECT_TRUE(WaitForNoWindow("Cannot save"));
+    // Tab to the expansion, type, Tab to OK, Enter on it.
+    Key("Tab");
+    Key("x");
+    Key("Tab");
+    Key("Return");
+    EXPECT_TRUE(WaitForNoWindow("Add shortcut"));
+    EXPECT_EQ(GlossaryEntries(), (std::vector<std::string>{"ab=x"}));
+}
+
+TEST_F(DesktopTest, TheAboutBoxHasItsOkButtonAndNeitherMinimiseNorMaximise) {
+    session_.Start({HOST_PATH});
+    ClientWindow panel;
+    ASSERT_TRUE(WaitForWindow("Input Panel", panel));
+    ClickKey(panel, u"Menu");
+    Key("Down");
+    Key("Down");  // "About Tapora..."
+    Key("Return");
+    ClientWindow about;
+    ASSERT_TRUE(WaitForWindow("About  Tapora " TAPORA_VERSION, about));
+    EXPECT_GT(about.frameTop, 0) << "decorated";
+    // The box asks for neither button nor either function; openbox keeps its
+    // own minimise button on every dialog whatever a program asks, but lets
+    // nothing maximise it.
+    const std::vector<long> hints = MotifHints(about.id);
+    ASSERT_EQ(hints.size(), 5u);
+    constexpr long FunctionsGiven = 1, DecorationsGiven = 2;
+    constexpr long MinimiseFunction = 0x08, MaximiseFunction = 0x10, MinimiseButton = 0x20, MaximiseButton = 0x40;
+    ASSERT_EQ(hints[0] & (FunctionsGiven | DecorationsGiven), FunctionsGiven | DecorationsGiven);
+    EXPECT_EQ(hints[1] & (MinimiseFunction | MaximiseFunction), 0);
+    EXPECT_EQ(hints[2] & (MinimiseButton | MaximiseButton), 0);
+    const std::vector<std::string> actions = AllowedActions(about.id);
+    EXPECT_TRUE(Has(actions, "_NET_WM_ACTION_CLOSE"));
+    for (const char* action : {"_NET_WM_ACTION_MAXIMIZE_HORZ", "_NET_WM_ACTION_MAXIMIZE_VERT"})
+        EXPECT_FALSE(Has(actions, action)) << action;
+    Key("Return");  // the OK button
+    EXPECT_TRUE(WaitForNoWindow("About  Tapora " TAPORA_VERSION));
+}
+
+TEST_F(DesktopTest, TheSimulatedScreensPanelStaysOverTheScreenItBelongsTo) {
+    session_.Start({HOST_PATH});
+    ClientWindow screen, panel;
+    ASSERT_TRUE(WaitForWindow("Tapora device", screen));
+    ASSERT_TRUE(WaitForWindow("Input Panel", panel));
+    EXPECT_EQ(panel.x, screen.x);
+    EXPECT_EQ(panel.y, screen.y + 455) << "docked where the screen's panel goes";
+    Click(screen.x + 100, screen.y + 100);  // the text pad: the screen comes to the front
+    const std::vector<unsigned long> stacking = Stacking();
+    const auto at = [&](unsigned long window) { return std::find(stacking.begin(), stacking.end(), window) - stacking.begin(); };
+    EXPECT_GT(at(panel.id), at(screen.id)) << "the panel is above its screen";
+    EXPECT_NE(ActiveWindow(), panel.id) << "the panel never takes the focus";
+}
+
+// The keys go to the companion's dialog, which stays in front: on the
+// simulated handheld the panel never takes the focus from it, and on the
+// desktop the panel types into whatever has it.
+TEST_F(DesktopTest, TheKeyboardTypesIntoACompanionsDialogFromEitherHost) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> hostArguments;
+        bool handheld;
+    };
+    const Case cases[] = {
+        {"the simulated handheld", {}, true},
+        {"the desktop", {"--inject"}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> words = {HOST_PATH};
+        words.insert(words.end(), c.hostArguments.begin(), c.hostArguments.end());
+        const pid_t host = session_.Start(words);
+        const pid_t program = session_.Start({VIEWER_PATH});
+        ClientWindow viewer;
+        ASSERT_TRUE(WaitForWindow("Tapora Viewer", viewer));
+        if (c.handheld) {
+            EXPECT_EQ(viewer.x, 0) << "at the visible desktop's corner";
+            EXPECT_EQ(viewer.y, 0);
+        } else {
+            ExpectFramedOnScreen(viewer, "the editor");
+            EXPECT_EQ(viewer.height, 640);
+        }
+        PostToViewer(WM_COMMAND, AddEntryCommand);
+        ClientWindow dialog;
+        ASSERT_TRUE(WaitForWindow("Add shortcut", dialog));
+        ClientWindow panel;
+        ASSERT_TRUE(WaitForWindow("Input Panel", panel)) << "the dialog raised the panel";
+        for (const char16_t* key : {u"h", u"i", u"Tab", u"x", u"Tab"}) ClickKey(panel, key);
+        EXPECT_EQ(ActiveWindow(), dialog.id) << "the dialog kept the focus";
+        ClickKey(panel, u"Space");
+        EXPECT_TRUE(WaitForNoWindow("Add shortcut")) << "the Space on its OK button saved it";
+        EXPECT_EQ(GlossaryEntries(), (std::vector<std::string>{"hi=x"}));
+        session_.End(program);
+        session_.End(host);
+        EmptyGlossary();
+    }
+}
