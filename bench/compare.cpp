@@ -51,10 +51,10 @@
 #include <fstream>
 #include <iostream>
 #include <map>
-#include <random>
 #include <string>
 #include <vector>
 
+#include "bench/entry_lines.h"
 #include "bench/bare_xtest.h"
 #include "bench/keyboard_host.h"
 #include "device/input-panel-host/key_injection.h"
@@ -89,20 +89,6 @@ std::string Scratch() {
 }
 
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
-
-// The entry lines "short<TAB>expansion": random lower-case short forms of 2
-// to 8 letters and an expansion of about 30 characters, from a fixed seed.
-std::string EntryLines(int count) {
-    std::mt19937 random(20240611);
-    std::uniform_int_distribution<int> length(2, 8), letter('a', 'z');
-    std::string lines;
-    for (int i = 0; i < count; ++i) {
-        std::string shortForm;
-        for (int n = length(random); n > 0; --n) shortForm += static_cast<char>(letter(random));
-        lines += shortForm + "\texpansion number " + std::to_string(i) + " for " + shortForm + "\n";
-    }
-    return lines;
-}
 
 // A glossary file and a plain tab-separated file holding the same entry lines.
 struct EntryFiles {

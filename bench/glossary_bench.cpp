@@ -14,9 +14,9 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <random>
 #include <string>
 
+#include "bench/entry_lines.h"
 #include "glossary/glossary_file.h"
 #include "glossary/glossary_import.h"
 #include "glossary/glossary_store.h"
@@ -35,19 +35,6 @@ std::string BenchFolder() {
         return pattern;
     }();
     return folder;
-}
-
-// The entry lines "short<TAB>expansion", without header or end mark.
-std::string EntryLines(int count) {
-    std::mt19937 random(20240611);
-    std::uniform_int_distribution<int> length(2, 8), letter('a', 'z');
-    std::string lines;
-    for (int i = 0; i < count; ++i) {
-        std::string shortForm;
-        for (int n = length(random); n > 0; --n) shortForm += static_cast<char>(letter(random));
-        lines += shortForm + "\texpansion number " + std::to_string(i) + " for " + shortForm + "\n";
-    }
-    return lines;
 }
 
 // A glossary file and a plain tab-separated file holding the same entry lines.

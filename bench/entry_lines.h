@@ -1,0 +1,8 @@
+// The glossary entries the benchmarks store, import and export.
+#pragma once
+#include <string>
+
+// `count` entry lines "short<TAB>expansion", without header or end mark:
+// random lower-case short forms of 2 to 8 letters and an expansion of about 30
+// characters, from a fixed seed, so that every run measures the same data.
+std::string EntryLines(int count);
