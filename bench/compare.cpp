@@ -90,24 +90,7 @@ std::string Scratch() {
 
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
-// A glossary file and a plain tab-separated file holding the same entry lines.
-struct EntryFiles {
-    std::string glossary;
-    std::string plain;
-};
-
-const EntryFiles& FilesOf(int count) {
-    static std::map<int, EntryFiles> made;
-    auto found = made.find(count);
-    if (found != made.end()) return found->second;
-    const std::string base = Scratch() + "/entries-" + std::to_string(count);
-    EntryFiles files{base + ".glo", base + ".tsv"};
-    const std::string lines = EntryLines(count);
-    std::ofstream(files.glossary, std::ios::binary) << "[Glossary TaporaGlossary]\n\n[Phrases]\n\n"
-                                                    << lines << "\n[end]\n";
-    std::ofstream(files.plain, std::ios::binary) << lines;
-    return made[count] = files;
-}
+const EntryFiles& FilesOf(int count) { return EntryFilesIn(Scratch(), count); }
 
 // ---- The product's side ----
 

@@ -6,3 +6,11 @@
 // random lower-case short forms of 2 to 8 letters and an expansion of about 30
 // characters, from a fixed seed, so that every run measures the same data.
 std::string EntryLines(int count);
+
+// The `count` entries as a glossary file (`.glo`) and as a plain tab-separated
+// file of the same lines, for the baselines; written into `folder` once a run.
+struct EntryFiles {
+    std::string glossary;
+    std::string plain;
+};
+const EntryFiles& EntryFilesIn(const std::string& folder, int count);

@@ -12,8 +12,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <map>
 #include <string>
 
 #include "bench/entry_lines.h"
@@ -37,24 +35,7 @@ std::string BenchFolder() {
     return folder;
 }
 
-// A glossary file and a plain tab-separated file holding the same entry lines.
-struct ExchangeFiles {
-    std::string glossary;
-    std::string plain;
-};
-
-const ExchangeFiles& FilesOf(int count) {
-    static std::map<int, ExchangeFiles> made;
-    auto found = made.find(count);
-    if (found != made.end()) return found->second;
-    ExchangeFiles files{BenchFolder() + "/entries-" + std::to_string(count) + ".glo",
-                        BenchFolder() + "/entries-" + std::to_string(count) + ".tsv"};
-    std::string lines = EntryLines(count);
-    std::ofstream(files.glossary, std::ios::binary)
-        << "[Glossary TaporaGlossary]\n\n[Phrases]\n\n" << lines << "\n[end]\n";
-    std::ofstream(files.plain, std::ios::binary) << lines;
-    return made[count] = files;
-}
+const EntryFiles& FilesOf(int count) { return EntryFilesIn(BenchFolder(), count); }
 
 // Points the device at `root` and opens its glossary there.
 void UseDevice(const std::string& root) {
@@ -87,7 +68,7 @@ void FindAdvisoriesAfterOneCharacter(benchmark::State& state) {
 BENCHMARK(FindAdvisoriesAfterOneCharacter)->Arg(1000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
 
 void ImportGlossaryOf100000(benchmark::State& state) {
-    const ExchangeFiles& files = FilesOf(ExchangeEntries);
+    const EntryFiles& files = FilesOf(ExchangeEntries);
     std::u16string path = Utf8ToUtf16(files.glossary);
     int run = 0;
     for (auto _ : state) {
@@ -106,7 +87,7 @@ BENCHMARK(ImportGlossaryOf100000)->Iterations(3)->Unit(benchmark::kMillisecond);
 // The editor's Open over a glossary of the same size: every old entry deleted
 // and every new one added.
 void OpenGlossaryOf100000OverAsMany(benchmark::State& state) {
-    const ExchangeFiles& files = FilesOf(ExchangeEntries);
+    const EntryFiles& files = FilesOf(ExchangeEntries);
     std::u16string path = Utf8ToUtf16(files.glossary);
     int run = 0;
     for (auto _ : state) {
@@ -138,7 +119,7 @@ int Sqlite3(const std::string& database, const std::string& commands) {
 
 // The sqlite3 command's .import of the same lines into a plain two-column table.
 void Sqlite3ImportOf100000(benchmark::State& state) {
-    const ExchangeFiles& files = FilesOf(ExchangeEntries);
+    const EntryFiles& files = FilesOf(ExchangeEntries);
     int run = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -152,7 +133,7 @@ BENCHMARK(Sqlite3ImportOf100000)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 // And its output of that table, in short-form order, as tab-separated lines.
 void Sqlite3ExportOf100000(benchmark::State& state) {
-    const ExchangeFiles& files = FilesOf(ExchangeEntries);
+    const EntryFiles& files = FilesOf(ExchangeEntries);
     std::string database = BenchFolder() + "/plain-export.sqlite3";
     Sqlite3(database, "'CREATE TABLE plain(short TEXT, expansion TEXT)' '.mode tabs' '.import " + files.plain +
                           " plain' 'CREATE INDEX plain_short ON plain(short)'");

@@ -80,6 +80,33 @@ std::u16string CanonicalOfIcuPattern(const std::u16string& pattern) {
     return out;
 }
 
+// The strftime specifiers that name one ICU field: the field as it is
+// written with zero padding and with none ('-'); null where ICU shows no such
+// form.
+struct StrftimeField {
+    char16_t specifier;
+    const char16_t* padded;
+    const char16_t* unpadded;
+};
+constexpr StrftimeField StrftimeFields[] = {
+    {u'Y', u"y", u"y"},       {u'y', u"yy", nullptr},   {u'm', u"MM", u"M"},     {u'd', u"dd", u"d"},
+    {u'e', nullptr, u"d"},    {u'H', u"HH", u"H"},      {u'I', u"hh", u"h"},     {u'k', nullptr, u"H"},
+    {u'l', nullptr, u"h"},    {u'M', u"mm", u"m"},      {u'S', u"ss", u"s"},     {u'b', u"MMM", u"MMM"},
+    {u'h', u"MMM", u"MMM"},   {u'B', u"MMMM", u"MMMM"}, {u'a', u"EEE", u"EEE"},  {u'A', u"EEEE", u"EEEE"},
+    {u'p', u"a", u"a"},
+};
+
+// The specifiers that stand for a run of others, and those that stand for one unit.
+struct StrftimeShorthand {
+    char16_t specifier;
+    const char16_t* format;
+};
+constexpr StrftimeShorthand StrftimeComposites[] = {
+    {u'D', u"%m/%d/%y"}, {u'x', u"%m/%d/%y"}, {u'F', u"%Y-%m-%d"}, {u'T', u"%H:%M:%S"},
+    {u'X', u"%H:%M:%S"}, {u'R', u"%H:%M"},    {u'r', u"%I:%M:%S %p"},
+};
+constexpr StrftimeShorthand StrftimeLiterals[] = {{u'%', u"%"}, {u'n', u"\n"}, {u't', u"\t"}};
+
 // A chrono (strftime) format in the same form; false for a specifier that no
 // ICU pattern shows the same way (space padding, day of the year, zones...).
 bool CanonicalOfStrftime(const std::u16string& format, std::u16string& out) {
@@ -95,51 +122,26 @@ bool CanonicalOfStrftime(const std::u16string& format, std::u16string& out) {
             if (++i >= format.size()) return false;
         }
         if (padding == u'_') return false;
-        const bool unpadded = padding == u'-';
-        const char16_t* composite = nullptr;
-        switch (format[i]) {
-            case u'Y': AddField(out, u"y"); break;
-            case u'y':
-                if (unpadded) return false;
-                AddField(out, u"yy");
-                break;
-            case u'm': AddField(out, unpadded ? u"M" : u"MM"); break;
-            case u'd': AddField(out, unpadded ? u"d" : u"dd"); break;
-            case u'e':
-                if (!unpadded) return false;
-                AddField(out, u"d");
-                break;
-            case u'H': AddField(out, unpadded ? u"H" : u"HH"); break;
-            case u'I': AddField(out, unpadded ? u"h" : u"hh"); break;
-            case u'k':
-                if (!unpadded) return false;
-                AddField(out, u"H");
-                break;
-            case u'l':
-                if (!unpadded) return false;
-                AddField(out, u"h");
-                break;
-            case u'M': AddField(out, unpadded ? u"m" : u"mm"); break;
-            case u'S': AddField(out, unpadded ? u"s" : u"ss"); break;
-            case u'b':
-            case u'h': AddField(out, u"MMM"); break;
-            case u'B': AddField(out, u"MMMM"); break;
-            case u'a': AddField(out, u"EEE"); break;
-            case u'A': AddField(out, u"EEEE"); break;
-            case u'p': AddField(out, u"a"); break;
-            case u'D':
-            case u'x': composite = u"%m/%d/%y"; break;
-            case u'F': composite = u"%Y-%m-%d"; break;
-            case u'T':
-            case u'X': composite = u"%H:%M:%S"; break;
-            case u'R': composite = u"%H:%M"; break;
-            case u'r': composite = u"%I:%M:%S %p"; break;
-            case u'%': AddLiteral(out, u'%'); break;
-            case u'n': AddLiteral(out, u'\n'); break;
-            case u't': AddLiteral(out, u'\t'); break;
-            default: return false;
+        const char16_t specifier = format[i];
+        bool known = false;
+        for (const StrftimeField& field : StrftimeFields) {
+            if (field.specifier != specifier) continue;
+            const char16_t* shown = padding == u'-' ? field.unpadded : field.padded;
+            if (shown == nullptr) return false;
+            AddField(out, shown);
+            known = true;
         }
-        if (composite && !CanonicalOfStrftime(composite, out)) return false;
+        for (const StrftimeShorthand& composite : StrftimeComposites) {
+            if (composite.specifier != specifier) continue;
+            if (!CanonicalOfStrftime(composite.format, out)) return false;
+            known = true;
+        }
+        for (const StrftimeShorthand& literal : StrftimeLiterals) {
+            if (literal.specifier != specifier) continue;
+            AddLiteral(out, literal.format[0]);
+            known = true;
+        }
+        if (!known) return false;
     }
     return true;
 }
