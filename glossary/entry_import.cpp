@@ -1,6 +1,7 @@
 #include "glossary/entry_import.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "glossary/exchange_text.h"
 #include "glossary/glossary_store.h"
@@ -44,11 +45,34 @@ void StoreImportedEntry(ImportTally& tally, int, int, const std::u16string& shor
     if (tally.pending.size() >= RunEntries || tally.pendingUnits >= RunUnits) StorePendingEntries(tally);
 }
 
+// An entry's place among the pending, with its short form's first four units
+// as a number whose order is theirs: most comparisons of the sort end there,
+// without reaching into the texts, which lie all over memory.
+struct PendingOrder {
+    std::uint64_t prefix;
+    std::uint32_t index;
+};
+
+std::uint64_t PrefixOf(const std::u16string& text) {
+    std::uint64_t prefix = 0;
+    for (std::size_t i = 0; i < 4; ++i) prefix = prefix << 16 | (i < text.size() ? text[i] : 0);
+    return prefix;
+}
+
+// In short-form order, entries of one short form in the file's order, so
+// that the store's index is written in order.
 void StorePendingEntries(ImportTally& tally) {
-    std::stable_sort(tally.pending.begin(), tally.pending.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (const auto& [shortForm, expansion] : tally.pending) {
+    const auto& pending = tally.pending;
+    std::vector<PendingOrder> order(pending.size());
+    for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = {PrefixOf(pending[i].first), i};
+    std::sort(order.begin(), order.end(), [&pending](const PendingOrder& a, const PendingOrder& b) {
+        if (a.prefix != b.prefix) return a.prefix < b.prefix;
+        const int compared = pending[a.index].first.compare(pending[b.index].first);
+        return compared != 0 ? compared < 0 : a.index < b.index;
+    });
+    for (const PendingOrder& place : order) {
         if (tally.storeFailed) break;  // the whole import is refused already
+        const auto& [shortForm, expansion] = pending[place.index];
         if (AddEntry(shortForm.c_str(), expansion.c_str()) == 0) {
             tally.storeFailed = true;
         } else {

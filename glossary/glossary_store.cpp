@@ -18,13 +18,6 @@ int Length(const WCHAR* text) {
     return n;
 }
 
-bool Contains(const WCHAR* text, WCHAR unit) {
-    for (; *text; ++text) {
-        if (*text == unit) return true;
-    }
-    return false;
-}
-
 // Copies at most `units` - 1 units and the terminator: the store may hold what
 // another writer put there, and the caller's buffer is fixed.
 void CopyText(WCHAR* to, const WCHAR* from, int units) {
@@ -45,7 +38,15 @@ bool ReadProperties(WORD& count, const CEPROPID* ids, BYTE*& block) {
 
 }  // namespace
 
-bool ShortFormAllows(WCHAR unit) { return !Contains(u" \n\r.,:;!?(){}[]", unit); }
+bool ShortFormAllows(WCHAR unit) {
+    switch (unit) {
+        case u' ': case u'\n': case u'\r': case u'.': case u',': case u':': case u';': case u'!': case u'?':
+        case u'(': case u')': case u'{': case u'}': case u'[': case u']':
+            return false;
+        default:
+            return true;
+    }
+}
 
 bool CreateGlossary() {
     SORTORDERSPEC order{ShortFormProperty, CEDB_SORT_CASEINSENSITIVE};

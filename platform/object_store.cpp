@@ -1,6 +1,7 @@
 #include "platform/object_store.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -26,11 +27,14 @@ struct DatabaseHandle {
 // The calling thread's last error, as the device keeps one per thread.
 thread_local DWORD LastError = 0;
 
-// Records are ordered by (sort_key, oid): the key is the sort value as
-// big-endian UTF-16 (lower-cased for a case-insensitive order), so byte order
-// is code-unit order and every value sharing a prefix sorts together; oid
-// grows with every new record and is never reused, which keeps equal keys in
-// creation order.
+// Records are ordered by (sort_key, oid): the key is the sort value's code
+// units (lower-cased for a case-insensitive order) each written as UTF-8
+// writes a code point, so that byte order is code-unit order, every value
+// sharing a prefix sorts together, and an ASCII key takes a byte a unit; oid
+// grows with every new record and is never given twice (see NextRecordId),
+// which keeps equal keys in creation order. A record's properties are one
+// blob in its row (see AppendProperty), so that writing or reading a record
+// touches one row and the order's index.
 const char* const ObjectStoreSchema =
     "CREATE TABLE IF NOT EXISTS databases("
     " oid INTEGER PRIMARY KEY AUTOINCREMENT,"
@@ -40,16 +44,15 @@ const char* const ObjectStoreSchema =
     " sort_property INTEGER NOT NULL,"
     " sort_flags INTEGER NOT NULL);"
     "CREATE TABLE IF NOT EXISTS records("
-    " oid INTEGER PRIMARY KEY AUTOINCREMENT,"
+    " oid INTEGER PRIMARY KEY,"
     " db INTEGER NOT NULL,"
-    " sort_key BLOB NOT NULL);"
+    " sort_key BLOB NOT NULL,"
+    " props BLOB NOT NULL);"
     "CREATE INDEX IF NOT EXISTS records_order ON records(db, sort_key, oid);"
-    "CREATE TABLE IF NOT EXISTS properties("
-    " record INTEGER NOT NULL,"
-    " propid INTEGER NOT NULL,"
-    " position INTEGER NOT NULL,"  // order of first writing
-    " value BLOB NOT NULL,"        // UTF-16 units without terminator
-    " PRIMARY KEY(record, propid)) WITHOUT ROWID;";
+    "CREATE TABLE IF NOT EXISTS record_ids(used INTEGER NOT NULL);";  // one row: the highest oid given
+
+bool MoveOldProperties(sqlite3* db);
+
 
 // How many read groups (CeBeginReads) and write groups (CeBeginWrites) are
 // open, and the connection they keep to, even should the device root change:
@@ -60,7 +63,7 @@ int WriteGroups = 0;
 sqlite3* GroupStore = nullptr;
 
 sqlite3* ObjectStore() {
-    return GroupStore ? GroupStore : DeviceDatabase("objectstore.sqlite3", ObjectStoreSchema);
+    return GroupStore ? GroupStore : DeviceDatabase("objectstore.sqlite3", ObjectStoreSchema, MoveOldProperties);
 }
 
 void EnterGroup(sqlite3* db, int& groups) {
@@ -82,6 +85,47 @@ constexpr int DefaultCacheKibibytes = 2000;
 void SetCacheSize(sqlite3* db, int kibibytes) {
     const std::string pragma = "PRAGMA cache_size = -" + std::to_string(kibibytes);
     ExecuteSql(db, pragma.c_str());
+}
+
+// The record identifiers of the open write transaction. The highest ever
+// given is read once a transaction, counted on here and stored back before
+// the transaction commits: a table's own AUTOINCREMENT would read and write
+// it again at every insert, a fifth of a bulk import. A given identifier is
+// never given again, so that one a handle or a caller holds names no other
+// record after a delete. Process-wide like the connection.
+struct RecordIds {
+    bool known = false;  // `last` was read in this transaction
+    bool changed = false;
+    sqlite3_int64 last = 0;
+};
+RecordIds Ids;
+
+void ForgetRecordIds() { Ids = RecordIds{}; }
+
+bool NextRecordId(sqlite3* db, sqlite3_int64& id) {
+    if (!Ids.known) {
+        sqlite3_stmt* s = CachedStatement(db,
+            "SELECT max((SELECT coalesce(max(used), 0) FROM record_ids), (SELECT coalesce(max(oid), 0) FROM records))");
+        if (!s) return false;
+        StatementReset reset{s};
+        if (StepStatement(s) != SQLITE_ROW) return false;
+        Ids.last = sqlite3_column_int64(s, 0);
+        Ids.known = true;
+    }
+    if (Ids.last >= 0xFFFFFFFF) return false;  // a CEOID has 32 bits
+    id = ++Ids.last;
+    Ids.changed = true;
+    return true;
+}
+
+bool StoreRecordIds(sqlite3* db) {
+    if (!Ids.changed) return true;
+    sqlite3_stmt* s = CachedStatement(db, "INSERT OR REPLACE INTO record_ids(rowid, used) VALUES(1, ?1)");
+    if (!s) return false;
+    StatementReset reset{s};
+    sqlite3_bind_int64(s, 1, Ids.last);
+    Ids.changed = false;
+    return StepStatement(s) == SQLITE_DONE;
 }
 
 // Sets the thread's last error and returns `result`.
@@ -107,19 +151,22 @@ int Length(const WCHAR* text) {
     return n;
 }
 
-void MakeSortKey(const WCHAR* value, bool caseInsensitive, std::string& key) {
-    key.clear();
-    for (const WCHAR* p = value; *p; ++p) {
-        WCHAR unit = caseInsensitive ? ToLowerUnit(*p) : *p;
-        key += static_cast<char>(unit >> 8);
-        key += static_cast<char>(unit & 0xFF);
+void AppendSortUnit(std::string& key, WCHAR unit) {
+    if (unit < 0x80) {
+        key += static_cast<char>(unit);
+    } else if (unit < 0x800) {
+        key += static_cast<char>(0xC0 | unit >> 6);
+        key += static_cast<char>(0x80 | (unit & 0x3F));
+    } else {
+        key += static_cast<char>(0xE0 | unit >> 12);
+        key += static_cast<char>(0x80 | ((unit >> 6) & 0x3F));
+        key += static_cast<char>(0x80 | (unit & 0x3F));
     }
 }
 
-std::string SortKey(const WCHAR* value, bool caseInsensitive) {
-    std::string key;
-    MakeSortKey(value, caseInsensitive, key);
-    return key;
+void MakeSortKey(const WCHAR* value, bool caseInsensitive, std::string& key) {
+    key.clear();
+    for (const WCHAR* p = value; *p; ++p) AppendSortUnit(key, caseInsensitive ? ToLowerUnit(*p) : *p);
 }
 
 // Binds bytes as a blob; an empty one stays a blob rather than becoming NULL.
@@ -148,58 +195,74 @@ DatabaseHandle* HandleOf(HANDLE handle) {
 // lies in PropertyText. A property asked for that the record lacks is not found.
 struct StoredProperty {
     CEPROPID id;
-    sqlite3_int64 position;  // order of first writing
-    size_t offset;           // of its units in PropertyText
+    size_t offset;  // of its units in PropertyText
     size_t units;
     bool found;
 };
 
-// The last read's properties, and those chosen from them. Kept from read to
-// read so that reading a record allocates nothing once they have grown; each
-// thread has its own.
+// The last read's properties, in the order they were first written, and
+// those chosen from them. Kept from read to read so that reading a record
+// allocates nothing once they have grown; each thread has its own.
 thread_local std::vector<StoredProperty> StoredProperties, ChosenProperties;
 thread_local std::vector<WCHAR> PropertyText;
 
-// Adds the property in columns (propid, position, value) from `first` of the
-// current row, keeping `properties` in the order they were first written.
-void AddProperty(sqlite3_stmt* s, int first, std::vector<StoredProperty>& properties, std::vector<WCHAR>& text) {
-    const auto* bytes = static_cast<const char*>(sqlite3_column_blob(s, first + 2));
-    const size_t units = static_cast<size_t>(sqlite3_column_bytes(s, first + 2)) / sizeof(WCHAR);
-    const size_t offset = text.size();
-    text.resize(offset + units);
-    if (units) std::memcpy(text.data() + offset, bytes, units * sizeof(WCHAR));
-    const StoredProperty p{static_cast<CEPROPID>(sqlite3_column_int64(s, first)), sqlite3_column_int64(s, first + 1),
-                           offset, units, true};
-    auto at = properties.end();
-    while (at != properties.begin() && (at - 1)->position > p.position) --at;
-    properties.insert(at, p);
+// A record's blob holds its properties in the order they were first written,
+// each as its identifier and its length in units (32 bits each, in the
+// machine's order), then its UTF-16 units without terminator.
+constexpr size_t PropertyHeaderBytes = 2 * sizeof(std::uint32_t);
+
+void AppendProperty(std::string& blob, CEPROPID id, const WCHAR* units, size_t count) {
+    const std::uint32_t header[2] = {id, static_cast<std::uint32_t>(count)};
+    blob.append(reinterpret_cast<const char*>(header), sizeof header);
+    blob.append(reinterpret_cast<const char*>(units), count * sizeof(WCHAR));
 }
 
-// Reads the current record's properties in the order they were first written.
-// A record always has at least one (every write gives it one), so finding
-// none means it is gone.
-bool ReadProperties(sqlite3* db, const DatabaseHandle& h) {
+// Reads a record's blob into StoredProperties and PropertyText. The blob may
+// have been written by anything that can open the file: a length that runs
+// past its end, or no property at all, makes it invalid data.
+bool ParseProperties(const void* blob, size_t bytes) {
     StoredProperties.clear();
     PropertyText.clear();
-    // In key order, which needs no sorting by SQLite; AddProperty orders the few rows.
-    sqlite3_stmt* s = CachedStatement(db, "SELECT propid, position, value FROM properties WHERE record = ?1");
+    const char* at = static_cast<const char*>(blob);
+    const char* const end = at + bytes;
+    while (at != end) {
+        std::uint32_t header[2];
+        if (static_cast<size_t>(end - at) < PropertyHeaderBytes) return FailWith(ERROR_INVALID_DATA, false);
+        std::memcpy(header, at, PropertyHeaderBytes);
+        at += PropertyHeaderBytes;
+        if (static_cast<size_t>(end - at) / sizeof(WCHAR) < header[1]) return FailWith(ERROR_INVALID_DATA, false);
+        const size_t offset = PropertyText.size();
+        PropertyText.resize(offset + header[1]);
+        if (header[1]) std::memcpy(PropertyText.data() + offset, at, header[1] * sizeof(WCHAR));
+        at += header[1] * sizeof(WCHAR);
+        StoredProperties.push_back({header[0], offset, header[1], true});
+    }
+    return StoredProperties.empty() ? FailWith(ERROR_INVALID_DATA, false) : true;
+}
+
+bool ParseColumn(sqlite3_stmt* s, int column) {
+    return ParseProperties(sqlite3_column_blob(s, column), static_cast<size_t>(sqlite3_column_bytes(s, column)));
+}
+
+// Reads the current record's properties. A record that is not there any
+// more was deleted since the seek.
+bool ReadProperties(sqlite3* db, const DatabaseHandle& h) {
+    sqlite3_stmt* s = CachedStatement(db, "SELECT props FROM records WHERE oid = ?1");
     if (!s) return FailWith(ErrorOfDatabase(db), false);
     StatementReset reset{s};
     sqlite3_bind_int64(s, 1, h.record);
-    int step;
-    while ((step = StepStatement(s)) == SQLITE_ROW) AddProperty(s, 0, StoredProperties, PropertyText);
-    if (step != SQLITE_DONE) return FailWith(ErrorOfSqlite(step), false);
-    if (StoredProperties.empty()) return FailWith(ERROR_FILE_NOT_FOUND, false);
-    return true;
+    const int step = StepStatement(s);
+    if (step == SQLITE_DONE) return FailWith(ERROR_FILE_NOT_FOUND, false);
+    if (step != SQLITE_ROW) return FailWith(ErrorOfSqlite(step), false);
+    return ParseColumn(s, 0);
 }
 
 // Keeps the properties asked for, in the order asked, flagging the missing ones.
-const std::vector<StoredProperty>& ChooseProperties(const std::vector<StoredProperty>& all, WORD count,
-                                                    const CEPROPID* ids) {
+const std::vector<StoredProperty>& ChooseProperties(WORD count, const CEPROPID* ids) {
     ChosenProperties.clear();
     for (WORD i = 0; i < count; ++i) {
-        StoredProperty wanted{ids[i], 0, 0, 0, false};
-        for (const StoredProperty& p : all) {
+        StoredProperty wanted{ids[i], 0, 0, false};
+        for (const StoredProperty& p : StoredProperties) {
             if (p.id == ids[i]) wanted = p;
         }
         ChosenProperties.push_back(wanted);
@@ -208,8 +271,8 @@ const std::vector<StoredProperty>& ChooseProperties(const std::vector<StoredProp
 }
 
 // Lays the properties out as the device does: the CEPROPVAL array, then the strings.
-CEOID CopyToBlock(const std::vector<StoredProperty>& properties, const std::vector<WCHAR>& propertyText, CEOID record,
-                  DWORD flags, WORD* propCount, BYTE** buffer, DWORD* size) {
+CEOID CopyToBlock(const std::vector<StoredProperty>& properties, CEOID record, DWORD flags, WORD* propCount,
+                  BYTE** buffer, DWORD* size) {
     size_t header = properties.size() * sizeof(CEPROPVAL);
     size_t needed = header;
     for (const StoredProperty& p : properties) {
@@ -236,7 +299,7 @@ CEOID CopyToBlock(const std::vector<StoredProperty>& properties, const std::vect
         values[i].wFlags = p.found ? 0 : CEDB_PROPNOTFOUND;
         values[i].val.lpwstr = nullptr;
         if (!p.found) continue;
-        if (p.units) std::memcpy(text, propertyText.data() + p.offset, p.units * sizeof(WCHAR));
+        if (p.units) std::memcpy(text, PropertyText.data() + p.offset, p.units * sizeof(WCHAR));
         text[p.units] = 0;
         values[i].val.lpwstr = text;
         text += p.units + 1;
@@ -246,40 +309,28 @@ CEOID CopyToBlock(const std::vector<StoredProperty>& properties, const std::vect
 }
 
 // Inside a read group, a seek by value or from the beginning opens a walk:
-// one statement stepping through the database's records in order with their
-// properties, which that handle's next forward seeks and reads continue
-// instead of asking again. While it steps, the statement holds one read
-// transaction, so all it gives comes from one snapshot. A record's rows are
-// stepped only as far as a read needs them. The walk ends with the group, at
-// the next walk, at a write, or when its handle closes. Process-wide like the
-// connection; the stores' thread.
+// one statement stepping through the database's records in order, which that
+// handle's next forward seeks, and its reads of the records they land on,
+// continue instead of asking again. While it steps, the statement holds one
+// read transaction, so all it gives comes from one snapshot. The walk ends
+// with the group, at the next walk, at a write, or when its handle closes.
+// Process-wide like the connection; the stores' thread.
 struct Walk {
-    sqlite3_stmt* statement = nullptr;  // null: no walk
+    sqlite3_stmt* statement = nullptr;  // null: no walk; else standing on the handle's record
     const DatabaseHandle* handle = nullptr;
-    CEOID record = 0;       // the record whose properties it is gathering
-    bool complete = false;  // every property of it gathered
-    bool more = false;      // when complete: the statement stands on the next record's first row
-    std::vector<StoredProperty> properties;
-    std::vector<WCHAR> text;
+    CEOID record = 0;
 };
 Walk Walking;
 
-// Its columns: oid, sort_key, then propid, position and value (null for a
-// record without properties), rows in the records' order.
+// Their columns: oid, sort_key, props, in the records' order.
 const char* const WalkFromBeginning =
-    "SELECT r.oid, r.sort_key, p.propid, p.position, p.value FROM records r"
-    " LEFT JOIN properties p ON p.record = r.oid WHERE r.db = ?1 ORDER BY r.sort_key, r.oid";
+    "SELECT oid, sort_key, props FROM records WHERE db = ?1 ORDER BY sort_key, oid";
 const char* const WalkFromValue =
-    "SELECT r.oid, r.sort_key, p.propid, p.position, p.value FROM records r"
-    " LEFT JOIN properties p ON p.record = r.oid WHERE r.db = ?1 AND r.sort_key >= ?2 ORDER BY r.sort_key, r.oid";
+    "SELECT oid, sort_key, props FROM records WHERE db = ?1 AND sort_key >= ?2 ORDER BY sort_key, oid";
 
 void EndWalk() {
     if (Walking.statement) sqlite3_reset(Walking.statement);
-    Walking.statement = nullptr;
-    Walking.handle = nullptr;
-    Walking.record = 0;
-    Walking.complete = false;
-    Walking.more = false;
+    Walking = Walk{};
 }
 
 // Not inside a write transaction: a walk would see the writes under it.
@@ -295,44 +346,12 @@ bool WalkingOn(const DatabaseHandle& h) {
     return Walking.statement && Walking.handle == &h && h.record != 0 && Walking.record == h.record;
 }
 
-// Makes the record whose first row the walk stands on current.
+// Makes the record the walk stands on current.
 CEOID TakeWalkedRecord(DatabaseHandle& h) {
-    sqlite3_stmt* s = Walking.statement;
-    h.record = static_cast<CEOID>(sqlite3_column_int64(s, 0));
-    ColumnBytes(s, 1, h.sortKey);
+    h.record = static_cast<CEOID>(sqlite3_column_int64(Walking.statement, 0));
+    ColumnBytes(Walking.statement, 1, h.sortKey);
     Walking.record = h.record;
-    Walking.properties.clear();
-    Walking.text.clear();
-    if (sqlite3_column_type(s, 2) != SQLITE_NULL) AddProperty(s, 2, Walking.properties, Walking.text);
-    Walking.complete = false;
     return h.record;
-}
-
-// Steps to the current record's next row; false at its end (or a failure,
-// which ends the walk with the thread's last error set).
-bool StepWithinRecord() {
-    if (Walking.complete) return false;
-    sqlite3_stmt* s = Walking.statement;
-    const int step = StepStatement(s);
-    if (step == SQLITE_ROW && static_cast<CEOID>(sqlite3_column_int64(s, 0)) == Walking.record) {
-        AddProperty(s, 2, Walking.properties, Walking.text);
-        return true;
-    }
-    Walking.complete = true;
-    Walking.more = step == SQLITE_ROW;
-    if (step != SQLITE_ROW && step != SQLITE_DONE) {
-        LastError = ErrorOfSqlite(step);
-        EndWalk();
-    }
-    return false;
-}
-
-bool HasProperties(WORD count, const CEPROPID* ids) {
-    for (WORD i = 0; i < count; ++i) {
-        const auto has = [id = ids[i]](const StoredProperty& p) { return p.id == id; };
-        if (std::none_of(Walking.properties.begin(), Walking.properties.end(), has)) return false;
-    }
-    return true;
 }
 
 // Starts a walk with the bound statement `s` and lands on its first record.
@@ -351,13 +370,11 @@ CEOID StartWalk(DatabaseHandle& h, sqlite3_stmt* s) {
 
 CEOID WalkForward(DatabaseHandle& h, std::uintptr_t count) {
     for (; count > 0; --count) {
-        while (StepWithinRecord()) {
-        }
-        if (!Walking.statement || !Walking.more) {
-            const DWORD error = Walking.statement ? ERROR_FILE_NOT_FOUND : LastError;
+        const int step = StepStatement(Walking.statement);
+        if (step != SQLITE_ROW) {
             EndWalk();
             h.record = 0;
-            return FailWith<CEOID>(error, 0);
+            return FailWith<CEOID>(step == SQLITE_DONE ? ERROR_FILE_NOT_FOUND : ErrorOfSqlite(step), 0);
         }
         TakeWalkedRecord(h);
     }
@@ -450,64 +467,154 @@ bool IndexOfCurrent(sqlite3* db, const DatabaseHandle& h, DWORD& index) {
     index = static_cast<DWORD>(sqlite3_column_int64(s, 0));
     return true;
 }
+// The record's blob after a write of `values` to a record holding
+// StoredProperties: those it had, in their places, with the new values of
+// those written again, then the others in the order written. A property given
+// twice keeps the last value given.
+void MergeProperties(WORD count, const CEPROPVAL* values, std::string& blob) {
+    blob.clear();
+    const auto lastValue = [count, values](CEPROPID id) {
+        const CEPROPVAL* found = nullptr;
+        for (WORD i = 0; i < count; ++i) {
+            if (values[i].propid == id) found = &values[i];
+        }
+        return found;
+    };
+    for (const StoredProperty& p : StoredProperties) {
+        if (const CEPROPVAL* value = lastValue(p.id)) {
+            AppendProperty(blob, p.id, value->val.lpwstr, Length(value->val.lpwstr));
+        } else {
+            AppendProperty(blob, p.id, PropertyText.data() + p.offset, p.units);
+        }
+    }
+    for (WORD i = 0; i < count; ++i) {
+        const CEPROPID id = values[i].propid;
+        const auto same = [id](const auto& other) { return other.propid == id; };
+        const auto stored = [id](const StoredProperty& p) { return p.id == id; };
+        if (std::any_of(values, values + i, same) ||
+            std::any_of(StoredProperties.begin(), StoredProperties.end(), stored)) {
+            continue;
+        }
+        const CEPROPVAL* value = lastValue(id);
+        AppendProperty(blob, id, value->val.lpwstr, Length(value->val.lpwstr));
+    }
+}
 
-// 0 when the record is in the database; else the error to fail with: a
-// missing record is an invalid parameter, a failed look-up its own reason.
-DWORD ErrorOfMissingRecord(sqlite3* db, CEOID database, CEOID record) {
-    sqlite3_stmt* s = CachedStatement(db, "SELECT 1 FROM records WHERE oid = ?1 AND db = ?2");
+// 0 when the record is in the database, its properties in StoredProperties;
+// else the error to fail with: a missing record is an invalid parameter, a
+// failed look-up its own reason.
+DWORD LoadRecord(sqlite3* db, CEOID database, CEOID record) {
+    sqlite3_stmt* s = CachedStatement(db, "SELECT props FROM records WHERE oid = ?1 AND db = ?2");
     if (!s) return ErrorOfDatabase(db);
     StatementReset reset{s};
     sqlite3_bind_int64(s, 1, record);
     sqlite3_bind_int64(s, 2, database);
-    int step = StepStatement(s);
-    if (step == SQLITE_ROW) return 0;
-    return step == SQLITE_DONE ? ERROR_INVALID_PARAMETER : ErrorOfSqlite(step);
+    const int step = StepStatement(s);
+    if (step == SQLITE_DONE) return ERROR_INVALID_PARAMETER;
+    if (step != SQLITE_ROW) return ErrorOfSqlite(step);
+    return ParseColumn(s, 0) ? 0 : LastError;
 }
 
-bool InsertRecord(sqlite3* db, CEOID database, const std::string& sortKey, CEOID& record) {
-    sqlite3_stmt* s = CachedStatement(db, "INSERT INTO records(db, sort_key) VALUES(?1, ?2)");
+// A write outside a group is its own transaction, which stores the identifier it used.
+bool InsertRecord(sqlite3* db, CEOID database, const std::string& sortKey, const std::string& blob, CEOID& record) {
+    if (WriteGroups == 0) ForgetRecordIds();
+    sqlite3_int64 id = 0;
+    if (!NextRecordId(db, id)) return false;
+    sqlite3_stmt* s = CachedStatement(db, "INSERT INTO records(oid, db, sort_key, props) VALUES(?1, ?2, ?3, ?4)");
     if (!s) return false;
     StatementReset reset{s};
-    sqlite3_bind_int64(s, 1, database);
-    BindBytes(s, 2, sortKey.data(), sortKey.size(), SQLITE_STATIC);
-    if (StepStatement(s) != SQLITE_DONE) return false;
-    record = static_cast<CEOID>(sqlite3_last_insert_rowid(db));
+    sqlite3_bind_int64(s, 1, id);
+    sqlite3_bind_int64(s, 2, database);
+    BindBytes(s, 3, sortKey.data(), sortKey.size(), SQLITE_STATIC);
+    BindBytes(s, 4, blob.data(), blob.size(), SQLITE_STATIC);
+    if (StepStatement(s) != SQLITE_DONE || (WriteGroups == 0 && !StoreRecordIds(db))) return false;
+    record = static_cast<CEOID>(id);
     return true;
 }
 
-// The position after the record's last property, so that one written now
-// comes after those before it.
-bool NextPosition(sqlite3* db, CEOID record, sqlite3_int64& position) {
-    sqlite3_stmt* s = CachedStatement(db, "SELECT coalesce(max(position), 0) + 1 FROM properties WHERE record = ?1");
+// Replaces the record's blob, and its sort key unless `sortKey` is null.
+bool UpdateRecord(sqlite3* db, CEOID record, const std::string& blob, const std::string* sortKey) {
+    sqlite3_stmt* s = sortKey ? CachedStatement(db, "UPDATE records SET props = ?2, sort_key = ?3 WHERE oid = ?1")
+                              : CachedStatement(db, "UPDATE records SET props = ?2 WHERE oid = ?1");
     if (!s) return false;
     StatementReset reset{s};
     sqlite3_bind_int64(s, 1, record);
-    if (StepStatement(s) != SQLITE_ROW) return false;
-    position = sqlite3_column_int64(s, 0);
-    return true;
-}
-
-// Writes a property at `position`, or, when the record has it already, its new value in its old place.
-bool WriteProperty(sqlite3* db, CEOID record, const CEPROPVAL& value, sqlite3_int64 position) {
-    sqlite3_stmt* s = CachedStatement(db,
-        "INSERT INTO properties(record, propid, position, value) VALUES(?1, ?2, ?3, ?4)"
-        " ON CONFLICT(record, propid) DO UPDATE SET value = excluded.value");
-    if (!s) return false;
-    StatementReset reset{s};
-    sqlite3_bind_int64(s, 1, record);
-    sqlite3_bind_int64(s, 2, value.propid);
-    sqlite3_bind_int64(s, 3, position);
-    BindBytes(s, 4, value.val.lpwstr, Length(value.val.lpwstr) * sizeof(WCHAR), SQLITE_STATIC);
+    BindBytes(s, 2, blob.data(), blob.size(), SQLITE_STATIC);
+    if (sortKey) BindBytes(s, 3, sortKey->data(), sortKey->size(), SQLITE_STATIC);
     return StepStatement(s) == SQLITE_DONE;
 }
 
-bool WriteSortKey(sqlite3* db, CEOID record, const std::string& key) {
-    sqlite3_stmt* s = CachedStatement(db, "UPDATE records SET sort_key = ?2 WHERE oid = ?1");
-    if (!s) return false;
-    StatementReset reset{s};
-    sqlite3_bind_int64(s, 1, record);
-    BindBytes(s, 2, key.data(), key.size());
-    return StepStatement(s) == SQLITE_DONE;
+// Stores written before the properties moved into their records hold them in
+// a table of their own, a row per property with its place in the order of
+// writing, keep sort keys as big-endian UTF-16 and number records with
+// AUTOINCREMENT. They are rebuilt once, inside the transaction that checks
+// the schema as the store opens, so that a kill midway leaves the old layout
+// whole. Identifiers stay as they were.
+bool MoveOldProperties(sqlite3* db) {
+    sqlite3_stmt* s = nullptr;
+    sqlite3_stmt* insert = nullptr;
+    const auto finish = [&](bool ok) {
+        sqlite3_finalize(s);
+        sqlite3_finalize(insert);
+        return ok;
+    };
+    const auto prepare = [db](const char* sql, sqlite3_stmt*& statement) {
+        sqlite3_finalize(statement);
+        statement = nullptr;
+        return sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) == SQLITE_OK;
+    };
+    if (!prepare("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'properties'", s)) return finish(false);
+    const int found = StepStatement(s);
+    if (found != SQLITE_ROW) return finish(found == SQLITE_DONE);
+    // The highest identifier given, deleted records' included.
+    if (!prepare("SELECT max((SELECT coalesce(max(seq), 0) FROM sqlite_sequence WHERE name = 'records'),"
+                 " (SELECT coalesce(max(oid), 0) FROM records))", s) ||
+        StepStatement(s) != SQLITE_ROW) {
+        return finish(false);
+    }
+    const sqlite3_int64 used = sqlite3_column_int64(s, 0);
+    sqlite3_reset(s);  // no statement may be reading while tables are renamed or dropped
+    if (!ExecuteSql(db, "ALTER TABLE records RENAME TO old_records; DROP INDEX records_order;") ||
+        !ExecuteSql(db, ObjectStoreSchema) ||
+        !prepare("SELECT r.oid, r.db, r.sort_key, p.propid, p.value FROM old_records r"
+                 " JOIN properties p ON p.record = r.oid ORDER BY r.oid, p.position", s) ||
+        !prepare("INSERT INTO records(oid, db, sort_key, props) VALUES(?1, ?2, ?3, ?4)", insert)) {
+        return finish(false);
+    }
+    std::string blob, key;
+    const auto store = [&] {
+        if (blob.empty()) return true;  // a record without properties was never readable: it goes
+        BindBytes(insert, 4, blob.data(), blob.size(), SQLITE_STATIC);
+        const bool stored = StepStatement(insert) == SQLITE_DONE;
+        sqlite3_reset(insert);
+        blob.clear();
+        return stored;
+    };
+    sqlite3_int64 record = 0;
+    int step;
+    while ((step = StepStatement(s)) == SQLITE_ROW) {
+        if (sqlite3_column_int64(s, 0) != record) {
+            if (!store()) return finish(false);
+            record = sqlite3_column_int64(s, 0);
+            sqlite3_bind_int64(insert, 1, record);
+            sqlite3_bind_int64(insert, 2, sqlite3_column_int64(s, 1));
+            // The old key is big-endian UTF-16.
+            const auto* old = static_cast<const unsigned char*>(sqlite3_column_blob(s, 2));
+            key.clear();
+            for (int i = 0; i + 1 < sqlite3_column_bytes(s, 2); i += 2) {
+                AppendSortUnit(key, static_cast<WCHAR>(old[i] << 8 | old[i + 1]));
+            }
+            BindBytes(insert, 3, key.data(), key.size());
+        }
+        AppendProperty(blob, static_cast<CEPROPID>(sqlite3_column_int64(s, 3)),
+                       static_cast<const WCHAR*>(sqlite3_column_blob(s, 4)),
+                       static_cast<size_t>(sqlite3_column_bytes(s, 4)) / sizeof(WCHAR));
+    }
+    if (step != SQLITE_DONE || !store() || !prepare("INSERT INTO record_ids(used) VALUES(?1)", s)) return finish(false);
+    sqlite3_bind_int64(s, 1, used);
+    const bool counted = StepStatement(s) == SQLITE_DONE;
+    sqlite3_reset(s);
+    return finish(counted && ExecuteSql(db, "DROP TABLE old_records; DROP TABLE properties;"));
 }
 
 bool RunForRecord(sqlite3* db, const char* sql, CEOID record) {
@@ -613,18 +720,10 @@ CEOID CeReadRecordProps(HANDLE database, DWORD flags, WORD* propCount, const CEP
     if (h->record == 0) return FailWith<CEOID>(ERROR_FILE_NOT_FOUND, 0);
     sqlite3* db = ObjectStore();
     if (!db) return FailWith<CEOID>(ErrorOfDatabase(db), 0);
-    if (WalkingOn(*h)) {
-        // Rows only as far as the properties asked for: all of them, or those named.
-        while ((!propIds || !HasProperties(*propCount, propIds)) && StepWithinRecord()) {
-        }
-        if (!Walking.statement) return 0;  // the walk failed
-        if (Walking.properties.empty()) return FailWith<CEOID>(ERROR_FILE_NOT_FOUND, 0);
-        return CopyToBlock(propIds ? ChooseProperties(Walking.properties, *propCount, propIds) : Walking.properties,
-                           Walking.text, h->record, flags, propCount, buffer, size);
-    }
-    if (!ReadProperties(db, *h)) return 0;
-    return CopyToBlock(propIds ? ChooseProperties(StoredProperties, *propCount, propIds) : StoredProperties, PropertyText,
-                       h->record, flags, propCount, buffer, size);
+    // A walk stands on the record's row already.
+    if (WalkingOn(*h) ? !ParseColumn(Walking.statement, 2) : !ReadProperties(db, *h)) return 0;
+    return CopyToBlock(propIds ? ChooseProperties(*propCount, propIds) : StoredProperties, h->record, flags, propCount,
+                       buffer, size);
 }
 
 CEOID CeWriteRecordProps(HANDLE database, CEOID record, WORD propCount, const CEPROPVAL* values) {
@@ -639,25 +738,23 @@ CEOID CeWriteRecordProps(HANDLE database, CEOID record, WORD propCount, const CE
         if (values[i].propid == h->sortProperty) sortValue = &values[i];
     }
     // A new record gets its key as it is inserted; an existing one has it replaced.
-    std::string newKey = sortValue ? SortKey(sortValue->val.lpwstr, h->caseInsensitive) : std::string();
+    thread_local std::string newKey;
+    MakeSortKey(sortValue ? sortValue->val.lpwstr : u"", h->caseInsensitive, newKey);
     bool replaceKey = sortValue && record != 0;
     sqlite3* db = StoreForWriting();
     WriteTransaction transaction(db);
     if (!transaction.Started()) return FailWith<CEOID>(ErrorOfDatabase(db), 0);
-    // A new record's properties take the places 1, 2, ... as written.
-    sqlite3_int64 position = 1;
     if (record == 0) {
-        if (!InsertRecord(db, h->database, newKey, record)) return FailWith<CEOID>(ErrorOfDatabase(db), 0);
-    } else if (DWORD missing = ErrorOfMissingRecord(db, h->database, record)) {
+        StoredProperties.clear();
+        PropertyText.clear();
+    } else if (DWORD missing = LoadRecord(db, h->database, record)) {
         return FailWith<CEOID>(missing, 0);
-    } else if (!NextPosition(db, record, position)) {
-        return FailWith<CEOID>(ErrorOfDatabase(db), 0);
     }
-    for (WORD i = 0; i < propCount; ++i) {
-        if (!WriteProperty(db, record, values[i], position++)) return FailWith<CEOID>(ErrorOfDatabase(db), 0);
-    }
-    if (replaceKey && !WriteSortKey(db, record, newKey)) return FailWith<CEOID>(ErrorOfDatabase(db), 0);
-    if (!transaction.Commit()) return FailWith<CEOID>(ErrorOfDatabase(db), 0);
+    thread_local std::string blob;  // kept, like the key, so a write allocates nothing once they have grown
+    MergeProperties(propCount, values, blob);
+    const bool written = record == 0 ? InsertRecord(db, h->database, newKey, blob, record)
+                                     : UpdateRecord(db, record, blob, replaceKey ? &newKey : nullptr);
+    if (!written || !transaction.Commit()) return FailWith<CEOID>(ErrorOfDatabase(db), 0);
     if (sortValue && record == h->record) h->sortKey = newKey;
     return record;
 }
@@ -668,12 +765,14 @@ BOOL CeDeleteRecord(HANDLE database, CEOID record) {
     sqlite3* db = StoreForWriting();
     WriteTransaction transaction(db);
     if (!transaction.Started()) return FailWith<BOOL>(ErrorOfDatabase(db), FALSE);
-    if (DWORD missing = ErrorOfMissingRecord(db, h->database, record)) return FailWith<BOOL>(missing, FALSE);
-    if (!RunForRecord(db, "DELETE FROM properties WHERE record = ?1", record) ||
-        !RunForRecord(db, "DELETE FROM records WHERE oid = ?1", record) || !transaction.Commit()) {
-        return FailWith<BOOL>(ErrorOfDatabase(db), FALSE);
-    }
-    return TRUE;
+    sqlite3_stmt* s = CachedStatement(db, "DELETE FROM records WHERE oid = ?1 AND db = ?2");
+    if (!s) return FailWith<BOOL>(ErrorOfDatabase(db), FALSE);
+    StatementReset reset{s};
+    sqlite3_bind_int64(s, 1, record);
+    sqlite3_bind_int64(s, 2, h->database);
+    if (StepStatement(s) != SQLITE_DONE) return FailWith<BOOL>(ErrorOfDatabase(db), FALSE);
+    if (sqlite3_changes(db) == 0) return FailWith<BOOL>(ERROR_INVALID_PARAMETER, FALSE);
+    return transaction.Commit() ? TRUE : FailWith<BOOL>(ErrorOfDatabase(db), FALSE);
 }
 
 BOOL CeOidGetInfo(CEOID oid, CEOIDINFO* info) {
@@ -708,8 +807,7 @@ BOOL CeDeleteDatabase(CEOID oid) {
     if (!transaction.Started()) return FailWith<BOOL>(ErrorOfDatabase(db), FALSE);
     if (!RunForRecord(db, "DELETE FROM databases WHERE oid = ?1", oid)) return FailWith<BOOL>(ErrorOfDatabase(db), FALSE);
     if (sqlite3_changes(db) == 0) return FailWith<BOOL>(ERROR_INVALID_PARAMETER, FALSE);
-    if (!RunForRecord(db, "DELETE FROM properties WHERE record IN (SELECT oid FROM records WHERE db = ?1)", oid) ||
-        !RunForRecord(db, "DELETE FROM records WHERE db = ?1", oid) || !transaction.Commit()) {
+    if (!RunForRecord(db, "DELETE FROM records WHERE db = ?1", oid) || !transaction.Commit()) {
         return FailWith<BOOL>(ErrorOfDatabase(db), FALSE);
     }
     return TRUE;
@@ -718,7 +816,10 @@ BOOL CeDeleteDatabase(CEOID oid) {
 BOOL CeBeginWrites() {
     sqlite3* db = StoreForWriting();
     if (!db || !BeginWrites(db)) return FailWith<BOOL>(ErrorOfDatabase(db), FALSE);
-    if (WriteGroups == 0) SetCacheSize(db, GroupCacheKibibytes);
+    if (WriteGroups == 0) {
+        SetCacheSize(db, GroupCacheKibibytes);
+        ForgetRecordIds();
+    }
     EnterGroup(db, WriteGroups);
     return TRUE;
 }
@@ -726,10 +827,15 @@ BOOL CeBeginWrites() {
 BOOL CeCommitWrites() {
     sqlite3* db = ObjectStore();
     if (WriteGroups == 0 || !db) return FailWith<BOOL>(ERROR_INVALID_PARAMETER, FALSE);
+    // A failure to store the identifiers dooms the group, which the commit then reports.
+    if (WriteGroups == 1) StoreRecordIds(db);
     const bool stored = CommitWrites(db);
     const DWORD error = ErrorOfDatabase(db);
     LeaveGroup(WriteGroups);
-    if (WriteGroups == 0) SetCacheSize(db, DefaultCacheKibibytes);
+    if (WriteGroups == 0) {
+        SetCacheSize(db, DefaultCacheKibibytes);
+        ForgetRecordIds();
+    }
     return stored ? TRUE : FailWith<BOOL>(error, FALSE);
 }
 

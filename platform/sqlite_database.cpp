@@ -101,10 +101,13 @@ int WaitWhileBusy(void* context, int attempt) {
 // Runs `sql` until it succeeds, fails for another reason than a lock, or the
 // deadline passes. Used while opening, before the busy handler is installed:
 // switching a new database to WAL waits on a lock no busy handler covers.
-// `asTransaction` runs it between BEGIN and COMMIT, rolled back between tries.
-bool ExecuteWaiting(sqlite3* db, const char* sql, bool asTransaction, Clock::time_point deadline) {
+// `asTransaction` runs it, then `upgrade` when given, between BEGIN and
+// COMMIT, rolled back between tries.
+bool ExecuteWaiting(sqlite3* db, const char* sql, bool asTransaction, Clock::time_point deadline,
+                    SchemaUpgrade upgrade = nullptr) {
     for (;;) {
-        bool done = asTransaction ? ExecuteSql(db, "BEGIN") && ExecuteSql(db, sql) && ExecuteSql(db, "COMMIT")
+        bool done = asTransaction ? ExecuteSql(db, "BEGIN") && ExecuteSql(db, sql) && (!upgrade || upgrade(db)) &&
+                                        ExecuteSql(db, "COMMIT")
                                   : ExecuteSql(db, sql);
         if (done) return true;
         RollBack(db);
@@ -113,7 +116,7 @@ bool ExecuteWaiting(sqlite3* db, const char* sql, bool asTransaction, Clock::tim
     }
 }
 
-bool OpenConnection(Connection& c, const char* schema) {
+bool OpenConnection(Connection& c, const char* schema, SchemaUpgrade upgrade) {
     int opened = sqlite3_open_v2(c.path.c_str(), &c.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                                  nullptr);
     if (opened != SQLITE_OK) {
@@ -126,7 +129,7 @@ bool OpenConnection(Connection& c, const char* schema) {
     // is created whole, under the write lock, even by two processes at once.
     if (!ExecuteWaiting(c.db, "PRAGMA journal_mode=WAL", false, deadline) ||
         !ExecuteWaiting(c.db, "PRAGMA synchronous=NORMAL", false, deadline) ||
-        (schema && *schema && !ExecuteWaiting(c.db, schema, true, deadline))) {
+        (schema && *schema && !ExecuteWaiting(c.db, schema, true, deadline, upgrade))) {
         return false;
     }
     sqlite3_busy_handler(c.db, WaitWhileBusy, &c);
@@ -135,7 +138,7 @@ bool OpenConnection(Connection& c, const char* schema) {
 
 }  // namespace
 
-sqlite3* DeviceDatabase(const char* fileName, const char* schema) {
+sqlite3* DeviceDatabase(const char* fileName, const char* schema, SchemaUpgrade upgrade) {
     const std::string root = DeviceRoot();
     auto found = std::find_if(Connections.begin(), Connections.end(),
                               [fileName](const auto& c) { return c->fileName == fileName; });
@@ -151,7 +154,7 @@ sqlite3* DeviceDatabase(const char* fileName, const char* schema) {
     connection->fileName = fileName;
     connection->root = root;
     connection->path = root + "/" + fileName;
-    if (!OpenConnection(*connection, schema)) return nullptr;
+    if (!OpenConnection(*connection, schema, upgrade)) return nullptr;
     sqlite3* db = connection->db;
     Connections.push_back(std::move(connection));
     return db;

@@ -12,10 +12,13 @@
 constexpr int BusyTimeoutMilliseconds = 10000;
 
 // The connection to <device root>/<fileName>, or null when it cannot be opened.
-// `schema` (CREATE ... IF NOT EXISTS statements) is run once after opening;
-// where it changes nothing it takes no write lock, so opening never waits
-// behind another process's long write.
-sqlite3* DeviceDatabase(const char* fileName, const char* schema);
+// `schema` (CREATE ... IF NOT EXISTS statements) is run once after opening,
+// then `upgrade`, when given, in the same transaction: it brings a file of an
+// older layout up to date and must change nothing in a current one. Where
+// they change nothing they take no write lock, so opening never waits behind
+// another process's long write.
+using SchemaUpgrade = bool (*)(sqlite3* db);
+sqlite3* DeviceDatabase(const char* fileName, const char* schema, SchemaUpgrade upgrade = nullptr);
 
 // The result code of the last failed statement on `db`, or, for null, of the
 // last connection that could not be opened.

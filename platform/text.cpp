@@ -8,6 +8,7 @@
 #include <unicode/ucnv.h>
 #include <unicode/unistr.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -84,6 +85,8 @@ struct CodePageConverters {
     std::string name;
     Converter substituting;
     Converter escaping;
+    bool asciiKnown = false;  // whether asciiSame was found for this code page
+    bool asciiSame = false;   // bytes 1 to 0x7F decode to the same units
 };
 thread_local CodePageConverters Converters;
 
@@ -158,9 +161,32 @@ std::string WideToAnsi(const std::u16string& text) {
     return out;
 }
 
+// True when the code page reads bytes below 0x80 as ASCII, as nearly all do:
+// then such text needs no converter.
+bool AsciiDecodesAsItself(UConverter* converter) {
+    if (!Converters.asciiKnown) {
+        char ascii[0x7F];
+        UChar decoded[0x80];
+        for (int i = 0; i < 0x7F; ++i) ascii[i] = static_cast<char>(i + 1);
+        UErrorCode status = U_ZERO_ERROR;
+        const int32_t written = ucnv_toUChars(converter, decoded, 0x80, ascii, 0x7F, &status);
+        bool same = U_SUCCESS(status) && written == 0x7F;
+        for (int i = 0; same && i < 0x7F; ++i) same = decoded[i] == i + 1;
+        ucnv_reset(converter);
+        Converters.asciiKnown = true;
+        Converters.asciiSame = same;
+    }
+    return Converters.asciiSame;
+}
+
 std::u16string AnsiToWide(const std::string& bytes) {
     UConverter* converter = CodePage();
     if (!converter || bytes.empty()) return std::u16string();
+    const bool ascii = std::all_of(bytes.begin(), bytes.end(), [](char byte) {
+        const auto unit = static_cast<unsigned char>(byte);
+        return unit > 0 && unit < 0x80;
+    });
+    if (ascii && AsciiDecodesAsItself(converter)) return std::u16string(bytes.begin(), bytes.end());
     UErrorCode status = U_ZERO_ERROR;
     std::u16string out(bytes.size() * 2 + 1, u'\0');
     int32_t written = ucnv_toUChars(converter, out.data(), static_cast<int32_t>(out.size()), bytes.data(),

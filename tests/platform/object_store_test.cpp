@@ -3,8 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/device_fixture.h"
+#include <sqlite3.h>
+
 #include "platform/object_store.h"
+#include "tests/support/device_fixture.h"
 
 namespace {
 
@@ -221,6 +223,113 @@ TEST_F(ObjectStoreTest, AWalkGivesWayToOtherHandlesAndToWrites) {
     EXPECT_EQ(Landed(db_, CeSeekDatabase(db_, CEDB_SEEK_CURRENT, 0, nullptr)), std::to_string(a2) + ": 1=a2");
     EXPECT_TRUE(CeEndReads());
     CloseHandle(other);
+}
+
+// The newest record's identifier, once deleted, is given to no other: not by
+// a lone write, not inside a group, nor by a group after a lone write.
+TEST_F(ObjectStoreTest, AnIdentifierIsNeverGivenTwice) {
+    const CEOID first = Write(0, {{Name, u"a"}});
+    ASSERT_TRUE(CeDeleteRecord(db_, first));
+    const CEOID alone = Write(0, {{Name, u"a"}});
+    EXPECT_GT(alone, first);
+    ASSERT_TRUE(CeDeleteRecord(db_, alone));
+    ASSERT_TRUE(CeBeginWrites());
+    const CEOID grouped = Write(0, {{Name, u"b"}});
+    EXPECT_TRUE(CeDeleteRecord(db_, grouped));
+    const CEOID again = Write(0, {{Name, u"c"}});
+    EXPECT_TRUE(CeCommitWrites());
+    EXPECT_GT(grouped, alone);
+    EXPECT_GT(again, grouped);
+    ASSERT_TRUE(CeDeleteRecord(db_, again));
+    EXPECT_GT(Write(0, {{Name, u"d"}}), again) << "the group's identifiers were stored with it";
+}
+
+// Properties written into the file by something else are checked as they
+// are read: a length running past the blob's end, or no property at all, is
+// invalid data, for a single read and for a walk.
+TEST_F(ObjectStoreTest, MalformedStoredPropertiesAreInvalidData) {
+    const CEOID record = Write(0, {{Name, u"ann"}});
+    const char* const blobs[] = {"x'1F000100FFFF0000'", "x'1F000100'", "x''"};
+    for (const char* blob : blobs) {
+        sqlite3* raw = nullptr;
+        ASSERT_EQ(sqlite3_open((root_ + "/objectstore.sqlite3").c_str(), &raw), SQLITE_OK);
+        const std::string update = std::string("UPDATE records SET props = ") + blob;
+        ASSERT_EQ(sqlite3_exec(raw, update.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(raw);
+        for (bool walking : {false, true}) {
+            if (walking) {
+                ASSERT_TRUE(CeBeginReads());
+            }
+            ASSERT_EQ(CeSeekDatabase(db_, CEDB_SEEK_BEGINNING, 0, nullptr), record);
+            BYTE* block = nullptr;
+            DWORD size = 0;
+            WORD count = 0;
+            EXPECT_EQ(CeReadRecordProps(db_, CEDB_ALLOWREALLOC, &count, nullptr, &block, &size), 0u) << blob;
+            EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_DATA)) << blob;
+            LocalFree(block);
+            if (walking) {
+                EXPECT_TRUE(CeEndReads());
+            }
+        }
+    }
+}
+
+// A store written before records held their properties: a table of
+// properties with their places, big-endian keys, AUTOINCREMENT numbering.
+const char* const OldStore =
+    "PRAGMA journal_mode=WAL;"
+    "CREATE TABLE databases(oid INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT NOT NULL, folded TEXT NOT NULL UNIQUE,"
+    " type INTEGER NOT NULL, sort_property INTEGER NOT NULL, sort_flags INTEGER NOT NULL);"
+    "CREATE TABLE records(oid INTEGER PRIMARY KEY AUTOINCREMENT, db INTEGER NOT NULL, sort_key BLOB NOT NULL);"
+    "CREATE INDEX records_order ON records(db, sort_key, oid);"
+    "CREATE TABLE properties(record INTEGER NOT NULL, propid INTEGER NOT NULL, position INTEGER NOT NULL,"
+    " value BLOB NOT NULL, PRIMARY KEY(record, propid)) WITHOUT ROWID;"
+    "INSERT INTO databases VALUES(1, 'People', 'people', 7, 65567, 2);"
+    // bob (1), al (2), a record without properties (3), and a deleted newest one (6)
+    "INSERT INTO records VALUES(1, 1, x'0062006F0062'), (2, 1, x'0061006C'), (3, 1, x'0063'), (6, 1, x'007A');"
+    "DELETE FROM records WHERE oid = 6;"
+    // UTF-16 in the machine's order: these tests run on little-endian machines
+    "INSERT INTO properties VALUES(1, 131103, 1, x'6E006F0074006500'), (1, 65567, 2, x'42006F006200'),"
+    " (2, 65567, 1, x'61006C00');";
+
+class OldStoreTest : public DeviceTest {};
+
+TEST_F(OldStoreTest, IsReadAsItWasAndKeepsItsIdentifiers) {
+    static_assert(Name == 65567 && Note == 131103);
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open((root_ + "/objectstore.sqlite3").c_str(), &raw), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(raw, OldStore, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(raw);
+    sqlite3_close(raw);
+
+    CEOID oid = 0;
+    HANDLE people = CeOpenDatabase(&oid, u"People", Name, 0, nullptr);
+    ASSERT_NE(people, INVALID_HANDLE_VALUE);
+    const auto read = [people](CEOID found) {
+        std::string text = std::to_string(found) + ":";
+        BYTE* block = nullptr;
+        DWORD size = 0;
+        WORD count = 0;
+        if (found == 0 || CeReadRecordProps(people, CEDB_ALLOWREALLOC, &count, nullptr, &block, &size) != found) return text;
+        for (WORD i = 0; i < count; ++i) {
+            const CEPROPVAL& value = reinterpret_cast<const CEPROPVAL*>(block)[i];
+            text += " " + std::to_string(value.propid >> 16) + "=";
+            for (const char16_t* unit = value.val.lpwstr; *unit; ++unit) text += static_cast<char>(*unit);
+        }
+        LocalFree(block);
+        return text;
+    };
+    EXPECT_EQ(read(CeSeekDatabase(people, CEDB_SEEK_BEGINNING, 0, nullptr)), "2: 1=al");
+    EXPECT_EQ(read(CeSeekDatabase(people, CEDB_SEEK_CURRENT, 1, nullptr)), "1: 2=note 1=Bob") << "in the order written";
+    EXPECT_EQ(CeSeekDatabase(people, CEDB_SEEK_CURRENT, 1, nullptr), 0u) << "a record without properties is gone";
+    const char16_t* b = u"B";
+    const CEPROPVAL fromB{Name, 0, 0, {b}};
+    EXPECT_EQ(CeSeekDatabase(people, CEDB_SEEK_VALUEGREATER, reinterpret_cast<std::uintptr_t>(&fromB), nullptr), 1u);
+    const CEPROPVAL carl{Name, 0, 0, {u"carl"}};
+    EXPECT_EQ(CeWriteRecordProps(people, 0, 1, &carl), 7u) << "the deleted newest identifier is not given again";
+    CEOIDINFO info;
+    ASSERT_TRUE(CeOidGetInfo(oid, &info));
+    EXPECT_EQ(info.infDatabase.wNumRecords, 3u);
+    CloseHandle(people);
 }
 
 }  // namespace
