@@ -48,6 +48,10 @@ TEST(TextTest, Windows1252ByDefaultAndTheVariableChoosesAnother) {
     EXPECT_EQ(WideToAnsi(u"\u4E00"), "?");  // what the code page cannot hold
     setenv("TAPORA_CODEPAGE", "ibm-437", 1);
     EXPECT_EQ(WideToAnsi(u"\u00E9"), "\x82");
+    EXPECT_EQ(AnsiToWide("Az"), u"Az");
+    setenv("TAPORA_CODEPAGE", "ibm-037", 1);  // EBCDIC: ASCII bytes are other characters
+    EXPECT_EQ(AnsiToWide("\xC1\xA9"), u"Az");
+    EXPECT_NE(AnsiToWide("Az"), u"Az");
     setenv("TAPORA_CODEPAGE", "no-such-codepage", 1);
     EXPECT_FALSE(AnsiCodePageAvailable());
     EXPECT_EQ(CodePageProblem(),
