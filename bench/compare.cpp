@@ -22,9 +22,13 @@
 //    QImageReader decodes of the files the repaint opened (seen with inotify);
 //  - the host's typing of one character into X (InjectCharEvent's key-down and
 //    key-up, then a sync); baseline, the bare XTest press, release and XSync.
-// And the import of 1,000,000 entries in a child process: its time against the
-// 100,000 import's, and its peak memory (the child's own VmHWM, which it reads
-// from /proc as it ends).
+// And the imports of 1,000,000 and of 100,000 entries, each in a child
+// process: the growth of the median time, and the highest peak memory of the
+// large one (each child's own VmHWM, which it reads from /proc as it ends).
+//
+// Every benchmark runs five times and the table gives medians. The look-ups,
+// the repaint and the growths run their two sides by turns, a block of each
+// at a time, so that a burst of load on the shared machine falls on both.
 //
 // Every SQLite database here, the store's and the baselines', is in WAL mode
 // with synchronous=NORMAL. The XTest pairs run only with --xtest-display NAME,
@@ -42,6 +46,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QImageReader>
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -49,6 +54,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <map>
 #include <string>
@@ -75,7 +81,7 @@ using Clock = std::chrono::steady_clock;
 constexpr int SmallGlossary = 1000;
 constexpr int ExchangeEntries = 100000;
 constexpr int LargeGlossary = 1000000;
-constexpr int Repetitions = 3;
+constexpr int Repetitions = 5;
 
 // ---- Scratch files ----
 
@@ -169,31 +175,86 @@ sqlite3* PlainDatabase(int count) {
     return made[count] = db;
 }
 
+// ---- Pairs run by turns ----
+
+// One step of a side of a pair, the `step`-th; false when it did not do its work.
+using PairStep = std::function<bool(long long step)>;
+
+// What a side does, untimed, before each of its blocks; nothing by default.
+using PairSetUp = std::function<void()>;
+
+// Runs the two sides of a pair by turns, `block` steps of each an iteration,
+// so that the bursts of load of a shared machine fall on both sides alike
+// rather than on whichever ran then. The seconds a step of each took go to
+// the counters "tapora" and "baseline", whose medians the table shows.
+void RunByTurns(benchmark::State& state, int block, const PairStep& tapora, const PairStep& baseline,
+                const PairSetUp& beforeTapora = nullptr, const PairSetUp& beforeBaseline = nullptr) {
+    Clock::duration taporaTime{}, baselineTime{};
+    long long steps = 0;
+    bool worked = true;
+    for (auto _ : state) {
+        const auto timeBlock = [&](const PairStep& step, const PairSetUp& before, Clock::duration& total) {
+            if (before) {
+                state.PauseTiming();
+                before();
+                state.ResumeTiming();
+            }
+            const Clock::time_point start = Clock::now();
+            for (int n = 0; n < block; ++n) worked = step(steps + n) && worked;
+            total += Clock::now() - start;
+        };
+        timeBlock(tapora, beforeTapora, taporaTime);
+        timeBlock(baseline, beforeBaseline, baselineTime);
+        steps += block;
+    }
+    if (!worked) return state.SkipWithError("a step of the pair did not do its work");
+    state.counters["tapora"] = Seconds(taporaTime) / static_cast<double>(steps);
+    state.counters["baseline"] = Seconds(baselineTime) / static_cast<double>(steps);
+}
+
 // ---- Look-up ----
 
-void LookupTapora(benchmark::State& state) {
-    if (!UseFilledDevice(static_cast<int>(state.range(0)))) return state.SkipWithError("no filled glossary");
-    int found = 0, i = 0;
-    for (auto _ : state) {
-        ResetWord();
-        TrackCharacter(static_cast<WCHAR>(u'a' + i++ % 26));
-        found += AdvisoryLineText(1)[0] != 0;
+// Tapora's side of the look-up, a letter a to z after the other: true when
+// it found two entries.
+bool LookUpLetter(long long step) {
+    ResetWord();
+    TrackCharacter(static_cast<WCHAR>(u'a' + step % 26));
+    return AdvisoryLineText(1)[0] != 0;
+}
+
+// The look-up's growth: a million entries ("tapora") against 1,000
+// ("baseline"), by turns. Each block first switches the device root, which
+// opens the store afresh, and looks up a to z untimed to warm it.
+void LookupGrowthPair(benchmark::State& state) {
+    if (!UseFilledDevice(LargeGlossary) || !UseFilledDevice(SmallGlossary)) {
+        return state.SkipWithError("no filled glossary");
     }
-    if (found != state.iterations()) state.SkipWithError("a letter found fewer than two suggestions");
+    const auto switchTo = [](int count) {
+        return [count] {
+            UseFilledDevice(count);
+            for (int letter = 0; letter < 26; ++letter) LookUpLetter(letter);
+        };
+    };
+    RunByTurns(state, 256, LookUpLetter, LookUpLetter, switchTo(LargeGlossary), switchTo(SmallGlossary));
     ResetWord();
 }
 
-void LookupBaseline(benchmark::State& state) {
-    sqlite3* db = PlainDatabase(static_cast<int>(state.range(0)));
+void LookupPair(benchmark::State& state) {
+    const int count = static_cast<int>(state.range(0));
+    sqlite3* db = PlainDatabase(count);
     sqlite3_stmt* s = nullptr;
     if (!db || sqlite3_prepare_v3(db, "SELECT key, value FROM plain WHERE key >= ?1 ORDER BY key LIMIT 2", -1,
                                   SQLITE_PREPARE_PERSISTENT, &s, nullptr) != SQLITE_OK) {
         return state.SkipWithError("no plain database");
     }
+    if (!UseFilledDevice(count)) {
+        sqlite3_finalize(s);
+        return state.SkipWithError("no filled glossary");
+    }
+    // Each side finds the two entries at or after one letter, a to z in turn.
     char lines[2][AdvisoryLineUnits + 1];
-    int found = 0, i = 0;
-    for (auto _ : state) {
-        const char letter = static_cast<char>('a' + i++ % 26);
+    const auto baseline = [s, &lines](long long step) {
+        const char letter = static_cast<char>('a' + step % 26);
         sqlite3_bind_text(s, 1, &letter, 1, SQLITE_STATIC);
         int rows = 0;
         while (rows < 2 && sqlite3_step(s) == SQLITE_ROW) {
@@ -201,11 +262,12 @@ void LookupBaseline(benchmark::State& state) {
             std::snprintf(lines[rows++], sizeof lines[0], "%s", value ? value : "");
         }
         sqlite3_reset(s);
-        found += rows == 2;
         benchmark::DoNotOptimize(lines);
-    }
+        return rows == 2;
+    };
+    RunByTurns(state, 32, LookUpLetter, baseline);
     sqlite3_finalize(s);
-    if (found != state.iterations()) state.SkipWithError("a letter found fewer than two rows");
+    ResetWord();
 }
 
 // ---- Import and export ----
@@ -237,7 +299,7 @@ void ImportBaseline(benchmark::State& state) {
     }
 }
 
-// What the child of the large import measured.
+// The highest peak memory of the large import's children.
 double LargeImportPeakMiB = 0;
 
 // This process's peak resident size in KiB, from /proc: the VmHWM of its own
@@ -252,7 +314,8 @@ long PeakResidentKibibytes() {
 }
 
 // Runs this program again as the child that imports `count` entries into a
-// fresh device root; its import time, and its peak memory in LargeImportPeakMiB.
+// fresh device root; its import time, and for a million entries its peak
+// memory in LargeImportPeakMiB.
 bool ImportInChild(int count, const std::string& root, double& seconds) {
     char self[4096];
     const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
@@ -281,8 +344,9 @@ bool ImportInChild(int count, const std::string& root, double& seconds) {
     if (waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return false;
     char* rest = nullptr;
     seconds = std::strtod(said.c_str(), &rest);
-    LargeImportPeakMiB = std::strtol(rest, nullptr, 10) / 1024.0;
-    return seconds > 0 && LargeImportPeakMiB > 0;
+    const double peakMiB = std::strtol(rest, nullptr, 10) / 1024.0;
+    if (count == LargeGlossary) LargeImportPeakMiB = std::max(LargeImportPeakMiB, peakMiB);
+    return seconds > 0 && peakMiB > 0;
 }
 
 // The child's side: imports `file` into the device at `root` and prints the
@@ -299,15 +363,27 @@ int ImportChild(const char* root, const char* file, int count) {
     return 0;
 }
 
-void LargeImportTapora(benchmark::State& state) {
-    const std::string root = Scratch() + "/import-child";
+// The import's growth: a million entries ("tapora") against 100,000
+// ("baseline"), each in a fresh process, by turns. The children's own times
+// count, not the starting of them.
+void ImportGrowthPair(benchmark::State& state) {
+    static int run = 0;
+    double large = 0, small = 0;
+    std::string root;
     for (auto _ : state) {
-        double seconds = 0;
-        if (!ImportInChild(LargeGlossary, root, seconds)) return state.SkipWithError("the child's import failed");
-        state.SetIterationTime(seconds);
+        root = Scratch() + "/import-child-" + std::to_string(run++);
+        const std::string other = Scratch() + "/import-child-" + std::to_string(run++);
+        double seconds = 0, smallSeconds = 0;
+        if (!ImportInChild(LargeGlossary, root, seconds) || !ImportInChild(ExchangeEntries, other, smallSeconds)) {
+            return state.SkipWithError("the child's import failed");
+        }
+        state.SetIterationTime(seconds + smallSeconds);
+        large += seconds;
+        small += smallSeconds;
     }
-    FilledDevices[LargeGlossary] = root;  // the look-up over a million uses it
-    state.counters["peak_MiB"] = LargeImportPeakMiB;
+    FilledDevices[LargeGlossary] = root;  // the look-ups over a million use it
+    state.counters["tapora"] = large / static_cast<double>(state.iterations());
+    state.counters["baseline"] = small / static_cast<double>(state.iterations());
 }
 
 void ExportTapora(benchmark::State& state) {
@@ -409,31 +485,29 @@ std::vector<std::string> PicturesOfRepaint(HWND keyboard) {
     return files;
 }
 
-void RepaintTapora(benchmark::State& state) {
+void RepaintPair(benchmark::State& state) {
     KeyboardHost* host = StartedHost();
     if (!host) return state.SkipWithError("the keyboard could not be started");
     const HWND keyboard = host->Keyboard();
-    for (auto _ : state) {
-        InvalidateRect(keyboard, nullptr, FALSE);
-        UpdateWindow(keyboard);
-    }
-}
-
-void RepaintBaseline(benchmark::State& state) {
-    KeyboardHost* host = StartedHost();
-    if (!host) return state.SkipWithError("the keyboard could not be started");
-    const std::vector<std::string> files = PicturesOfRepaint(host->Keyboard());
+    const std::vector<std::string> files = PicturesOfRepaint(keyboard);
     if (files.size() != 5) return state.SkipWithError("a repaint did not open five pictures");
     std::vector<QString> paths;
     for (const std::string& file : files) paths.push_back(QString::fromStdString(file));
-    for (auto _ : state) {
+    const auto tapora = [keyboard](long long) {
+        InvalidateRect(keyboard, nullptr, FALSE);
+        UpdateWindow(keyboard);
+        return true;
+    };
+    const auto baseline = [&paths](long long) {
         for (const QString& path : paths) {
             QImageReader reader(path);
             const QImage picture = reader.read();
-            if (picture.isNull()) return state.SkipWithError("a picture did not decode");
+            if (picture.isNull()) return false;
             benchmark::DoNotOptimize(picture.constBits());
         }
-    }
+        return true;
+    };
+    RunByTurns(state, 4, tapora, baseline);
 }
 
 // ---- Typing into X ----
@@ -468,6 +542,18 @@ struct Figure {
 };
 std::map<std::string, Figure> Figures;
 
+// A pair run by turns gives both its figures in counters.
+void KeepPair(const benchmark::BenchmarkReporter::Run& run, Figure& tapora, Figure& baseline) {
+    const auto taporaSeconds = run.counters.find("tapora");
+    const auto baselineSeconds = run.counters.find("baseline");
+    if (run.error_occurred) {
+        tapora.error = baseline.error = run.error_message;
+    } else if (taporaSeconds != run.counters.end() && baselineSeconds != run.counters.end()) {
+        tapora.seconds = taporaSeconds->second.value;
+        baseline.seconds = baselineSeconds->second.value;
+    }
+}
+
 // The library's console report, on standard error, and the medians kept.
 class TableReporter : public benchmark::ConsoleReporter {
 public:
@@ -479,7 +565,14 @@ public:
             if (!single && !(run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") &&
                 !run.error_occurred)
                 continue;
-            Figure& figure = Figures[run.run_name.function_name];
+            const std::string& name = run.run_name.function_name;
+            const std::string pair = "/pair";
+            if (name.size() > pair.size() && name.compare(name.size() - pair.size(), pair.size(), pair) == 0) {
+                const std::string measure = name.substr(0, name.size() - pair.size());
+                KeepPair(run, Figures[measure + "/tapora-by-turns"], Figures[measure + "/baseline"]);
+                continue;
+            }
+            Figure& figure = Figures[name];
             if (run.error_occurred) {
                 figure.error = run.error_message;
             } else if (run.iterations > 0) {
@@ -512,14 +605,17 @@ struct Row {
 };
 
 const Row Rows[] = {
-    {"advisory look-up per typed character, 1 k entries", "lookup_1k/tapora", "lookup_1k/baseline", 1.5, false},
-    {"advisory look-up per typed character, 1 M entries", "lookup_1m/tapora", "lookup_1m/baseline", 1.5, false},
-    {"look-up growth: 1 M entries against 1 k", "lookup_1m/tapora", "lookup_1k/tapora", 1.2, false},
+    {"advisory look-up per typed character, 1 k entries", "lookup_1k/tapora-by-turns", "lookup_1k/baseline", 1.5,
+     false},
+    {"advisory look-up per typed character, 1 M entries", "lookup_1m/tapora-by-turns", "lookup_1m/baseline", 1.5,
+     false},
+    {"look-up growth: 1 M entries against 1 k", "lookup_growth/tapora-by-turns", "lookup_growth/baseline", 1.2, false},
     {"whole tap (pen-down and pen-up handled), 100 k glossary", "tap/tapora", "xtest/baseline", 0.35, true},
     {"import of 100 k entries", "import_100k/tapora", "import_100k/baseline", 2, false},
-    {"import growth: 1 M entries against 100 k", "import_1m/tapora", "import_100k/tapora", 11, false},
+    {"import growth: 1 M entries against 100 k, each in a fresh process", "import_growth/tapora-by-turns",
+     "import_growth/baseline", 11, false},
     {"export of 100 k entries", "export_100k/tapora", "export_100k/baseline", 2, false},
-    {"full repaint of the panel (five pictures decoded)", "repaint/tapora", "repaint/baseline", 1.15, false},
+    {"full repaint of the panel (five pictures decoded)", "repaint/tapora-by-turns", "repaint/baseline", 1.15, false},
     {"the host's XTest typing of one character", "typing/tapora", "xtest/baseline", 1.5, true},
 };
 
@@ -529,7 +625,8 @@ const char* const BaselineNotes =
     "+ release + XSync on the X server; import, the statements of `sqlite3 .import` (BEGIN, one prepared INSERT a "
     "line, COMMIT) through the same SQLite library into a table with an index on the key; export, `SELECT key, value "
     "FROM plain ORDER BY key` written as tab-separated lines; repaint, five QImageReader decodes of the files the "
-    "repaint opened. Every database is in WAL mode with synchronous=NORMAL. Growth rows divide two Tapora figures.";
+    "repaint opened. Every database is in WAL mode with synchronous=NORMAL. Look-ups, repaint and the growth rows run "
+    "their two sides by turns; growth rows divide two Tapora figures.";
 
 void PrintTable() {
     std::printf("| Measure | Tapora | Baseline in the same run | Ratio | Goal | Met |\n");
@@ -557,7 +654,7 @@ void PrintTable() {
                     ratio.c_str(), row.goal, met.c_str());
     }
     constexpr double MemoryGoalMiB = 64;
-    const auto large = Figures.find("import_1m/tapora");
+    const auto large = Figures.find("import_growth/tapora-by-turns");
     if (large != Figures.end() && large->second.error.empty()) {
         std::printf("| peak memory of a 1 M import (the child's peak RSS) | %.1f MiB | | | at most %g MiB | %s |\n",
                     LargeImportPeakMiB, MemoryGoalMiB, LargeImportPeakMiB <= MemoryGoalMiB ? "yes" : "no");
@@ -578,22 +675,17 @@ benchmark::internal::Benchmark* Register(const char* name, BenchmarkFunction fun
 }
 
 void RegisterAll() {
-    // The child's import comes first: the look-up over a million entries uses its device.
-    benchmark::RegisterBenchmark("import_1m/tapora", LargeImportTapora)
-        ->Iterations(1)
-        ->UseManualTime()
-        ->Unit(benchmark::kMillisecond);
-    Register("lookup_1k/tapora", LookupTapora)->Arg(SmallGlossary);
-    Register("lookup_1k/baseline", LookupBaseline)->Arg(SmallGlossary);
-    Register("lookup_1m/tapora", LookupTapora)->Arg(LargeGlossary);
-    Register("lookup_1m/baseline", LookupBaseline)->Arg(LargeGlossary);
+    // The children's imports come first: the look-ups over a million entries use a device of theirs.
+    Register("import_growth/pair", ImportGrowthPair)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+    Register("lookup_growth/pair", LookupGrowthPair);
+    Register("lookup_1k/pair", LookupPair)->Arg(SmallGlossary);
+    Register("lookup_1m/pair", LookupPair)->Arg(LargeGlossary);
     Register("import_100k/tapora", ImportTapora)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
     Register("import_100k/baseline", ImportBaseline)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
     Register("export_100k/tapora", ExportTapora)->Iterations(1)->Unit(benchmark::kMillisecond);
     Register("export_100k/baseline", ExportBaseline)->Iterations(1)->Unit(benchmark::kMillisecond);
     Register("tap/tapora", TapTapora)->UseManualTime();
-    Register("repaint/tapora", RepaintTapora);
-    Register("repaint/baseline", RepaintBaseline);
+    Register("repaint/pair", RepaintPair);
     if (XTestOpen) {
         Register("xtest/baseline", XTestBaseline);
         Register("typing/tapora", TypingTapora);

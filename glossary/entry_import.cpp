@@ -31,6 +31,12 @@ std::u16string LowerCase(std::u16string text) {
     return text;
 }
 
+std::uint64_t PrefixOf(const std::u16string& text) {
+    std::uint64_t prefix = 0;
+    for (std::size_t i = 0; i < 4; ++i) prefix = prefix << 16 | (i < text.size() ? text[i] : 0);
+    return prefix;
+}
+
 }  // namespace
 
 void SkipEntry(ImportTally& tally, int line, int entry, const std::string& reason) {
@@ -40,47 +46,36 @@ void SkipEntry(ImportTally& tally, int line, int entry, const std::string& reaso
 
 void StoreImportedEntry(ImportTally& tally, int, int, const std::u16string& shortForm,
                         const std::u16string& expansion) {
-    tally.pending.emplace_back(shortForm, expansion);
-    tally.pendingUnits += shortForm.size() + expansion.size();
-    if (tally.pending.size() >= RunEntries || tally.pendingUnits >= RunUnits) StorePendingEntries(tally);
+    std::u16string& text = tally.pendingText;
+    const auto shortFormAt = static_cast<std::uint32_t>(text.size());
+    text.append(shortForm).push_back(0);
+    const auto expansionAt = static_cast<std::uint32_t>(text.size());
+    text.append(expansion).push_back(0);
+    tally.pending.push_back({PrefixOf(shortForm), shortFormAt, expansionAt});
+    if (tally.pending.size() >= RunEntries || text.size() >= RunUnits) StorePendingEntries(tally);
 }
 
-// An entry's place among the pending, with its short form's first four units
-// as a number whose order is theirs: most comparisons of the sort end there,
-// without reaching into the texts, which lie all over memory.
-struct PendingOrder {
-    std::uint64_t prefix;
-    std::uint32_t index;
-};
-
-std::uint64_t PrefixOf(const std::u16string& text) {
-    std::uint64_t prefix = 0;
-    for (std::size_t i = 0; i < 4; ++i) prefix = prefix << 16 | (i < text.size() ? text[i] : 0);
-    return prefix;
-}
-
-// In short-form order, entries of one short form in the file's order, so
-// that the store's index is written in order.
+// In short-form order; entries of one short form in the file's order, which
+// is the order of their texts.
 void StorePendingEntries(ImportTally& tally) {
-    const auto& pending = tally.pending;
-    std::vector<PendingOrder> order(pending.size());
-    for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = {PrefixOf(pending[i].first), i};
-    std::sort(order.begin(), order.end(), [&pending](const PendingOrder& a, const PendingOrder& b) {
+    const WCHAR* const text = tally.pendingText.data();
+    std::sort(tally.pending.begin(), tally.pending.end(), [text](const PendingEntry& a, const PendingEntry& b) {
         if (a.prefix != b.prefix) return a.prefix < b.prefix;
-        const int compared = pending[a.index].first.compare(pending[b.index].first);
-        return compared != 0 ? compared < 0 : a.index < b.index;
+        // Terminators included: a short form sorts before those it begins.
+        const std::uint32_t units = std::min(a.expansion - a.shortForm, b.expansion - b.shortForm);
+        const int compared = std::char_traits<WCHAR>::compare(text + a.shortForm, text + b.shortForm, units);
+        return compared != 0 ? compared < 0 : a.shortForm < b.shortForm;
     });
-    for (const PendingOrder& place : order) {
+    for (const PendingEntry& entry : tally.pending) {
         if (tally.storeFailed) break;  // the whole import is refused already
-        const auto& [shortForm, expansion] = pending[place.index];
-        if (AddEntry(shortForm.c_str(), expansion.c_str()) == 0) {
+        if (AddEntry(text + entry.shortForm, text + entry.expansion) == 0) {
             tally.storeFailed = true;
         } else {
             ++tally.imported;
         }
     }
     tally.pending.clear();
-    tally.pendingUnits = 0;
+    tally.pendingText.clear();
 }
 
 bool ShortFormOfTrigger(const std::u16string& trigger, std::u16string& shortForm, std::string& reason) {

@@ -4,9 +4,9 @@
 // whoever listens (the command line names them; the editor does not).
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "platform/win_types.h"
@@ -18,16 +18,27 @@ struct SkippedEntry {
 };
 using SkipListener = std::function<void(const SkippedEntry&)>;
 
+// An entry waiting in a tally: where its texts start in the tally's
+// pendingText, and its short form's first four units as a number whose order
+// is theirs, which decides most comparisons of the sort on its own.
+struct PendingEntry {
+    std::uint64_t prefix;
+    std::uint32_t shortForm;
+    std::uint32_t expansion;
+};
+
 struct ImportTally {
     int imported = 0;
     int skipped = 0;
     bool storeFailed = false;  // an entry could not be added: the whole import is refused
     SkipListener listener;     // may be empty
-    // Entries read and not stored yet, in file order, and their units: they
-    // reach the store in runs sorted by short form, so that the store's index
-    // is written in order rather than at random.
-    std::vector<std::pair<std::u16string, std::u16string>> pending;
-    std::size_t pendingUnits = 0;
+    // Entries read and not stored yet, in file order: they reach the store in
+    // runs sorted by short form, so that the store's index is written in
+    // order rather than at random. Their texts lie one after another in
+    // pendingText, each with a terminator, so that a run of many thousand
+    // entries is two blocks of memory rather than a block a text.
+    std::vector<PendingEntry> pending;
+    std::u16string pendingText;
 };
 
 void SkipEntry(ImportTally& tally, int line, int entry, const std::string& reason);

@@ -12,6 +12,12 @@ const WCHAR GlossaryName[] = u"Glossary";
 HANDLE Glossary = INVALID_HANDLE_VALUE;
 CEOID GlossaryOid = 0;
 
+// The block every read of an entry fills, grown as needed and kept while the
+// glossary is open (the keyboard reads two entries a keystroke); freed as it
+// closes, before the keyboard's library may be unloaded.
+BYTE* EntryBlock = nullptr;
+DWORD EntryBlockSize = 0;
+
 int Length(const WCHAR* text) {
     int n = 0;
     while (text[n]) ++n;
@@ -80,6 +86,8 @@ bool OpenGlossary() {
 }
 
 bool CloseGlossary() {
+    EntryBlock = static_cast<BYTE*>(LocalFree(EntryBlock));
+    EntryBlockSize = 0;
     if (Glossary == INVALID_HANDLE_VALUE) return false;
     bool closed = CloseHandle(Glossary) != FALSE;
     Glossary = INVALID_HANDLE_VALUE;
@@ -109,12 +117,10 @@ bool ReadCurrentEntry(WCHAR* shortForm, WCHAR* expansion) {
     // The two properties an entry has, by name: the store then reads no further.
     const CEPROPID both[2] = {ShortFormProperty, ExpansionProperty};
     WORD count = 2;
-    BYTE* block = nullptr;
-    if (!ReadProperties(count, both, block)) return false;
-    const auto* values = reinterpret_cast<const CEPROPVAL*>(block);
+    if (CeReadRecordProps(Glossary, CEDB_ALLOWREALLOC, &count, both, &EntryBlock, &EntryBlockSize) == 0) return false;
+    const auto* values = reinterpret_cast<const CEPROPVAL*>(EntryBlock);
     CopyText(shortForm, values[0].val.lpwstr, ShortFormBufferUnits);  // null when missing
     CopyText(expansion, values[1].val.lpwstr, ExpansionBufferUnits);
-    LocalFree(block);
     return true;
 }
 

@@ -48,7 +48,8 @@ const char* const ObjectStoreSchema =
     " db INTEGER NOT NULL,"
     " sort_key BLOB NOT NULL,"
     " props BLOB NOT NULL);"
-    "CREATE INDEX IF NOT EXISTS records_order ON records(db, sort_key, oid);"
+    // An index entry ends with its row's oid, which orders equal keys.
+    "CREATE INDEX IF NOT EXISTS records_order ON records(db, sort_key);"
     "CREATE TABLE IF NOT EXISTS record_ids(used INTEGER NOT NULL);";  // one row: the highest oid given
 
 bool MoveOldProperties(sqlite3* db);
@@ -151,22 +152,47 @@ int Length(const WCHAR* text) {
     return n;
 }
 
-void AppendSortUnit(std::string& key, WCHAR unit) {
+// Writes a UTF-16 unit as UTF-8 writes a code point, a surrogate half as its
+// own three bytes: byte order is then unit order, ASCII takes a byte, and any
+// string of units, paired or not, comes back as it was (ReadUnit). Returns
+// the end of what it wrote.
+char* WriteUnit(char* out, WCHAR unit) {
     if (unit < 0x80) {
-        key += static_cast<char>(unit);
+        *out++ = static_cast<char>(unit);
     } else if (unit < 0x800) {
-        key += static_cast<char>(0xC0 | unit >> 6);
-        key += static_cast<char>(0x80 | (unit & 0x3F));
+        *out++ = static_cast<char>(0xC0 | unit >> 6);
+        *out++ = static_cast<char>(0x80 | (unit & 0x3F));
     } else {
-        key += static_cast<char>(0xE0 | unit >> 12);
-        key += static_cast<char>(0x80 | ((unit >> 6) & 0x3F));
-        key += static_cast<char>(0x80 | (unit & 0x3F));
+        *out++ = static_cast<char>(0xE0 | unit >> 12);
+        *out++ = static_cast<char>(0x80 | ((unit >> 6) & 0x3F));
+        *out++ = static_cast<char>(0x80 | (unit & 0x3F));
     }
+    return out;
+}
+
+size_t UnitBytes(WCHAR unit) { return unit < 0x80 ? 1 : unit < 0x800 ? 2 : 3; }
+
+// Reads one unit that WriteUnit wrote, from `at` on; false for bytes it
+// cannot have written.
+bool ReadUnit(const unsigned char*& at, const unsigned char* end, WCHAR& unit) {
+    const unsigned lead = *at++;
+    const int following = lead < 0x80 ? 0 : (lead & 0xE0) == 0xC0 ? 1 : (lead & 0xF0) == 0xE0 ? 2 : -1;
+    if (following < 0 || end - at < following) return false;
+    unsigned value = following == 0 ? lead : lead & (following == 1 ? 0x1F : 0x0F);
+    for (int i = 0; i < following; ++i, ++at) {
+        if ((*at & 0xC0) != 0x80) return false;
+        value = value << 6 | (*at & 0x3F);
+    }
+    unit = static_cast<WCHAR>(value);
+    return true;
 }
 
 void MakeSortKey(const WCHAR* value, bool caseInsensitive, std::string& key) {
-    key.clear();
-    for (const WCHAR* p = value; *p; ++p) AppendSortUnit(key, caseInsensitive ? ToLowerUnit(*p) : *p);
+    const int units = Length(value);
+    key.resize(3 * static_cast<size_t>(units));  // the most a unit takes
+    char* out = key.data();
+    for (int i = 0; i < units; ++i) out = WriteUnit(out, caseInsensitive ? ToLowerUnit(value[i]) : value[i]);
+    key.resize(static_cast<size_t>(out - key.data()));
 }
 
 // Binds bytes as a blob; an empty one stays a blob rather than becoming NULL.
@@ -202,40 +228,67 @@ struct StoredProperty {
 
 // The last read's properties, in the order they were first written, and
 // those chosen from them. Kept from read to read so that reading a record
-// allocates nothing once they have grown; each thread has its own.
-thread_local std::vector<StoredProperty> StoredProperties, ChosenProperties;
-thread_local std::vector<WCHAR> PropertyText;
+// allocates nothing once they have grown. Process-wide like the connection;
+// the stores' thread only (a thread-local in a shared library costs a call
+// at every use).
+std::vector<StoredProperty> StoredProperties, ChosenProperties;
+std::vector<WCHAR> PropertyText;
 
 // A record's blob holds its properties in the order they were first written,
-// each as its identifier and its length in units (32 bits each, in the
-// machine's order), then its UTF-16 units without terminator.
-constexpr size_t PropertyHeaderBytes = 2 * sizeof(std::uint32_t);
+// each as its identifier and its length in bytes (unsigned LEB128 numbers),
+// then its units as WriteUnit writes them, without terminator.
+void AppendNumber(std::string& blob, std::uint32_t number) {
+    for (; number >= 0x80; number >>= 7) blob += static_cast<char>(0x80 | (number & 0x7F));
+    blob += static_cast<char>(number);
+}
+
+bool ReadNumber(const unsigned char*& at, const unsigned char* end, std::uint32_t& number) {
+    number = 0;
+    for (int shift = 0; at != end && shift < 32; shift += 7) {
+        const unsigned byte = *at++;
+        number |= (byte & 0x7F) << shift;
+        if (!(byte & 0x80)) return true;
+    }
+    return false;
+}
 
 void AppendProperty(std::string& blob, CEPROPID id, const WCHAR* units, size_t count) {
-    const std::uint32_t header[2] = {id, static_cast<std::uint32_t>(count)};
-    blob.append(reinterpret_cast<const char*>(header), sizeof header);
-    blob.append(reinterpret_cast<const char*>(units), count * sizeof(WCHAR));
+    size_t bytes = 0;
+    for (size_t i = 0; i < count; ++i) bytes += UnitBytes(units[i]);
+    AppendNumber(blob, id);
+    AppendNumber(blob, static_cast<std::uint32_t>(bytes));
+    const size_t start = blob.size();
+    blob.resize(start + bytes);
+    char* out = blob.data() + start;
+    for (size_t i = 0; i < count; ++i) out = WriteUnit(out, units[i]);
 }
 
 // Reads a record's blob into StoredProperties and PropertyText. The blob may
 // have been written by anything that can open the file: a length that runs
-// past its end, or no property at all, makes it invalid data.
+// past its end, bytes that are no units, or no property at all, make it
+// invalid data.
 bool ParseProperties(const void* blob, size_t bytes) {
     StoredProperties.clear();
     PropertyText.clear();
-    const char* at = static_cast<const char*>(blob);
-    const char* const end = at + bytes;
+    const auto* at = static_cast<const unsigned char*>(blob);
+    const unsigned char* const end = at + bytes;
     while (at != end) {
-        std::uint32_t header[2];
-        if (static_cast<size_t>(end - at) < PropertyHeaderBytes) return FailWith(ERROR_INVALID_DATA, false);
-        std::memcpy(header, at, PropertyHeaderBytes);
-        at += PropertyHeaderBytes;
-        if (static_cast<size_t>(end - at) / sizeof(WCHAR) < header[1]) return FailWith(ERROR_INVALID_DATA, false);
+        std::uint32_t id = 0, length = 0;
+        if (!ReadNumber(at, end, id) || !ReadNumber(at, end, length) || static_cast<size_t>(end - at) < length) {
+            return FailWith(ERROR_INVALID_DATA, false);
+        }
         const size_t offset = PropertyText.size();
-        PropertyText.resize(offset + header[1]);
-        if (header[1]) std::memcpy(PropertyText.data() + offset, at, header[1] * sizeof(WCHAR));
-        at += header[1] * sizeof(WCHAR);
-        StoredProperties.push_back({header[0], offset, header[1], true});
+        PropertyText.resize(offset + length);  // a unit takes a byte at least
+        WCHAR* out = PropertyText.data() + offset;
+        for (const unsigned char* const stop = at + length; at != stop; ++out) {
+            if (*at < 0x80) {
+                *out = *at++;
+            } else if (!ReadUnit(at, stop, *out)) {
+                return FailWith(ERROR_INVALID_DATA, false);
+            }
+        }
+        PropertyText.resize(static_cast<size_t>(out - PropertyText.data()));
+        StoredProperties.push_back({id, offset, PropertyText.size() - offset, true});
     }
     return StoredProperties.empty() ? FailWith(ERROR_INVALID_DATA, false) : true;
 }
@@ -448,7 +501,7 @@ CEOID SeekValue(sqlite3* db, DatabaseHandle& h, const CEPROPVAL* value) {
     sqlite3_bind_int64(s, 1, h.database);
     // Kept, so a seek allocates nothing once it has grown; it changes only at
     // the next seek by value, which rebinds the statement first.
-    thread_local std::string key;
+    static std::string key;
     MakeSortKey(value->val.lpwstr, h.caseInsensitive, key);
     BindBytes(s, 2, key.data(), key.size(), SQLITE_STATIC);
     return walk ? StartWalk(h, s) : LandOn(h, s);
@@ -582,6 +635,7 @@ bool MoveOldProperties(sqlite3* db) {
         return finish(false);
     }
     std::string blob, key;
+    std::u16string units;
     const auto store = [&] {
         if (blob.empty()) return true;  // a record without properties was never readable: it goes
         BindBytes(insert, 4, blob.data(), blob.size(), SQLITE_STATIC);
@@ -598,12 +652,13 @@ bool MoveOldProperties(sqlite3* db) {
             record = sqlite3_column_int64(s, 0);
             sqlite3_bind_int64(insert, 1, record);
             sqlite3_bind_int64(insert, 2, sqlite3_column_int64(s, 1));
-            // The old key is big-endian UTF-16.
+            // The old key is big-endian UTF-16, lower-cased already where the order ignores case.
             const auto* old = static_cast<const unsigned char*>(sqlite3_column_blob(s, 2));
-            key.clear();
+            units.clear();
             for (int i = 0; i + 1 < sqlite3_column_bytes(s, 2); i += 2) {
-                AppendSortUnit(key, static_cast<WCHAR>(old[i] << 8 | old[i + 1]));
+                units += static_cast<WCHAR>(old[i] << 8 | old[i + 1]);
             }
+            MakeSortKey(units.c_str(), false, key);
             BindBytes(insert, 3, key.data(), key.size());
         }
         AppendProperty(blob, static_cast<CEPROPID>(sqlite3_column_int64(s, 3)),
@@ -738,7 +793,7 @@ CEOID CeWriteRecordProps(HANDLE database, CEOID record, WORD propCount, const CE
         if (values[i].propid == h->sortProperty) sortValue = &values[i];
     }
     // A new record gets its key as it is inserted; an existing one has it replaced.
-    thread_local std::string newKey;
+    static std::string newKey;
     MakeSortKey(sortValue ? sortValue->val.lpwstr : u"", h->caseInsensitive, newKey);
     bool replaceKey = sortValue && record != 0;
     sqlite3* db = StoreForWriting();
@@ -750,7 +805,7 @@ CEOID CeWriteRecordProps(HANDLE database, CEOID record, WORD propCount, const CE
     } else if (DWORD missing = LoadRecord(db, h->database, record)) {
         return FailWith<CEOID>(missing, 0);
     }
-    thread_local std::string blob;  // kept, like the key, so a write allocates nothing once they have grown
+    static std::string blob;  // kept, like the key, so a write allocates nothing once they have grown
     MergeProperties(propCount, values, blob);
     const bool written = record == 0 ? InsertRecord(db, h->database, newKey, blob, record)
                                      : UpdateRecord(db, record, blob, replaceKey ? &newKey : nullptr);

@@ -244,12 +244,35 @@ TEST_F(ObjectStoreTest, AnIdentifierIsNeverGivenTwice) {
     EXPECT_GT(Write(0, {{Name, u"d"}}), again) << "the group's identifiers were stored with it";
 }
 
+// Values of every width come back unit for unit, a lone surrogate half too,
+// and sort in code-unit order: a surrogate pair before U+FF41.
+TEST_F(ObjectStoreTest, AnyUnitsComeBackAsWrittenAndSortByUnit) {
+    const std::u16string lone(1, char16_t(0xDC00));
+    for (const char16_t* name : {u"\uFF41", u"\U0001F600", u"\u4E00", u"\u00E9", u"z"}) Write(0, {{Name, name}});
+    const CEOID odd = Write(0, {{Name, u"~"}, {Note, lone.c_str()}});
+    EXPECT_EQ(Names(), (std::vector<std::u16string>{u"z", u"~", u"\u00E9", u"\u4E00", u"\U0001F600", u"\uFF41"}));
+    ASSERT_EQ(CeSeekDatabase(db_, CEDB_SEEK_CEOID, odd, nullptr), odd);
+    BYTE* block = nullptr;
+    DWORD size = 0;
+    WORD count = 1;
+    ASSERT_EQ(CeReadRecordProps(db_, CEDB_ALLOWREALLOC, &count, &Note, &block, &size), odd);
+    EXPECT_EQ(std::u16string(reinterpret_cast<CEPROPVAL*>(block)->val.lpwstr), lone);
+    LocalFree(block);
+}
+
 // Properties written into the file by something else are checked as they
-// are read: a length running past the blob's end, or no property at all, is
-// invalid data, for a single read and for a walk.
+// are read: a number or a length running past the blob's end, bytes no unit
+// is written as, or no property at all, are invalid data, for a single read
+// and for a walk.
 TEST_F(ObjectStoreTest, MalformedStoredPropertiesAreInvalidData) {
     const CEOID record = Write(0, {{Name, u"ann"}});
-    const char* const blobs[] = {"x'1F000100FFFF0000'", "x'1F000100'", "x''"};
+    const char* const blobs[] = {
+        "x'9F8004FF'",          // the length's last byte is missing
+        "x'9F800405616263'",    // five bytes said, three there
+        "x'9F800402C328'",      // no continuation byte after C3
+        "x'9F800401E2'",        // a three-byte unit cut short by its length
+        "x''",
+    };
     for (const char* blob : blobs) {
         sqlite3* raw = nullptr;
         ASSERT_EQ(sqlite3_open((root_ + "/objectstore.sqlite3").c_str(), &raw), SQLITE_OK);
