@@ -11,8 +11,8 @@ namespace {
 
 const char16_t TriggerMarkers[] = u":;/\\!";
 
-// The most entries, and units of text, an import keeps before storing them:
-// enough for its index writes to come in order, little beside the store's cache.
+// The most entries, and units of text, an import keeps in memory before it
+// writes them out as a sorted run: little beside the store's cache.
 constexpr std::size_t RunEntries = 65536;
 constexpr std::size_t RunUnits = 1 << 21;
 
@@ -31,10 +31,159 @@ std::u16string LowerCase(std::u16string text) {
     return text;
 }
 
-std::uint64_t PrefixOf(const std::u16string& text) {
+// The first four units of a terminated text as a number whose order is theirs.
+std::uint64_t PrefixOf(const WCHAR* text) {
     std::uint64_t prefix = 0;
-    for (std::size_t i = 0; i < 4; ++i) prefix = prefix << 16 | (i < text.size() ? text[i] : 0);
+    for (std::size_t i = 0; i < 4; ++i) {
+        prefix = prefix << 16 | *text;
+        if (*text) ++text;
+    }
     return prefix;
+}
+
+// In short-form order; entries of one short form in the file's order, which
+// is the order of their texts.
+void SortPending(ImportTally& tally) {
+    const WCHAR* const text = tally.pendingText.data();
+    std::sort(tally.pending.begin(), tally.pending.end(), [text](const PendingEntry& a, const PendingEntry& b) {
+        if (a.prefix != b.prefix) return a.prefix < b.prefix;
+        // Terminators included: a short form sorts before those it begins.
+        const std::uint32_t units = std::min(a.expansion - a.shortForm, b.expansion - b.shortForm);
+        const int compared = std::char_traits<WCHAR>::compare(text + a.shortForm, text + b.shortForm, units);
+        return compared != 0 ? compared < 0 : a.shortForm < b.shortForm;
+    });
+}
+
+bool StoreEntry(ImportTally& tally, const WCHAR* shortForm, const WCHAR* expansion) {
+    if (AddEntry(shortForm, expansion) == 0) {
+        tally.storeFailed = true;
+        return false;
+    }
+    ++tally.imported;
+    return true;
+}
+
+// A run's file holds its entries in order, each as its short form and its
+// expansion with their terminators, as they lie in pendingText.
+// Sorts the pending entries and writes them out as a run, in one write. A run
+// that cannot be written, on a full disk say, fails the import: an import is
+// never stored in part.
+void WriteRun(ImportTally& tally) {
+    SortPending(tally);
+    std::u16string run;
+    run.reserve(tally.pendingText.size());
+    const WCHAR* const text = tally.pendingText.data();
+    for (const PendingEntry& entry : tally.pending) {
+        run.append(text + entry.shortForm, text + entry.expansion);  // the short form and its terminator
+        run.append(text + entry.expansion).push_back(0);
+    }
+    RunFile file(std::tmpfile());
+    const bool written = file && std::fwrite(run.data(), sizeof(WCHAR), run.size(), file.get()) == run.size() &&
+                         std::fflush(file.get()) == 0 && std::fseek(file.get(), 0, SEEK_SET) == 0;
+    tally.pending.clear();
+    tally.pendingText.clear();
+    if (written) {
+        tally.runs.push_back(std::move(file));
+    } else {
+        tally.storeFailed = true;
+        tally.runs.clear();
+    }
+}
+
+// Where a merge stands in one run: its next entry, if any, at `at` in its
+// buffer (a file's) or in pendingText (the run in memory).
+struct RunHead {
+    std::FILE* file = nullptr;  // null: the run in memory
+    std::u16string buffer;      // a file's units read and not taken yet, from `at`
+    std::size_t at = 0;
+    std::size_t next = 0;       // in memory: the place of the entry after this one
+    const WCHAR* shortForm = nullptr;  // null at the run's end
+    const WCHAR* expansion = nullptr;
+    std::uint64_t prefix = 0;  // of the short form, as PendingEntry's
+};
+
+constexpr std::size_t RunReadUnits = 1 << 15;
+
+// The length of the entry at `from` in `text` (two terminated texts), or 0
+// when `text` ends before it does.
+std::size_t EntryLength(const std::u16string& text, std::size_t from) {
+    const std::size_t first = text.find(u'\0', from);
+    const std::size_t second = first == std::u16string::npos ? first : text.find(u'\0', first + 1);
+    return second == std::u16string::npos ? 0 : second + 1 - from;
+}
+
+// Moves a run on to its next entry; a file that ends inside one, or cannot
+// be read, sets `unreadable`.
+void Advance(RunHead& head, const ImportTally& tally, bool& unreadable) {
+    head.shortForm = head.expansion = nullptr;
+    if (!head.file) {
+        if (head.next == tally.pending.size()) return;
+        const PendingEntry& entry = tally.pending[head.next++];
+        head.shortForm = tally.pendingText.data() + entry.shortForm;
+        head.expansion = tally.pendingText.data() + entry.expansion;
+        head.prefix = entry.prefix;
+        return;
+    }
+    std::size_t length = EntryLength(head.buffer, head.at);
+    while (length == 0) {
+        head.buffer.erase(0, head.at);
+        head.at = 0;
+        const std::size_t kept = head.buffer.size();
+        head.buffer.resize(kept + RunReadUnits);
+        const std::size_t got = std::fread(head.buffer.data() + kept, sizeof(WCHAR), RunReadUnits, head.file);
+        head.buffer.resize(kept + got);
+        if (got == 0) {
+            unreadable = unreadable || kept > 0 || std::ferror(head.file);
+            return;
+        }
+        length = EntryLength(head.buffer, 0);
+    }
+    head.shortForm = head.buffer.data() + head.at;
+    head.expansion = head.shortForm + std::char_traits<WCHAR>::length(head.shortForm) + 1;
+    head.prefix = PrefixOf(head.shortForm);
+    head.at += length;
+}
+
+// -1, 0 or 1 as the short form of `a` sorts before, with or after that of `b`.
+int CompareHeads(const RunHead& a, const RunHead& b) {
+    if (a.prefix != b.prefix) return a.prefix < b.prefix ? -1 : 1;
+    const WCHAR* x = a.shortForm;
+    const WCHAR* y = b.shortForm;
+    for (; *x && *x == *y; ++x, ++y) {
+    }
+    return *x == *y ? 0 : *x < *y ? -1 : 1;
+}
+
+// Stores the runs written out and the sorted run in memory as one order: the
+// smallest short form first, of equal ones the earliest run's, so that
+// entries of one short form keep the file's order.
+void MergeRuns(ImportTally& tally) {
+    std::vector<RunHead> heads(tally.runs.size() + 1);
+    bool unreadable = false;
+    // Heads by run number, the least entry on top; ties go to the earlier run.
+    const auto later = [&heads](std::size_t a, std::size_t b) {
+        const int compared = CompareHeads(heads[a], heads[b]);
+        return compared != 0 ? compared > 0 : a > b;
+    };
+    std::vector<std::size_t> heap;
+    for (std::size_t i = 0; i < heads.size(); ++i) {
+        heads[i].file = i < tally.runs.size() ? tally.runs[i].get() : nullptr;
+        Advance(heads[i], tally, unreadable);
+        if (heads[i].shortForm) heap.push_back(i);
+    }
+    std::make_heap(heap.begin(), heap.end(), later);
+    while (!heap.empty() && !unreadable) {
+        std::pop_heap(heap.begin(), heap.end(), later);
+        RunHead& head = heads[heap.back()];
+        if (!StoreEntry(tally, head.shortForm, head.expansion)) return;
+        Advance(head, tally, unreadable);
+        if (head.shortForm) {
+            std::push_heap(heap.begin(), heap.end(), later);
+        } else {
+            heap.pop_back();
+        }
+    }
+    if (unreadable) tally.storeFailed = true;
 }
 
 }  // namespace
@@ -46,36 +195,29 @@ void SkipEntry(ImportTally& tally, int line, int entry, const std::string& reaso
 
 void StoreImportedEntry(ImportTally& tally, int, int, const std::u16string& shortForm,
                         const std::u16string& expansion) {
+    if (tally.storeFailed) return;  // the whole import is refused already
     std::u16string& text = tally.pendingText;
     const auto shortFormAt = static_cast<std::uint32_t>(text.size());
     text.append(shortForm).push_back(0);
     const auto expansionAt = static_cast<std::uint32_t>(text.size());
     text.append(expansion).push_back(0);
-    tally.pending.push_back({PrefixOf(shortForm), shortFormAt, expansionAt});
-    if (tally.pending.size() >= RunEntries || text.size() >= RunUnits) StorePendingEntries(tally);
+    tally.pending.push_back({PrefixOf(shortForm.c_str()), shortFormAt, expansionAt});
+    if (tally.pending.size() >= RunEntries || text.size() >= RunUnits) WriteRun(tally);
 }
 
-// In short-form order; entries of one short form in the file's order, which
-// is the order of their texts.
 void StorePendingEntries(ImportTally& tally) {
-    const WCHAR* const text = tally.pendingText.data();
-    std::sort(tally.pending.begin(), tally.pending.end(), [text](const PendingEntry& a, const PendingEntry& b) {
-        if (a.prefix != b.prefix) return a.prefix < b.prefix;
-        // Terminators included: a short form sorts before those it begins.
-        const std::uint32_t units = std::min(a.expansion - a.shortForm, b.expansion - b.shortForm);
-        const int compared = std::char_traits<WCHAR>::compare(text + a.shortForm, text + b.shortForm, units);
-        return compared != 0 ? compared < 0 : a.shortForm < b.shortForm;
-    });
-    for (const PendingEntry& entry : tally.pending) {
-        if (tally.storeFailed) break;  // the whole import is refused already
-        if (AddEntry(text + entry.shortForm, text + entry.expansion) == 0) {
-            tally.storeFailed = true;
-        } else {
-            ++tally.imported;
+    SortPending(tally);
+    if (tally.runs.empty()) {
+        const WCHAR* const text = tally.pendingText.data();
+        for (const PendingEntry& entry : tally.pending) {
+            if (!StoreEntry(tally, text + entry.shortForm, text + entry.expansion)) break;
         }
+    } else {
+        MergeRuns(tally);
     }
     tally.pending.clear();
     tally.pendingText.clear();
+    tally.runs.clear();
 }
 
 bool ShortFormOfTrigger(const std::u16string& trigger, std::u16string& shortForm, std::string& reason) {

@@ -5,7 +5,9 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -27,18 +29,25 @@ struct PendingEntry {
     std::uint32_t expansion;
 };
 
+struct RunFileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using RunFile = std::unique_ptr<std::FILE, RunFileCloser>;
+
 struct ImportTally {
     int imported = 0;
     int skipped = 0;
     bool storeFailed = false;  // an entry could not be added: the whole import is refused
     SkipListener listener;     // may be empty
     // Entries read and not stored yet, in file order: they reach the store in
-    // runs sorted by short form, so that the store's index is written in
-    // order rather than at random. Their texts lie one after another in
-    // pendingText, each with a terminator, so that a run of many thousand
-    // entries is two blocks of memory rather than a block a text.
+    // short-form order, so that the store's index is written in order rather
+    // than at random. Their texts lie one after another in pendingText, each
+    // with a terminator, so that a run of many thousand entries is two blocks
+    // of memory rather than a block a text. A full run is sorted and written
+    // to a temporary file; the runs are merged as the import ends.
     std::vector<PendingEntry> pending;
     std::u16string pendingText;
+    std::vector<RunFile> runs;  // in the file's order
 };
 
 void SkipEntry(ImportTally& tally, int line, int entry, const std::string& reason);
@@ -47,7 +56,8 @@ void SkipEntry(ImportTally& tally, int line, int entry, const std::string& reaso
 // Entries with the same short form keep the order in which they come.
 void StoreImportedEntry(ImportTally& tally, int line, int entry, const std::u16string& shortForm,
                         const std::u16string& expansion);
-// Stores the entries still pending; an import calls it once its file is read.
+// Stores the entries still pending, those of the runs written out merged in;
+// an import calls it once its file is read.
 void StorePendingEntries(ImportTally& tally);
 
 // The short form of another expander's trigger: the trigger itself, or, as

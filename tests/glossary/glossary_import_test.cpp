@@ -231,4 +231,33 @@ TEST_F(GlossaryImportTest, TheFormatComesFromTheNameThenTheContentUnlessNamed) {
     }
 }
 
+// More entries than an import sorts at once: the file is stored in runs,
+// merged as it ends, and the glossary holds every entry in order, those of
+// one short form in the file's order wherever they stood.
+TEST_F(GlossaryImportTest, AFileOfManyRunsIsStoredInOrder) {
+    std::string lines;
+    const int count = 150000;
+    for (int i = 0; i < count; ++i) {
+        const int place = i % 3 == 0 ? count - i : i;  // neither in order nor in reverse
+        lines += "k" + std::to_string(place % 99991) + "\te" + std::to_string(i) + "\n";
+    }
+    const GlossaryImport result = Import("many.txt", lines, GlossaryFormat::Glo);
+    ASSERT_EQ(result.status, ImportStatus::Imported) << result.why;
+    EXPECT_EQ(result.imported, count);
+    const std::vector<Entry> entries = AllEntries();
+    ASSERT_EQ(entries.size(), static_cast<std::size_t>(count));
+    int stable = 0;
+    for (std::size_t i = 1; i < entries.size(); ++i) {
+        ASSERT_LE(entries[i - 1].shortForm, entries[i].shortForm) << i;
+        if (entries[i - 1].shortForm == entries[i].shortForm) {
+            ++stable;
+            // the file's order: the expansions' numbers grow
+            ASSERT_LT(std::stoi(std::string(entries[i - 1].expansion.begin() + 1, entries[i - 1].expansion.end())),
+                      std::stoi(std::string(entries[i].expansion.begin() + 1, entries[i].expansion.end())))
+                << i;
+        }
+    }
+    EXPECT_GT(stable, 40000) << "short forms repeat across the runs";
+}
+
 }  // namespace
