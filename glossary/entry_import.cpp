@@ -41,15 +41,21 @@ std::uint64_t PrefixOf(const WCHAR* text) {
     return prefix;
 }
 
+// -1, 0 or 1 as one terminated short form sorts before, with or after
+// another, given their prefixes (PrefixOf), which decide most comparisons.
+int CompareShortForms(std::uint64_t prefixA, const WCHAR* a, std::uint64_t prefixB, const WCHAR* b) {
+    if (prefixA != prefixB) return prefixA < prefixB ? -1 : 1;
+    for (; *a && *a == *b; ++a, ++b) {
+    }
+    return *a == *b ? 0 : *a < *b ? -1 : 1;  // a short form sorts before those it begins
+}
+
 // In short-form order; entries of one short form in the file's order, which
 // is the order of their texts.
 void SortPending(ImportTally& tally) {
     const WCHAR* const text = tally.pendingText.data();
     std::sort(tally.pending.begin(), tally.pending.end(), [text](const PendingEntry& a, const PendingEntry& b) {
-        if (a.prefix != b.prefix) return a.prefix < b.prefix;
-        // Terminators included: a short form sorts before those it begins.
-        const std::uint32_t units = std::min(a.expansion - a.shortForm, b.expansion - b.shortForm);
-        const int compared = std::char_traits<WCHAR>::compare(text + a.shortForm, text + b.shortForm, units);
+        const int compared = CompareShortForms(a.prefix, text + a.shortForm, b.prefix, text + b.shortForm);
         return compared != 0 ? compared < 0 : a.shortForm < b.shortForm;
     });
 }
@@ -65,6 +71,7 @@ bool StoreEntry(ImportTally& tally, const WCHAR* shortForm, const WCHAR* expansi
 
 // A run's file holds its entries in order, each as its short form and its
 // expansion with their terminators, as they lie in pendingText.
+//
 // Sorts the pending entries and writes them out as a run, in one write. A run
 // that cannot be written, on a full disk say, fails the import: an import is
 // never stored in part.
@@ -144,25 +151,16 @@ void Advance(RunHead& head, const ImportTally& tally, bool& unreadable) {
     head.at += length;
 }
 
-// -1, 0 or 1 as the short form of `a` sorts before, with or after that of `b`.
-int CompareHeads(const RunHead& a, const RunHead& b) {
-    if (a.prefix != b.prefix) return a.prefix < b.prefix ? -1 : 1;
-    const WCHAR* x = a.shortForm;
-    const WCHAR* y = b.shortForm;
-    for (; *x && *x == *y; ++x, ++y) {
-    }
-    return *x == *y ? 0 : *x < *y ? -1 : 1;
-}
-
-// Stores the runs written out and the sorted run in memory as one order: the
-// smallest short form first, of equal ones the earliest run's, so that
-// entries of one short form keep the file's order.
+// Stores the runs written out, if any, and the sorted run in memory as one
+// order: the smallest short form first, of equal ones the earliest run's, so
+// that entries of one short form keep the file's order.
 void MergeRuns(ImportTally& tally) {
     std::vector<RunHead> heads(tally.runs.size() + 1);
     bool unreadable = false;
     // Heads by run number, the least entry on top; ties go to the earlier run.
     const auto later = [&heads](std::size_t a, std::size_t b) {
-        const int compared = CompareHeads(heads[a], heads[b]);
+        const int compared =
+            CompareShortForms(heads[a].prefix, heads[a].shortForm, heads[b].prefix, heads[b].shortForm);
         return compared != 0 ? compared > 0 : a > b;
     };
     std::vector<std::size_t> heap;
@@ -207,14 +205,7 @@ void StoreImportedEntry(ImportTally& tally, int, int, const std::u16string& shor
 
 void StorePendingEntries(ImportTally& tally) {
     SortPending(tally);
-    if (tally.runs.empty()) {
-        const WCHAR* const text = tally.pendingText.data();
-        for (const PendingEntry& entry : tally.pending) {
-            if (!StoreEntry(tally, text + entry.shortForm, text + entry.expansion)) break;
-        }
-    } else {
-        MergeRuns(tally);
-    }
+    MergeRuns(tally);
     tally.pending.clear();
     tally.pendingText.clear();
     tally.runs.clear();
