@@ -3,10 +3,12 @@
 #include <string>
 #include <string_view>
 
+#include "platform/file_digest.h"
 #include "platform/file_system.h"
 #include "glossary/glossary_store.h"
 #include "platform/input_methods.h"
 #include "setup/installed_files.h"
+#include "setup/previous_release_files.h"
 #include "platform/message_box.h"
 #include "platform/object_store.h"
 #include "settings/parameters.h"
@@ -80,13 +82,9 @@ void OfferToDeleteGlossary(HWND parent) {
     }
 }
 
-// The placed files that are the package's own, one value each, named by the
-// file's path. A file is recorded before it is moved into a place that was
-// free, so a file that was there first (the user's) is never recorded, and so
-// never replaced or deleted; and a move cut short is still known.
-const WCHAR PlacedFilesKey[] = u"Software\\Norvane\\Tapora\\Placed files";
-
-bool IsPackagesOwn(const WCHAR* path) {
+// The hooks' record of what they placed: a file is recorded before it is
+// moved into its place, so a move cut short is still known.
+bool IsRecorded(const WCHAR* path) {
     HKEY key = nullptr;
     if (RegOpenKeyExW(HKEY_CURRENT_USER, PlacedFilesKey, &key) != ERROR_SUCCESS) return false;
     DWORD size = 0;
@@ -126,10 +124,29 @@ void DropEmptyRecord() {
 
 bool IsThere(const WCHAR* path) { return GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES; }
 
+// Whether the file at `path`, placed under the name `fileName`, is Tapora's to
+// replace or delete: recorded as placed, or holding exactly the bytes that a
+// Tapora package places under that name (the previous release's, which kept no
+// record, or this package's copy at `packaged`, when there is one). Anything
+// else there is the user's.
+bool IsTaporas(const WCHAR* path, const std::u16string& fileName, const WCHAR* packaged) {
+    if (IsRecorded(path)) return true;
+    const PreviousReleaseFile* previous = FindPreviousReleaseFile(fileName.c_str());
+    if (previous && FileHolds(path, previous->size, previous->sha256)) return true;
+    FileContents package;
+    return packaged && ReadFileContents(packaged, package) && FileHolds(path, package.size, package.sha256);
+}
+
+void DeleteOwnFile(const WCHAR* path) {
+    if (DeleteFileW(path) || !IsThere(path)) ForgetPackagesOwn(path);
+}
+
 // Moves one file from the installation directory, read afresh, into its
-// folder. A path that would not fit is skipped. An earlier installation's
-// copy in the way makes room; anything else there stays, and so does the file.
-void PlaceFile(const PlacedFileGroup& group, const WCHAR* name) {
+// folder; a path that would not fit is skipped. Tapora's own file in the way
+// makes room; anything else there stays, and so does the package's file. A
+// file the package lacks leaves its place when the one there is Tapora's and
+// the package arrived whole: after a failed copy nothing is known to be lacking.
+void PlaceFile(const PlacedFileGroup& group, const WCHAR* name, bool packageWhole) {
     WCHAR* directory = ReadInstallationDirectory();
     if (!directory) return;
     WCHAR source[MAX_PATH];
@@ -137,9 +154,19 @@ void PlaceFile(const PlacedFileGroup& group, const WCHAR* name) {
     const bool fits = BuildPlacedPath(source, directory, name, group.extension) &&
                       BuildPlacedPath(destination, group.folder, name, group.extension);
     delete[] directory;
-    if (!fits || GetFileAttributesW(source) != FILE_ATTRIBUTE_NORMAL) return;
+    if (!fits) return;
+    const std::u16string fileName = std::u16string(name) + group.extension;
+    if (GetFileAttributesW(source) != FILE_ATTRIBUTE_NORMAL) {
+        if (packageWhole && IsThere(destination) && IsTaporas(destination, fileName, nullptr)) {
+            DeleteOwnFile(destination);
+        }
+        return;
+    }
     if (IsThere(destination)) {
-        if (!IsPackagesOwn(destination) || !DeleteFileW(destination)) return;
+        if (!IsTaporas(destination, fileName, source) || !RecordAsPackagesOwn(destination) ||
+            !DeleteFileW(destination)) {
+            return;
+        }
     } else if (!RecordAsPackagesOwn(destination)) {
         return;  // unrecorded, it would never be removed
     }
@@ -150,16 +177,25 @@ void PlaceFile(const PlacedFileGroup& group, const WCHAR* name) {
 void DeleteOwnFiles(const PlacedFileGroup& group) {
     WCHAR path[MAX_PATH];
     for (int i = 0; i < group.count; ++i) {
-        if (!BuildPlacedPath(path, group.folder, group.names[i], group.extension) || !IsPackagesOwn(path)) continue;
-        if (DeleteFileW(path) || !IsThere(path)) ForgetPackagesOwn(path);
+        if (BuildPlacedPath(path, group.folder, group.names[i], group.extension) && IsRecorded(path)) {
+            DeleteOwnFile(path);
+        }
     }
 }
 
-// The older help folder holds nothing but an earlier version's files.
-void DeleteGroupIn(const PlacedFileGroup& group, const WCHAR* folder) {
-    WCHAR path[MAX_PATH];
+// The older help folder loses only copies of Tapora's help files: those with
+// the bytes of the file placed under that name, the previous release's or the
+// one this installation placed (so this runs before that one is deleted).
+void DeleteOlderHelpCopies(const PlacedFileGroup& group) {
+    WCHAR older[MAX_PATH];
+    WCHAR placed[MAX_PATH];
     for (int i = 0; i < group.count; ++i) {
-        if (BuildPlacedPath(path, folder, group.names[i], group.extension)) DeleteFileW(path);
+        if (!BuildPlacedPath(older, SpacedHelpFolder, group.names[i], group.extension) || !IsThere(older) ||
+            !BuildPlacedPath(placed, group.folder, group.names[i], group.extension)) {
+            continue;
+        }
+        const std::u16string fileName = std::u16string(group.names[i]) + group.extension;
+        if (IsTaporas(older, fileName, IsRecorded(placed) ? placed : nullptr)) DeleteFileW(older);
     }
 }
 
@@ -172,12 +208,13 @@ codINSTALL_INIT Install_Init(HWND, BOOL, BOOL, const WCHAR* installationDirector
     return codINSTALL_INIT_CONTINUE;
 }
 
-codINSTALL_EXIT Install_Exit(HWND, const WCHAR*, WORD, WORD, WORD, WORD, WORD) {
+codINSTALL_EXIT Install_Exit(HWND, const WCHAR*, WORD failedFolders, WORD failedFiles, WORD, WORD, WORD) {
     CreateDirectoryW(TaporaFolder);
     CreateDirectoryW(PictureFolder);
     CreateDirectoryW(HelpFolder);
+    const bool packageWhole = failedFolders == 0 && failedFiles == 0;
     for (const PlacedFileGroup& group : PlacedFileGroups) {
-        for (int i = 0; i < group.count; ++i) PlaceFile(group, group.names[i]);
+        for (int i = 0; i < group.count; ++i) PlaceFile(group, group.names[i], packageWhole);
     }
     CLSID keyboard = CLSID_TaporaKeyboard;
     SHSipInfo(SPI_SETCURRENTIM, 0, &keyboard, 0);
@@ -198,10 +235,10 @@ codUNINSTALL_INIT Uninstall_Init(HWND parent, const WCHAR*) {
 }
 
 codUNINSTALL_EXIT Uninstall_Exit(HWND) {
+    DeleteOlderHelpCopies(PlacedFileGroups[HelpPagesGroup]);
+    DeleteOlderHelpCopies(PlacedFileGroups[HelpPicturesGroup]);
     for (const PlacedFileGroup& group : PlacedFileGroups) DeleteOwnFiles(group);
     DropEmptyRecord();
-    DeleteGroupIn(PlacedFileGroups[HelpPagesGroup], SpacedHelpFolder);
-    DeleteGroupIn(PlacedFileGroups[HelpPicturesGroup], SpacedHelpFolder);
     RemoveDirectoryW(PictureFolder);
     RemoveDirectoryW(HelpFolder);
     RemoveDirectoryW(SpacedHelpFolder);

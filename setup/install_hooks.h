@@ -19,9 +19,12 @@ extern "C" {
 codINSTALL_INIT Install_Init(HWND parent, BOOL firstCall, BOOL previouslyInstalled,
                              const WCHAR* installationDirectory);
 
-// After the files are copied: places the pictures and help files (replacing
-// those an earlier installation placed, never a file that was there before),
-// makes this keyboard current and shows its panel. The arguments are not used.
+// After the files are copied: places the pictures and help files, replacing
+// Tapora's own (those an installation recorded placing, or with the bytes a
+// Tapora package places) and never a file of the user's, whose place keeps it
+// while the package's copy stays in the installation directory. When no
+// folder or file failed to copy, Tapora's own placed files that the package
+// lacks are deleted. Makes this keyboard current and shows its panel.
 codINSTALL_EXIT Install_Exit(HWND parent, const WCHAR* installationDirectory, WORD failedFolders,
                              WORD failedFiles, WORD failedRegistryKeys, WORD failedRegistryValues,
                              WORD failedShortcuts);
@@ -31,8 +34,9 @@ codINSTALL_EXIT Install_Exit(HWND parent, const WCHAR* installationDirectory, WO
 // offers to delete the glossary.
 codUNINSTALL_INIT Uninstall_Init(HWND parent, const WCHAR* installationDirectory);
 
-// After the files are removed: deletes the files installing placed and
-// their folders, when empty.
+// After the files are removed: deletes the files installing placed, copies
+// of Tapora's help files in the older help folder, and their folders, when
+// empty; the user's files stay.
 codUNINSTALL_EXIT Uninstall_Exit(HWND parent);
 }
 

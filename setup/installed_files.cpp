@@ -9,6 +9,7 @@ const WCHAR* const TaporaFolder = u"\\windows\\Tapora";
 const WCHAR* const PictureFolder = u"\\windows\\Tapora\\image";
 const WCHAR* const HelpFolder = u"\\windows\\Tapora\\help";
 const WCHAR* const SpacedHelpFolder = u"\\windows\\Tapora help";
+const WCHAR* const PlacedFilesKey = u"Software\\Norvane\\Tapora\\Placed files";
 
 namespace {
 
@@ -58,4 +59,14 @@ const PlacedFileGroup PlacedFileGroups[PlacedFileGroupCount] = {
 
 bool BuildPlacedPath(WCHAR (&path)[MAX_PATH], const WCHAR* folder, const WCHAR* name, const WCHAR* extension) {
     return BuildPath(path, {folder, u"\\", name, extension});
+}
+
+bool IsPlacedPath(const std::u16string& path) {
+    WCHAR placed[MAX_PATH];
+    for (const PlacedFileGroup& group : PlacedFileGroups) {
+        for (int i = 0; i < group.count; ++i) {
+            if (BuildPlacedPath(placed, group.folder, group.names[i], group.extension) && path == placed) return true;
+        }
+    }
+    return false;
 }

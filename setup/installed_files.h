@@ -12,6 +12,10 @@ extern const WCHAR* const PictureFolder;     // "\windows\Tapora\image"
 extern const WCHAR* const HelpFolder;        // "\windows\Tapora\help"
 extern const WCHAR* const SpacedHelpFolder;  // "\windows\Tapora help": cleaned on removal only
 
+// The hooks' record of the files they placed, below HKEY_CURRENT_USER: one
+// value for each, named by its path. The key is there as long as it names any.
+extern const WCHAR* const PlacedFilesKey;  // "Software\Norvane\Tapora\Placed files"
+
 struct PlacedFileGroup {
     const WCHAR* folder;
     const WCHAR* extension;
@@ -31,4 +35,8 @@ constexpr int HelpPicturesGroup = 4;
 // buffer empty, when it would not fit with its terminator: a cut path could
 // name another file.
 bool BuildPlacedPath(WCHAR (&path)[MAX_PATH], const WCHAR* folder, const WCHAR* name, const WCHAR* extension);
+
+// Whether a device path, spelt as BuildPlacedPath spells it, is where one of
+// these files is placed: the hooks' to replace and delete, never the installer's.
+bool IsPlacedPath(const std::u16string& path);
 

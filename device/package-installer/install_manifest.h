@@ -5,7 +5,9 @@
 // and the files it copied. It is a journal: each path is added before the
 // folder is made or the file copied, so a removal after an installation cut
 // short takes away whatever that got to. A last line without its line feed was
-// being written when the installer stopped; nothing was done for it.
+// being written when the installer stopped; nothing was done for it. The
+// previous release listed the files its hooks placed too, the user's in their
+// way among them: those are the hooks' to judge, and are left out.
 #pragma once
 #include <string>
 #include <vector>

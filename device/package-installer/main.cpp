@@ -35,12 +35,17 @@ package's setup hooks around copying or removing the package's files.
                     them for uninstall. Without PACKAGE it installs the
                     package that came with the program: the installed one
                     (<bindir>/../share/tapora/package) or the build's.
-  uninstall         removes the installed files and folders again
+  uninstall         removes the installed files and folders again; one
+                    stopped short is finished by running it again
   --to FOLDER       installs into FOLDER instead of "\Program Files\Tapora"
   --answer ID       answers every message box the hooks show: yes, no, ok or
                     cancel, or their numbers 6, 7, 1, 2. Without it a box is
                     shown on a display, or takes its default answer where
                     there is none.
+
+A file of the user's where the package places its pictures, help pages or
+the help viewer is never replaced or removed: install names it on standard
+error and still succeeds.
 
 PACKAGE and FOLDER are Linux paths, relative to the working folder; one that
 starts with '\' is a device path.

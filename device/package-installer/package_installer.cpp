@@ -10,6 +10,7 @@
 #include "platform/device_paths.h"
 #include "platform/file_system.h"
 #include "platform/input_methods.h"
+#include "platform/registry.h"
 #include "setup/install_hooks.h"
 #include "device/package-installer/install_manifest.h"
 #include "setup/installed_files.h"
@@ -147,10 +148,17 @@ bool LinkInto(const fs::path& source, const std::string& target) {
     return !failure;
 }
 
+// Whether `local` is a symbolic link to `program`: what the installer puts there.
+bool LinksTo(const std::string& local, const std::string& program) {
+    std::error_code failure;
+    return fs::read_symlink(local, failure) == fs::absolute(program);
+}
+
 // The device's help viewer is no file of the package, but the keyboard's Help
 // item starts it: the installer links the one that came with it into place
 // (a link, so that it finds the platform libraries beside the program), and
-// records it first so that removal leaves the device as it was.
+// records it first so that removal leaves the device as it was. Whatever is
+// there that no installation put there stays, and is named.
 bool PlaceHelpViewer(const std::string& program, InstallManifest& manifest) {
     if (program.empty()) {
         Report("no help viewer (peghelp) came with this installer: the keyboard's Help will not open");
@@ -158,8 +166,15 @@ bool PlaceHelpViewer(const std::string& program, InstallManifest& manifest) {
     }
     const std::u16string path = HelpViewerPath;
     std::string target;
-    if (!MakeFolders(path.substr(0, path.find_last_of(u'\\')), manifest) || !LocalPathOf(path, target) ||
-        !JournalPath(manifest, path) || !LinkInto(program, target)) {
+    if (!MakeFolders(path.substr(0, path.find_last_of(u'\\')), manifest) || !LocalPathOf(path, target)) {
+        Report("cannot put the help viewer at " + Utf16ToUtf8(path));
+        return false;
+    }
+    if (Exists(target) && !IsListed(manifest.files, path) && !LinksTo(target, program)) {
+        Report(Utf16ToUtf8(path) + " is not Tapora's and is left as it is: the keyboard's Help starts it");
+        return true;
+    }
+    if (!JournalPath(manifest, path) || !LinkInto(program, target)) {
         Report("cannot put the help viewer at " + Utf16ToUtf8(path));
         return false;
     }
@@ -185,6 +200,15 @@ bool RemoveInstalled(const std::u16string& path) {
     return true;
 }
 
+// Whether the hooks still record files they placed: until they are all gone,
+// the removal needs the hooks again.
+bool HooksRecordPlacedFiles() {
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, PlacedFilesKey, &key) != ERROR_SUCCESS) return false;
+    RegCloseKey(key);
+    return true;
+}
+
 bool IsRecordable(const std::u16string& name) {
     return name.find_first_of(u"\r\n") == std::u16string::npos;
 }
@@ -201,6 +225,48 @@ std::u16string ForeignFileInTheWay(const std::vector<fs::path>& files, const std
     return {};
 }
 
+// Names each placed file that the hooks left in the installation folder
+// because the file in its place is not Tapora's.
+void ReportFilesLeftAlone(const std::u16string& folder, const std::vector<std::u16string>& copied) {
+    for (const PlacedFileGroup& group : PlacedFileGroups) {
+        for (int i = 0; i < group.count; ++i) {
+            const std::u16string name = std::u16string(group.names[i]) + group.extension;
+            WCHAR placed[MAX_PATH];
+            std::string kept;
+            std::string there;
+            if (std::find(copied.begin(), copied.end(), name) == copied.end() ||
+                !BuildPlacedPath(placed, group.folder, group.names[i], group.extension) ||
+                !LocalPathOf(JoinPath(folder, name), kept) || !Exists(kept) || !LocalPathOf(placed, there) ||
+                !Exists(there)) {
+                continue;
+            }
+            Report(Utf16ToUtf8(placed) + " is not Tapora's and is left as it is; the package's copy stays in " +
+                   Utf16ToUtf8(folder));
+        }
+    }
+}
+
+// Removes what earlier installations copied that this one did not: files the
+// package no longer has, or an earlier installation folder's. False when one
+// cannot be removed; it stays recorded.
+bool RemoveFilesNotCopied(const InstallManifest& manifest, const std::u16string& folder,
+                          const std::vector<std::u16string>& copied) {
+    bool removed = true;
+    for (const std::u16string& file : manifest.files) {
+        if (file == HelpViewerPath) continue;
+        const std::size_t cut = file.find_last_of(u"\\/");
+        if (file == JoinPath(folder, file.substr(cut + 1)) &&
+            std::find(copied.begin(), copied.end(), file.substr(cut + 1)) != copied.end()) {
+            continue;
+        }
+        if (!RemoveInstalled(file)) {
+            Report("cannot remove " + Utf16ToUtf8(file));
+            removed = false;
+        }
+    }
+    return removed;
+}
+
 int InstallWithHooks(const fs::path& package, const std::u16string& folder, SetupHooks& hooks,
                      const std::string& helpViewer) {
     InstallManifest manifest;
@@ -210,6 +276,9 @@ int InstallWithHooks(const fs::path& package, const std::u16string& folder, Setu
         Report(error);
         return 1;
     }
+    // The files a previous release's hooks placed are the hooks' to judge, not
+    // the installer's: that release recorded them all, the user's in the way among them.
+    std::erase_if(manifest.files, [](const std::u16string& file) { return IsPlacedPath(file); });
     const std::vector<fs::path> files = PackageFiles(package);
     const std::u16string foreign = ForeignFileInTheWay(files, folder, manifest);
     if (!foreign.empty()) {
@@ -264,7 +333,10 @@ int InstallWithHooks(const fs::path& package, const std::u16string& folder, Setu
         }
     }
     hooks.installExit(nullptr, folder.c_str(), failedFolders, failedFiles, 0, 0, 0);
+    ReportFilesLeftAlone(folder, copied);
     if (!PlaceHelpViewer(helpViewer, manifest)) failed = true;
+    // Only a whole installation replaces the earlier one.
+    if (!failedFolders && !failedFiles && !RemoveFilesNotCopied(manifest, folder, copied)) failed = true;
 
     // The hooks moved the files they place on, and keep their own record of
     // them; this one keeps what is still in the installation folders.
@@ -312,36 +384,53 @@ int UninstallPackage() {
         const std::size_t cut = file.find_last_of(u"\\/");
         if (file.compare(cut + 1, std::u16string::npos, setupName) == 0) setup = file;
     }
+    // The setup library goes once its hooks were done and all else went.
+    // Without it the removal was stopped after that, or the installation
+    // before it came: only the folders and this record are left, and go
+    // without the hooks.
     std::string setupPath;
     std::error_code failure;
-    if (setup.empty() || !LocalPathOf(setup, setupPath) || !fs::is_regular_file(setupPath, failure)) {
+    const bool withHooks = !setup.empty() && LocalPathOf(setup, setupPath) && fs::is_regular_file(setupPath, failure);
+    const auto leftOver = [&](const std::u16string& file) {
+        return file != setup && !IsPlacedPath(file) && IsOnDevice(file);
+    };
+    if (!withHooks &&
+        (HooksRecordPlacedFiles() || std::any_of(manifest.files.begin(), manifest.files.end(), leftOver))) {
         Report(std::string("the installed ") + SetupLibraryName + " is missing");
         return 1;
     }
+    const std::u16string folder = setup.substr(0, setup.size() - std::min(setup.size(), setupName.size() + 1));
     SetupHooks hooks;
-    if (!LoadSetupHooks(setupPath, hooks)) return 1;
-    const std::u16string folder = setup.substr(0, setup.size() - setupName.size() - 1);
-    if (hooks.uninstallInit(nullptr, folder.c_str()) != codUNINSTALL_INIT_CONTINUE) {
-        Report("the package's setup cancelled the removal");
-        dlclose(hooks.library);
-        return 1;
+    if (withHooks) {
+        if (!LoadSetupHooks(setupPath, hooks)) return 1;
+        if (hooks.uninstallInit(nullptr, folder.c_str()) != codUNINSTALL_INIT_CONTINUE) {
+            Report("the package's setup cancelled the removal");
+            dlclose(hooks.library);
+            return 1;
+        }
     }
 
+    // Placed files are the hooks' to judge, even where a previous release's
+    // record lists them.
     InstallManifest remaining;
     for (const std::u16string& file : manifest.files) {
-        if (file == setup || RemoveInstalled(file)) continue;
+        if (file == setup || IsPlacedPath(file) || RemoveInstalled(file)) continue;
         Report("cannot remove " + Utf16ToUtf8(file));
         remaining.files.push_back(file);
     }
     UnregisterInputMethod(CLSID_TaporaKeyboard);
-    hooks.uninstallExit(nullptr);
-    dlclose(hooks.library);
+    if (withHooks) {
+        hooks.uninstallExit(nullptr);
+        dlclose(hooks.library);
+    }
     // The setup library goes last, once all else is gone: a removal cut short
     // or left unfinished can be run again with its hooks.
-    const bool setupRemoved = remaining.files.empty() && RemoveInstalled(setup);
+    const bool hooksDone = !HooksRecordPlacedFiles();
+    if (!hooksDone) Report("some of the files the package placed cannot be removed");
+    const bool setupRemoved = remaining.files.empty() && hooksDone && (setup.empty() || RemoveInstalled(setup));
     if (!setupRemoved) {
-        if (remaining.files.empty()) Report("cannot remove " + Utf16ToUtf8(setup));
-        remaining.files.push_back(setup);
+        if (remaining.files.empty() && hooksDone) Report("cannot remove " + Utf16ToUtf8(setup));
+        if (!setup.empty()) remaining.files.push_back(setup);
     }
     // Deepest first; a folder that holds other files stays.
     for (auto made = manifest.folders.rbegin(); made != manifest.folders.rend(); ++made) {
@@ -356,7 +445,12 @@ int UninstallPackage() {
         WriteManifest(remaining);
         return 1;
     }
-    RemoveManifest();
-    std::printf("package-installer: removed Tapora from %s\n", Utf16ToUtf8(folder).c_str());
+    // The record goes last: until then a removal stopped short is finished by another.
+    if (!RemoveManifest()) {
+        Report("cannot remove " + ManifestPath());
+        return 1;
+    }
+    std::printf("package-installer: removed Tapora%s%s\n", folder.empty() ? "" : " from ",
+                Utf16ToUtf8(folder).c_str());
     return 0;
 }

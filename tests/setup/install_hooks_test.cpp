@@ -283,21 +283,31 @@ TEST_F(InstallHooksTest, GlossaryIsDeletedOnlyWhenTheUserSaysYes) {
 TEST_F(InstallHooksTest, RemovalDeletesPlacedFilesAndFoldersButNotTheUsers) {
     WritePlacedFiles(InstallPath());
     Install(InstallDirectory);
+    // The older help folder: copies of the help files, and the user's own.
     for (const std::string& path : PlacedPaths()) {
-        if (path.starts_with("windows/Tapora/help/")) WriteDeviceFile("windows/Tapora help/" + NameOf(path), "old");
+        if (path.starts_with("windows/Tapora/help/")) {
+            WriteDeviceFile("windows/Tapora help/" + NameOf(path), NameOf(path));
+        }
     }
+    WriteDeviceFile("windows/Tapora help/usearrow.htm", "the user's page");
+    WriteDeviceFile("windows/Tapora help/notes.htm", "the user's");
     WriteDeviceFile("windows/Tapora/image/Mine.png", "the user's");
     WriteDeviceFile("windows/help/other.lnk", "another program's");
 
     EXPECT_EQ(Uninstall_Exit(nullptr), codUNINSTALL_EXIT_DONE);
     EXPECT_EQ(FilesBelow("windows"),
-              (std::vector<std::string>{"windows/Tapora/image/Mine.png", "windows/help/other.lnk"}));
+              (std::vector<std::string>{"windows/Tapora help/notes.htm", "windows/Tapora help/usearrow.htm",
+                                        "windows/Tapora/image/Mine.png", "windows/help/other.lnk"}));
+    EXPECT_EQ(Contents("windows/Tapora help/usearrow.htm"), "the user's page");
     EXPECT_FALSE(Exists("windows/Tapora/help"));
-    EXPECT_FALSE(Exists("windows/Tapora help"));
 
-    fs::remove(root_ + "/fs/windows/Tapora/image/Mine.png");
+    for (const char* mine : {"windows/Tapora/image/Mine.png", "windows/Tapora help/notes.htm",
+                             "windows/Tapora help/usearrow.htm"}) {
+        fs::remove(root_ + "/fs/" + mine);
+    }
     Uninstall_Exit(nullptr);
     EXPECT_FALSE(Exists("windows/Tapora"));
+    EXPECT_FALSE(Exists("windows/Tapora help"));
     EXPECT_TRUE(Exists("windows/help/other.lnk"));
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -38,11 +39,21 @@ protected:
         std::ifstream in(root_ + "/installed/Tapora.manifest");
         return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
-    // Nothing of the package is left on the device.
-    void ExpectNothingLeft() const {
+    // Nothing of the package is left on the device: only the user's files, and
+    // the folders that hold them.
+    void ExpectNothingLeft(const std::map<std::string, std::string>& users = {}) const {
         EXPECT_FALSE(Exists("Program Files"));
-        EXPECT_FALSE(Exists("windows/Tapora"));
-        EXPECT_TRUE(FilesBelow("windows").empty());
+        std::vector<std::string> kept;
+        for (const auto& [path, bytes] : users) kept.push_back(path);
+        EXPECT_EQ(FilesBelow("windows"), kept);
+        ExpectUsersFiles(users);
+        for (const std::string folder : {"windows/Tapora/image/", "windows/Tapora/help/", "windows/Tapora help/",
+                                         "windows/Tapora/"}) {
+            const bool holdsTheUsers = std::any_of(kept.begin(), kept.end(), [&](const std::string& path) {
+                return path.starts_with(folder);
+            });
+            EXPECT_EQ(Exists(folder), holdsTheUsers) << folder;
+        }
         EXPECT_FALSE(fs::exists(root_ + "/installed/Tapora.manifest"));
         InputMethodEntry entry;
         EXPECT_FALSE(FindInputMethod(CLSID_TaporaKeyboard, entry));
@@ -79,6 +90,53 @@ protected:
         return paths;
     }
     static std::string PackageFile(const char* name) { return std::string(PACKAGE_DIR) + "/" + name; }
+    // Files of the user's, by device-relative path and bytes.
+    void WriteUsersFiles(const std::map<std::string, std::string>& files) const {
+        for (const auto& [path, bytes] : files) WriteDeviceFile(path, bytes);
+    }
+    void ExpectUsersFiles(const std::map<std::string, std::string>& files) const {
+        for (const auto& [path, bytes] : files) EXPECT_TRUE(Contents(path) == bytes) << path << " changed";
+    }
+    // What the previous release left on a device where the user had files in
+    // some of its places: its record (the very file it wrote there), and each
+    // file it lists that the user had not, with that release's bytes.
+    void InstallPreviousRelease() const {
+        const std::string release = PREVIOUS_RELEASE_DIR;
+        fs::create_directories(root_ + "/installed");
+        fs::copy_file(release + "/Tapora.manifest", root_ + "/installed/Tapora.manifest");
+        std::ifstream manifest(release + "/Tapora.manifest");
+        for (std::string line; std::getline(manifest, line);) {
+            if (line.back() == '\\') continue;
+            std::string path = line.substr(1);
+            std::replace(path.begin(), path.end(), '\\', '/');
+            if (Exists(path)) continue;
+            const std::string name = fs::path(path).filename().string();
+            // A few files as that release made them; the rest are the same today.
+            const std::string source = fs::exists(release + "/" + name) ? release + "/" + name : PackageFile(name.c_str());
+            fs::create_directories(fs::path(root_ + "/fs/" + path).parent_path());
+            fs::copy_file(source, root_ + "/fs/" + path);
+        }
+    }
+};
+
+std::string Slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// What the user has in every folder the package writes: files in the places
+// of the package's own, and beside them.
+const std::map<std::string, std::string> UsersFiles = {
+    {"windows/peghelp", "the user's help viewer"},
+    {"windows/TaporaHelp.htm", "the user's page"},
+    {"windows/help/Tapora.lnk", "the user's link"},
+    {"windows/help/other.lnk", "another program's link"},
+    {"windows/Tapora/image/AltLS.png", "the user's picture"},
+    {"windows/Tapora/image/Mine.png", "the user's own picture"},
+    {"windows/Tapora/help/caps.htm", "the user's page"},
+    {"windows/Tapora/help/halfcells.2bp", "the user's help picture"},
+    {"windows/Tapora help/usearrow.htm", "the user's older page"},
+    {"windows/Tapora help/notes.htm", "the user's notes"},
 };
 
 TEST_F(PackageInstallerTest, PackageHoldsEveryPlacedFileAndTheDeliverables) {
@@ -202,6 +260,115 @@ TEST_F(PackageInstallerTest, AnInstallationKilledHalfWayIsUndoneOrFinished) {
         }
         ExpectNothingLeft();
     }
+}
+
+TEST_F(PackageInstallerTest, TheUsersFilesInEveryFolderThePackageWritesStayAndAreNamed) {
+    WriteUsersFiles(UsersFiles);
+    // A copy of one of the package's help pages in the older help folder is Tapora's.
+    fs::copy_file(PackageFile("accent.htm"), root_ + "/fs/windows/Tapora help/accent.htm");
+    std::string out, err;
+    ASSERT_EQ(RunInstaller("install", out, err), 0) << err;
+    ExpectUsersFiles(UsersFiles);
+    for (const char* named : {"\\windows\\peghelp", "\\windows\\TaporaHelp.htm", "\\windows\\help\\Tapora.lnk",
+                              "\\windows\\Tapora\\image\\AltLS.png", "\\windows\\Tapora\\help\\caps.htm",
+                              "\\windows\\Tapora\\help\\halfcells.2bp"}) {
+        EXPECT_NE(err.find(std::string(named) + " is not Tapora's"), std::string::npos) << named << ": " << err;
+    }
+    EXPECT_EQ(MessageLineCount(err), 6) << err;
+    EXPECT_EQ(Contents("windows/Tapora/image/AltRS.png"), Slurp(PackageFile("AltRS.png")));
+    EXPECT_TRUE(Exists("Program Files/Tapora/AltLS.png")) << "the package's copy stays out of the way";
+
+    ASSERT_EQ(RunInstaller("install", out, err), 0) << "again: " << err;
+    ExpectUsersFiles(UsersFiles);
+
+    ASSERT_EQ(RunInstaller("uninstall --answer no", out, err), 0) << err;
+    ExpectNothingLeft(UsersFiles);
+}
+
+TEST_F(PackageInstallerTest, UpgradingThePreviousReleaseReplacesItsFilesAndKeepsTheUsers) {
+    WriteDeviceFile("windows/TaporaHelp.htm", "the user's page");
+    InstallPreviousRelease();
+    // Every file the release made is known by its bytes, those this package changed too.
+    const std::string newer = MakePackage("newer", {}, {{"LetterNormal.png", "a newer picture"},
+                                                        {"caps.htm", "a newer page"},
+                                                        {"Tapora.lnk", "a newer link"},
+                                                        {"123.2bp", "a newer help picture"}});
+    std::string out, err;
+    ASSERT_EQ(RunInstaller("install " + Quoted(newer), out, err), 0) << err;
+    for (const std::string& path : PlacedPaths()) {
+        if (path == "windows/TaporaHelp.htm") continue;
+        EXPECT_EQ(Contents(path), Slurp(newer + "/" + fs::path(path).filename().string())) << path;
+    }
+    EXPECT_EQ(Contents("windows/TaporaHelp.htm"), "the user's page");
+    EXPECT_NE(err.find("\\windows\\TaporaHelp.htm is not Tapora's"), std::string::npos) << err;
+    EXPECT_EQ(MessageLineCount(err), 1) << err;
+
+    ASSERT_EQ(RunInstaller("uninstall --answer no", out, err), 0) << err;
+    ExpectNothingLeft({{"windows/TaporaHelp.htm", "the user's page"}});
+}
+
+TEST_F(PackageInstallerTest, AnUpgradeRemovesTheFilesThePackageNoLongerHas) {
+    WriteDeviceFile("windows/Tapora/help/macros.htm", "the user's page");
+    std::string out, err;
+    ASSERT_EQ(RunInstaller("install " + Quoted(PACKAGE_DIR), out, err), 0) << err;
+    const std::string lacking = MakePackage("lacking", {"usearrow.htm", "halfcells.2bp", "macros.htm", "TaporaOptions"}, {});
+    ASSERT_EQ(RunInstaller("install " + Quoted(lacking), out, err), 0) << err;
+    EXPECT_FALSE(Exists("windows/Tapora/help/usearrow.htm"));
+    EXPECT_FALSE(Exists("windows/Tapora/help/halfcells.2bp"));
+    EXPECT_FALSE(Exists("Program Files/Tapora/TaporaOptions"));
+    EXPECT_EQ(ManifestText().find("TaporaOptions"), std::string::npos) << ManifestText();
+    EXPECT_EQ(Contents("windows/Tapora/help/macros.htm"), "the user's page");
+    EXPECT_TRUE(Exists("windows/Tapora/help/viewer.htm"));
+
+    ASSERT_EQ(RunInstaller("uninstall --answer no", out, err), 0) << err;
+    ExpectNothingLeft({{"windows/Tapora/help/macros.htm", "the user's page"}});
+}
+
+TEST_F(PackageInstallerTest, AnUninstallKilledAfterAnyRemovalIsFinishedByTheNext) {
+    const std::map<std::string, std::string> users = {
+        {"windows/Tapora/image/AltLS.png", "the user's picture"},
+        {"windows/Tapora/image/Mine.png", "the user's own picture"},
+        {"windows/Tapora help/usearrow.htm", "the user's older page"},
+    };
+    WriteUsersFiles(users);
+    std::string out, err;
+    ASSERT_EQ(RunInstaller("install", out, err), 0) << err;
+    // Each run is killed right after its first removal: one step further each
+    // time. (The shell that waits says "Killed" into err, not into the test's output.)
+    const std::string killed = "TAPORA_KILL_AFTER_REMOVAL=1 LD_PRELOAD=" + Quoted(KILL_AFTER_REMOVAL_PATH) +
+                               " ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0\" " +
+                               Quoted(PACKAGE_INSTALLER_PATH) + " uninstall --answer no || exit $?";
+    std::size_t kills = 0;
+    int status = 0;
+    while ((status = RunCommand(killed, "", out, err)) == 128 + SIGKILL && kills < 1000) ++kills;
+    EXPECT_EQ(status, 1) << err;
+    EXPECT_EQ(err, "package-installer: Tapora is not installed\n") << "after " << kills << " kills";
+    EXPECT_GT(kills, PlacedPaths().size()) << "a kill at every removal";
+    ExpectNothingLeft(users);
+}
+
+TEST_F(PackageInstallerTest, AnUninstallKeepsTheSetupLibraryUntilThePlacedFilesAreGone) {
+    std::string out, err;
+    ASSERT_EQ(RunInstaller("install", out, err), 0) << err;
+    // Something that no deletion of a file takes away where a placed file was.
+    fs::remove(root_ + "/fs/windows/Tapora/image/AltLS.png");
+    fs::create_directories(root_ + "/fs/windows/Tapora/image/AltLS.png");
+    EXPECT_EQ(RunInstaller("uninstall --answer no", out, err), 1);
+    EXPECT_NE(err.find("some of the files the package placed cannot be removed"), std::string::npos) << err;
+    EXPECT_EQ(FilesBelow("Program Files"), std::vector<std::string>{"Program Files/Tapora/libTaporaSetup.so"});
+
+    fs::remove(root_ + "/fs/windows/Tapora/image/AltLS.png");
+    ASSERT_EQ(RunInstaller("uninstall --answer no", out, err), 0) << err;
+    ExpectNothingLeft();
+
+    // Without its setup library and with its placed files still there, an
+    // installation is not taken for one whose removal got past its hooks.
+    ASSERT_EQ(RunInstaller("install", out, err), 0) << err;
+    fs::remove_all(root_ + "/fs/Program Files/Tapora");
+    fs::remove(root_ + "/fs/windows/peghelp");
+    EXPECT_EQ(RunInstaller("uninstall --answer no", out, err), 1);
+    EXPECT_EQ(err, "package-installer: the installed libTaporaSetup.so is missing\n");
+    EXPECT_TRUE(Exists("windows/Tapora/image/AltLS.png"));
 }
 
 TEST_F(PackageInstallerTest, AnUnfinishedLastLineOfTheRecordIsNotActedOn) {
