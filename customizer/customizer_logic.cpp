@@ -182,8 +182,8 @@ void OpenKeyboardFile(CustomizerSession& session) {
 void SaveKeyboardFileAs(CustomizerSession& session) {
     if (session.filePath.empty()) session.filePath = UntitledKeyboardPath();
     std::u16string path = session.filePath;
-    TextEncoding written = TextEncoding::CodePage;
-    if (!ChooseKeyboardFile(session, FileDialogKind::Save, path, written)) return;
+    TextEncoding unasked = TextEncoding::CodePage;  // the save dialog offers none: files are written in the code page
+    if (!ChooseKeyboardFile(session, FileDialogKind::Save, path, unasked)) return;
     session.filePath = path;
     SaveDirectionToFile(session.slideCode, path.c_str());
 }

@@ -61,11 +61,11 @@ struct TextReader {
 // once before anything is taken from it: a named pipe, socket or device is
 // refused without waiting on it, and so is a file with a NUL byte anywhere.
 // `encoding` ByContent decides it by the file's bytes (the rule is at
-// DecideEncoding in exchange_text.cpp): UTF-8 with a byte-order mark (then
-// passed over) or where the bytes read as UTF-8 far better than in the code
-// page, else the code page, which the file formats name. A UTF-8 byte-order
-// mark is passed over unless the code page is named. Anything but Opened
-// leaves the reader closed.
+// DecideEncoding in exchange_text.cpp): UTF-8 with a byte-order mark, or
+// where what its bytes hold speaks for UTF-8 more than against it; else the
+// code page, which the file formats name, a file valid both ways included.
+// A UTF-8 byte-order mark is passed over unless the code page is named.
+// Anything but Opened leaves the reader closed.
 TextFileStatus OpenTextFile(const WCHAR* path, TextReader& reader,
                             TextEncoding encoding = TextEncoding::ByContent);
 void CloseTextFile(TextReader& reader);
