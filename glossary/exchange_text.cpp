@@ -176,12 +176,14 @@ std::string NotAFileReason(mode_t mode) {
 //   Polish, Greek, Cyrillic, Hebrew), which the code page reads as a capital
 //   or ß before a sign, as it may be written (CAFÉ»).
 // The file is UTF-8 when it begins with a UTF-8 byte-order mark, or when
-// what speaks for UTF-8 outweighs what speaks against it; else, a file that
-// is valid both ways included, it is in the code page. So a UTF-8 file with
-// a few stray bytes reads as UTF-8 with their lines skipped and named, never
-// in the code page, and a code-page file reads as written unless it holds
-// what only misread UTF-8 looks like. The whole file is read for it, and for
-// NUL bytes, before anything is taken from it; false when it cannot be read.
+// what speaks for UTF-8 outweighs what speaks against it; else it is in the
+// code page, a file valid both ways through letters before line breaks
+// included. So a UTF-8 file with a few stray bytes reads as UTF-8 with their
+// lines skipped and named, never in the code page, and a code-page file reads
+// as written unless it holds nothing but what misread UTF-8 looks like (Ã©;
+// Â or Ã before a line break, UTF-8's own pilcrow and ö). The whole file is
+// read for it, and for NUL bytes, before anything is taken from it; false
+// when it cannot be read.
 bool DecideEncoding(TextReader& reader, TextEncoding named) {
     const bool marked = StartsWith(reader.buffer, "\xEF\xBB\xBF", 3);
     if (marked && named != TextEncoding::CodePage) reader.taken = 3;
