@@ -18,8 +18,8 @@ const CommandUsage GlossaryUsage = {
     "tapora glossary",
     "tapora glossary list\n"
     "tapora glossary add SHORT EXPANSION\n"
-    "tapora glossary import [--format glo|csv|espanso] FILE\n"
-    "tapora glossary open [--format glo|csv|espanso] FILE\n"
+    "tapora glossary import [--format glo|csv|espanso] [--encoding utf-8|codepage] FILE\n"
+    "tapora glossary open [--format glo|csv|espanso] [--encoding utf-8|codepage] FILE\n"
     "tapora glossary export FILE\n"
     "tapora glossary count\n"
     "tapora glossary clear\n"
@@ -32,12 +32,16 @@ const CommandUsage GlossaryUsage = {
            most 16 characters without spaces or .,:;!?(){}[], kept in lower
            case; an EXPANSION of at most 512 characters after its character
            references (&#NNN;) are resolved and its line feeds dropped
-  import   adds the entries of FILE: an exchange file (.glo, in the code
-           page or UTF-8), an espanso match file (.yml, .yaml) or a CSV file
-           of two columns, short form then expansion; the format is told by
-           the extension, else by the first lines, or named by --format.
-           Each entry that cannot be imported is named on standard error
-           with its line, and the last line counts the imported and skipped
+  import   adds the entries of FILE: an espanso match file (.yml, .yaml),
+           a CSV file of two columns, short form then expansion (.csv), or
+           an exchange file (any other name); --format names the format
+           whatever the name. The encoding, the code page or UTF-8, is told
+           by the bytes (a UTF-8 byte-order mark, or what only UTF-8 reads
+           well; a file valid both ways is in the code page), or named by
+           --encoding. Each entry that cannot be imported, and each line
+           that is no valid UTF-8 in a UTF-8 file, is named on standard
+           error with its line, and the last line counts the imported and
+           skipped
   open     replaces the whole glossary by the entries of FILE, read as import
            reads it; a file that cannot be read leaves the glossary as it was
   export   writes every entry to FILE, replacing it
@@ -88,8 +92,10 @@ int Add(char** argv) {
     return 0;
 }
 
-// The format --format names for import and open; Detect when none is given.
-GlossaryFormat ChosenFormat = GlossaryFormat::Detect;
+// What --format and --encoding name for import and open; ByName and
+// ByContent when they are not given.
+GlossaryFormat ChosenFormat = GlossaryFormat::ByName;
+TextEncoding ChosenEncoding = TextEncoding::ByContent;
 
 // Names each skipped entry on standard error, then how many were imported and
 // skipped: 0 when all were imported, 1 when some were skipped, 2 when the file
@@ -98,12 +104,14 @@ GlossaryFormat ChosenFormat = GlossaryFormat::Detect;
 int ReadIntoGlossary(const char* action, const char* argument, bool replace) {
     std::u16string path;
     if (!FileArgument(argument, path)) return Refuse(action, "cannot open \"" + std::string(argument) + "\"");
-    const GlossaryImport result = ImportGlossaryFile(path.c_str(), ChosenFormat, replace,
-                                                     [action, argument](const SkippedEntry& skipped) {
-        std::fprintf(stderr, "tapora glossary %s: %s:%d: ", action, argument, skipped.line);
-        if (skipped.entry > 0) std::fprintf(stderr, "entry %d: ", skipped.entry);
-        std::fprintf(stderr, "skipped: %s\n", skipped.reason.c_str());
-    });
+    const GlossaryImport result = ImportGlossaryFile(
+        path.c_str(), ChosenFormat, replace,
+        [action, argument](const SkippedEntry& skipped) {
+            std::fprintf(stderr, "tapora glossary %s: %s:%d: ", action, argument, skipped.line);
+            if (skipped.entry > 0) std::fprintf(stderr, "entry %d: ", skipped.entry);
+            std::fprintf(stderr, "skipped: %s\n", skipped.reason.c_str());
+        },
+        ChosenEncoding);
     if (result.status == ImportStatus::NotWritten) return Refuse(action, "cannot write the glossary; it is as it was");
     if (result.status != ImportStatus::Imported) {
         return Refuse(action, "\"" + std::string(argument) + "\" " + result.why);
@@ -152,7 +160,7 @@ struct Action {
     const char* name;
     int argumentCount;
     int (*run)(char** argv);
-    bool takesFormat;  // may be given --format glo|csv|espanso among its arguments
+    bool readsFile;  // may be given --format and --encoding among its arguments
 };
 
 const Action Actions[] = {
@@ -161,21 +169,17 @@ const Action Actions[] = {
     {"clear", 0, Clear, false},   {"lookup", 1, Lookup, false},
 };
 
-// Takes "--format NAME" or "--format=NAME" out of an action's arguments,
-// wherever it stands; false for a name that is no format.
-bool TakeFormatOption(int& argc, char** argv) {
-    ChosenFormat = GlossaryFormat::Detect;
-    for (int i = 0; i < argc; ++i) {
-        if (std::strncmp(argv[i], "--format", 8) != 0 || (argv[i][8] != 0 && argv[i][8] != '=')) continue;
-        const bool joined = argv[i][8] == '=';
-        if (!joined && i + 1 >= argc) return false;
-        if (!GlossaryFormatNamed(joined ? argv[i] + 9 : argv[i + 1], ChosenFormat)) return false;
-        const int taken = joined ? 1 : 2;
-        for (int j = i; j + taken < argc; ++j) argv[j] = argv[j + taken];
-        argc -= taken;
-        return true;
-    }
-    return true;
+// Takes --format and --encoding out of an action's arguments, wherever they
+// stand; the message for a usage error, or null.
+const char* TakeReadingOptions(int& argc, char** argv) {
+    ChosenFormat = GlossaryFormat::ByName;
+    ChosenEncoding = TextEncoding::ByContent;
+    const char* value;
+    if (!TakeOptionValue(argc, argv, "--format", value) || (value && !GlossaryFormatNamed(value, ChosenFormat)))
+        return "--format takes glo, csv or espanso";
+    if (!TakeOptionValue(argc, argv, "--encoding", value) || (value && !TextEncodingNamed(value, ChosenEncoding)))
+        return "--encoding takes utf-8 or codepage";
+    return nullptr;
 }
 
 }  // namespace
@@ -186,9 +190,8 @@ int RunGlossaryCommand(int argc, char** argv) {
         if (std::strcmp(argv[0], action.name) != 0) continue;
         int count = argc - 1;
         char** arguments = argv + 1;
-        if (action.takesFormat && !TakeFormatOption(count, arguments)) {
-            return UsageError(GlossaryUsage, action.name, "--format takes glo, csv or espanso");
-        }
+        if (const char* problem = action.readsFile ? TakeReadingOptions(count, arguments) : nullptr)
+            return UsageError(GlossaryUsage, action.name, "%s", problem);
         if (count != action.argumentCount) {
             return UsageError(GlossaryUsage, action.name, "takes %d argument%s", action.argumentCount,
                               action.argumentCount == 1 ? "" : "s");

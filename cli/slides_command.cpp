@@ -20,7 +20,7 @@ const CommandUsage SlidesUsage = {
     "tapora slides set CODE LETTER TEXT\n"
     "tapora slides reset CODE\n"
     "tapora slides export CODE FILE\n"
-    "tapora slides import CODE FILE",
+    "tapora slides import [--encoding utf-8|codepage] CODE FILE",
     R"(The custom slide texts of one slide direction, as the customizer edits
 them, and the keyboard customization files (.kbd) that back them up. CODE is
 the direction: 0 North, 1 South, 2 East, 3 West, 4 NorthEast, 5 NorthWest,
@@ -34,13 +34,17 @@ the same order.
            characters
   reset    gives every letter of the direction itself as its text again
   export   writes the direction's texts to FILE, replacing it
-  import   resets the direction, then takes the texts FILE holds
+  import   resets the direction, then takes the texts FILE holds; its
+           encoding, the code page or UTF-8, is told by its bytes (a file
+           valid both ways is in the code page), or named by --encoding.
+           Each line that is no valid UTF-8 in a UTF-8 file is named on
+           standard error
 
 FILE is a Linux path, relative to the working folder; one that starts with
 '\' is a device path.
 
-Exit status: 0 done; 2 a bad command line, a text too long, or a file that
-cannot be opened.)"};
+Exit status: 0 done; 1 import skipped some lines; 2 a bad command line, a
+text too long, or a file that cannot be opened.)"};
 
 namespace {
 
@@ -88,12 +92,17 @@ int Export(int code, char** argv) {
                        std::strerror(errno));
 }
 
-// 1 when lines too long to be a letter's text were passed over.
+// What --encoding names for import; ByContent when it is not given.
+TextEncoding ChosenEncoding = TextEncoding::ByContent;
+
+// 1 when lines were passed over: too long to be a letter's text, or not
+// decodable, each of those named.
 int Import(int code, char** argv) {
     std::u16string path;
     KeyboardFileLoad load;
-    const LoadResult result =
-        FileArgument(argv[0], path) ? LoadFileIntoDirection(code, path.c_str(), &load) : LoadResult::FileNotOpened;
+    const LoadResult result = FileArgument(argv[0], path)
+                                  ? LoadFileIntoDirection(code, path.c_str(), &load, ChosenEncoding)
+                                  : LoadResult::FileNotOpened;
     if (result == LoadResult::SlidesNotWritten)
         return ReportError(SlidesUsage, "import", 2, "cannot write the custom slides; they are as they were");
     if (result == LoadResult::FileNotOpened) {
@@ -101,19 +110,25 @@ int Import(int code, char** argv) {
             return ReportError(SlidesUsage, "import", 2, "\"%s\" %s; nothing was changed", argv[0], load.notText.c_str());
         return ReportError(SlidesUsage, "import", 2, "cannot open \"%s\"", argv[0]);
     }
-    if (load.tooLongLines == 0) return 0;
-    return ReportError(SlidesUsage, "import", 1, "lines skipped as longer than %zu bytes: %d", LongestLineBytes,
-                       load.tooLongLines);
+    for (const UndecodedLine& skipped : load.undecoded)
+        ReportError(SlidesUsage, "import", 1, "%s:%d: skipped: the line %s", argv[0], skipped.line, skipped.problem.c_str());
+    if (load.tooLongLines > 0) {
+        ReportError(SlidesUsage, "import", 1, "lines skipped as longer than %zu bytes: %d", LongestLineBytes,
+                    load.tooLongLines);
+    }
+    return load.undecoded.empty() && load.tooLongLines == 0 ? 0 : 1;
 }
 
 struct Action {
     const char* name;
     int argumentCount;  // after CODE
     int (*run)(int code, char** argv);
+    bool readsFile;  // may be given --encoding among its arguments
 };
 
 const Action Actions[] = {
-    {"list", 0, List}, {"set", 2, Set}, {"reset", 0, Reset}, {"export", 1, Export}, {"import", 1, Import},
+    {"list", 0, List, false},     {"set", 2, Set, false},       {"reset", 0, Reset, false},
+    {"export", 1, Export, false}, {"import", 1, Import, true},
 };
 
 }  // namespace
@@ -122,6 +137,10 @@ int RunSlidesCommand(int argc, char** argv) {
     if (argc < 1) return UsageError(SlidesUsage, nullptr, "no action given");
     for (const Action& action : Actions) {
         if (std::strcmp(argv[0], action.name) != 0) continue;
+        const char* value = nullptr;
+        if (action.readsFile &&
+            (!TakeOptionValue(argc, argv, "--encoding", value) || (value && !TextEncodingNamed(value, ChosenEncoding))))
+            return UsageError(SlidesUsage, action.name, "--encoding takes utf-8 or codepage");
         if (argc - 2 != action.argumentCount) {
             return UsageError(SlidesUsage, action.name, "takes CODE and %d more argument%s", action.argumentCount,
                               action.argumentCount == 1 ? "" : "s");

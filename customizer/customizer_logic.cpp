@@ -139,10 +139,11 @@ namespace {
 
 // Shows a file dialog in the keyboard folder, made first so that the dialog
 // can start there. A path that does not fit the dialog's room is no choice.
-bool ChooseKeyboardFile(CustomizerSession& session, FileDialogKind kind, std::u16string& path) {
+bool ChooseKeyboardFile(CustomizerSession& session, FileDialogKind kind, std::u16string& path,
+                        TextEncoding& encoding) {
     const std::u16string folder = KeyboardFolderPath();
     CreateDirectoryW(folder.c_str());
-    return session.ui->ChooseFile(kind, folder, path) && !path.empty() &&
+    return session.ui->ChooseFile(kind, folder, path, encoding) && !path.empty() &&
            path.size() < static_cast<std::size_t>(KeyboardPathUnits);
 }
 
@@ -168,8 +169,9 @@ void NewDirection(CustomizerSession& session) {
 void OpenKeyboardFile(CustomizerSession& session) {
     if (!OfferBackup(session)) return;
     std::u16string path;
-    if (!ChooseKeyboardFile(session, FileDialogKind::Open, path)) return;
-    if (LoadFileIntoDirection(session.slideCode, path.c_str()) == LoadResult::SlidesNotWritten) {
+    TextEncoding encoding = TextEncoding::ByContent;
+    if (!ChooseKeyboardFile(session, FileDialogKind::Open, path, encoding)) return;
+    if (LoadFileIntoDirection(session.slideCode, path.c_str(), nullptr, encoding) == LoadResult::SlidesNotWritten) {
         session.ui->ShowMessage(u"The customization cannot be written; it is as it was", u"Cannot open", MB_OK);
     } else {
         session.filePath = path;
@@ -180,7 +182,8 @@ void OpenKeyboardFile(CustomizerSession& session) {
 void SaveKeyboardFileAs(CustomizerSession& session) {
     if (session.filePath.empty()) session.filePath = UntitledKeyboardPath();
     std::u16string path = session.filePath;
-    if (!ChooseKeyboardFile(session, FileDialogKind::Save, path)) return;
+    TextEncoding unasked = TextEncoding::CodePage;  // the save dialog offers none: files are written in the code page
+    if (!ChooseKeyboardFile(session, FileDialogKind::Save, path, unasked)) return;
     session.filePath = path;
     SaveDirectionToFile(session.slideCode, path.c_str());
 }

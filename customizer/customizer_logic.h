@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "glossary/exchange_text.h"
 #include "platform/win_types.h"
 
 extern const WCHAR* const CustomizerWindowClass;  // "Tapora Customizer", also the title's first part
@@ -97,8 +98,11 @@ public:
     // A message box owned by the main window (or by none); returns the ID answer.
     virtual int ShowMessage(const WCHAR* text, const WCHAR* caption, UINT type) = 0;
     // The open or save dialog starting in `folder` on `path`; true when the
-    // user confirms, with `path` holding the choice.
-    virtual bool ChooseFile(FileDialogKind kind, const std::u16string& folder, std::u16string& path) = 0;
+    // user confirms, with `path` holding the choice. The open dialog offers
+    // the TextEncodings too, and sets `encoding` to the one chosen (first
+    // ByContent); the save dialog leaves it.
+    virtual bool ChooseFile(FileDialogKind kind, const std::u16string& folder, std::u16string& path,
+                            TextEncoding& encoding) = 0;
     // Replaces every row of the list.
     virtual void ShowRows(const std::vector<SlideRow>& rows) = 0;
     // Puts new cells into one row, scrolls it into view, selects and focuses it.

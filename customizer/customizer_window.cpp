@@ -1,6 +1,7 @@
 #include "customizer/customizer_window.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QEvent>
 #include <QFileDialog>
@@ -255,7 +256,8 @@ public:
         return MessageBoxW(IsWindow(MainWindow) ? MainWindow : nullptr, text, caption, type);
     }
 
-    bool ChooseFile(FileDialogKind kind, const std::u16string& folder, std::u16string& path) override {
+    bool ChooseFile(FileDialogKind kind, const std::u16string& folder, std::u16string& path,
+                    TextEncoding& encoding) override {
         if (!HasInteractiveDisplay()) return false;
         QPointer<QFileDialog> dialog = new QFileDialog(WindowWidget(MainWindow));
         dialog->setAcceptMode(kind == FileDialogKind::Save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
@@ -268,6 +270,12 @@ public:
         dialog->setDirectory(LinuxPathOf(folder));
         if (!path.empty()) dialog->selectFile(LinuxPathOf(path));
         dialog->setViewMode(QFileDialog::List);
+        QPointer<QComboBox> encodings;
+        if (kind == FileDialogKind::Open) {
+            QStringList labels;
+            for (const TextEncodingRecord& record : TextEncodings) labels << QString::fromUtf16(record.label);
+            encodings = AddFileDialogChoice(*dialog, QStringLiteral("Encoding:"), labels);
+        }
         // Full screen, as every window of a small device.
         if (OnHandheldScreen()) {
             const WindowRect rect = CurrentRect();
@@ -276,6 +284,7 @@ public:
         const bool confirmed = dialog->exec() == QDialog::Accepted && IsWindow(MainWindow);
         if (!dialog) return false;
         const QStringList chosen = dialog->selectedFiles();
+        if (encodings) encoding = TextEncodings[encodings->currentIndex()].encoding;
         delete dialog;
         if (!confirmed || chosen.isEmpty()) return false;
         path = chosen.first().toStdU16String();

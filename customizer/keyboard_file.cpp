@@ -1,6 +1,7 @@
 #include "customizer/keyboard_file.h"
 
 #include <cerrno>
+#include <utility>
 
 #include "keyboard/custom_slides.h"
 #include "customizer/customizer_logic.h"
@@ -36,11 +37,12 @@ bool SaveDirectionToFile(int slideCode, const WCHAR* path) {
     return FinishReplacingFile(file);
 }
 
-LoadResult LoadFileIntoDirection(int slideCode, const WCHAR* path, KeyboardFileLoad* load) {
+LoadResult LoadFileIntoDirection(int slideCode, const WCHAR* path, KeyboardFileLoad* load, TextEncoding encoding) {
     KeyboardFileLoad found;
     TextReader reader;
-    found.status = OpenTextFile(path, reader);
+    found.status = OpenTextFile(path, reader, encoding);
     found.notText = reader.notText;
+    found.encoding = found.status == TextFileStatus::Opened ? reader.encoding : TextEncoding::ByContent;
     if (load) *load = found;
     if (found.status != TextFileStatus::Opened) return LoadResult::FileNotOpened;
     // One registry transaction: a failure or a kill midway leaves the direction as it was.
@@ -54,6 +56,10 @@ LoadResult LoadFileIntoDirection(int slideCode, const WCHAR* path, KeyboardFileL
     for (LineRead read; (read = ReadTextLine(reader, bytes)) != LineRead::End;) {
         if (read == LineRead::TooLong) {
             ++found.tooLongLines;
+            continue;
+        }
+        if (std::string problem = DecodingProblem(reader, bytes); !problem.empty()) {
+            found.undecoded.push_back({reader.lineNumber, std::move(problem)});
             continue;
         }
         if (!SplitExchangeLine(DecodeText(reader, bytes), letter, text)) continue;

@@ -61,6 +61,12 @@ const WCHAR* const GlossaryFileFilters[GlossaryFileFilterCount] = {u"Glossary Fi
 const WCHAR* const GlossaryOpenFilters[GlossaryOpenFilterCount] = {
     u"Glossary Files (*.glo)", u"espanso Match Files (*.yml *.yaml)", u"CSV Files (*.csv)", u"All Files (*.*)"};
 const WCHAR* const GlossaryFileExtension = u"glo";
+const GlossaryFormatChoice GlossaryFormatChoices[GlossaryFormatChoiceCount] = {
+    {GlossaryFormat::ByName, u"By its name"},
+    {GlossaryFormat::Glo, u"Glossary file"},
+    {GlossaryFormat::Csv, u"CSV file"},
+    {GlossaryFormat::Espanso, u"espanso match file"},
+};
 
 namespace {
 
@@ -258,10 +264,11 @@ void EmptyGlossary() {
 void OpenGlossaryFile() {
     if (!MayReplaceGlossary()) return;
     MakeGlossaryFolder();
-    std::u16string path;
-    if (!View->ChooseFileToOpen(GlossaryFolder(), path)) return;
+    OpenChoice choice;
+    if (!View->ChooseFileToOpen(GlossaryFolder(), choice)) return;
+    const std::u16string& path = choice.path;
     View->SetWaitCursor(true);
-    const ImportResult result = ReplaceGlossary(path.c_str());
+    const ImportResult result = ReplaceGlossary(path.c_str(), choice.format, choice.encoding);
     View->SetWaitCursor(false);
     if (result != ImportResult::Imported) {
         Tell(result == ImportResult::FileNotOpened ? u"The file cannot be read" : NotWrittenText, u"Cannot open");

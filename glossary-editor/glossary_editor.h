@@ -7,6 +7,8 @@
 #pragma once
 #include <string>
 
+#include "glossary/exchange_text.h"
+#include "glossary/glossary_import.h"
 #include "glossary/glossary_store.h"
 #include "settings/parameters.h"
 #include "platform/win_types.h"
@@ -99,6 +101,20 @@ extern const WCHAR* const GlossaryFileFilters[GlossaryFileFilterCount];
 constexpr int GlossaryOpenFilterCount = 4;
 extern const WCHAR* const GlossaryOpenFilters[GlossaryOpenFilterCount];
 extern const WCHAR* const GlossaryFileExtension;  // "glo"
+// Beside the file, the open dialog offers how to read it: the format (first
+// as the file's name says) and the encoding (TextEncodings, first as the
+// file's bytes say).
+struct GlossaryFormatChoice {
+    GlossaryFormat format;
+    const WCHAR* label;
+};
+constexpr int GlossaryFormatChoiceCount = 4;
+extern const GlossaryFormatChoice GlossaryFormatChoices[GlossaryFormatChoiceCount];
+struct OpenChoice {
+    std::u16string path;
+    GlossaryFormat format = GlossaryFormat::ByName;
+    TextEncoding encoding = TextEncoding::ByContent;
+};
 // `path` with "." and the default extension appended when its file name has
 // no extension, as the file dialogs complete a typed name.
 std::u16string WithGlossaryExtension(const std::u16string& path);
@@ -129,9 +145,10 @@ struct EditorView {
     // A message box over the editor, as MessageBoxW; returns its answer.
     virtual int ShowMessage(const WCHAR* text, const WCHAR* caption, UINT type) = 0;
     // The open-file dialog starting in `folder` with an empty name, with
-    // GlossaryOpenFilters, and the save-file dialog starting on `proposed`,
-    // with GlossaryFileFilters: true with the chosen path, false when cancelled.
-    virtual bool ChooseFileToOpen(const std::u16string& folder, std::u16string& path) = 0;
+    // GlossaryOpenFilters and the format and encoding choices, and the
+    // save-file dialog starting on `proposed`, with GlossaryFileFilters: true
+    // with the chosen path (and how to read it), false when cancelled.
+    virtual bool ChooseFileToOpen(const std::u16string& folder, OpenChoice& choice) = 0;
     virtual bool ChooseFileToSave(const std::u16string& proposed, std::u16string& path) = 0;
     // Runs the Add or Edit dialog, its fields filled with these texts (line
     // breaks of the expansion field as carriage return and line feed). Its OK

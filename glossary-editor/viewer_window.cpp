@@ -1,6 +1,7 @@
 #include "glossary-editor/viewer_window.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QFileDialog>
 #include <QFrame>
@@ -280,12 +281,12 @@ public:
         return MessageBoxW(window, text, caption, type);
     }
 
-    bool ChooseFileToOpen(const std::u16string& folder, std::u16string& path) override {
-        return ChooseFile(QFileDialog::AcceptOpen, folder, u"", path);
+    bool ChooseFileToOpen(const std::u16string& folder, OpenChoice& choice) override {
+        return ChooseFile(QFileDialog::AcceptOpen, folder, u"", choice.path, &choice);
     }
 
     bool ChooseFileToSave(const std::u16string& proposed, std::u16string& path) override {
-        return ChooseFile(QFileDialog::AcceptSave, u"", proposed, path);
+        return ChooseFile(QFileDialog::AcceptSave, u"", proposed, path, nullptr);
     }
 
     // A scripted answer takes the fields as they are: OK submits them once.
@@ -411,9 +412,11 @@ private:
         return AskModalAnswerSource({ModalKind::Dialog, window, nullptr, text, 0, resourceId, nullptr});
     }
 
-    // A scripted OK takes the name the dialog starts with.
+    // A scripted OK takes the name the dialog starts with, to be read as its
+    // name and its bytes say. `reading` (Open only) takes the choices of how
+    // to read the file.
     bool ChooseFile(QFileDialog::AcceptMode mode, const std::u16string& folder, const std::u16string& name,
-                    std::u16string& path) {
+                    std::u16string& path, OpenChoice* reading) {
         ModalScope modal(*this);
         const int answer = AskDialog(0, name.c_str());
         if (answer != ModalNotAnswered) {
@@ -431,14 +434,28 @@ private:
             for (const WCHAR* filter : GlossaryFileFilters) filters << FromWide(filter);
         }
         chooser.setNameFilters(filters);
+        // Qt adds it to a typed name only where no such file exists.
         chooser.setDefaultSuffix(FromWide(GlossaryFileExtension));
+        QComboBox* formats = nullptr;
+        QComboBox* encodings = nullptr;
+        if (reading) {
+            QStringList formatLabels, encodingLabels;
+            for (const GlossaryFormatChoice& choice : GlossaryFormatChoices) formatLabels << FromWide(choice.label);
+            for (const TextEncodingRecord& record : TextEncodings) encodingLabels << FromWide(record.label);
+            formats = AddFileDialogChoice(chooser, QStringLiteral("Format:"), formatLabels);
+            encodings = AddFileDialogChoice(chooser, QStringLiteral("Encoding:"), encodingLabels);
+        }
         if (name.empty())
             chooser.setDirectory(FromWide(folder));
         else
             chooser.selectFile(FromWide(name));
         if (OnHandheldScreen()) Place(&chooser, EditorPlacement());
         if (chooser.exec() != QDialog::Accepted || chooser.selectedFiles().isEmpty()) return false;
-        path = WithGlossaryExtension(chooser.selectedFiles().first().toStdU16String());
+        path = chooser.selectedFiles().first().toStdU16String();
+        // An existing file is opened by its own name, extension or none.
+        if (!reading) path = WithGlossaryExtension(path);
+        if (formats) reading->format = GlossaryFormatChoices[formats->currentIndex()].format;
+        if (encodings) reading->encoding = TextEncodings[encodings->currentIndex()].encoding;
         // The name buffer of the device's dialogs holds 1023 units.
         return path.size() < 1024;
     }

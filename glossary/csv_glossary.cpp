@@ -109,6 +109,10 @@ void ImportCsvRecords(TextReader& reader, ImportTally& tally) {
             SkipEntry(tally, record.line, 0, "the record has " + count + ", not two (the abbreviation and its expansion)");
             continue;
         }
+        if (const std::string problem = DecodingProblem(reader, record.fields[0] + record.fields[1]); !problem.empty()) {
+            SkipEntry(tally, record.line, 0, "the record " + problem);
+            continue;
+        }
         const std::u16string trigger = DecodeText(reader, record.fields[0]);
         const std::u16string expansion = DecodeText(reader, record.fields[1]);
         if (wasFirst && IsHeader(trigger, expansion)) continue;

@@ -11,10 +11,10 @@
 
 constexpr WCHAR PilcrowSign = 0x00B6;
 
-// Text as a file holds it: each line break (carriage return, or a line feed
-// that should never have been stored) as a pilcrow, each unit of 256 or more
-// as "&#" its decimal value ";", then converted to the code page, where a
-// unit the code page lacks becomes a reference as well.
+// Text as a file holds it: each line break (a carriage return, a line feed
+// that should never have been stored, or the two together) as one pilcrow,
+// each unit of 256 or more as "&#" its decimal value ";", then converted to
+// the code page, where a unit the code page lacks becomes a reference as well.
 std::string EncodeExchangeText(const WCHAR* text);
 
 // The longest line (or CSV record) a reader takes, in bytes. The longest line
@@ -23,19 +23,32 @@ std::string EncodeExchangeText(const WCHAR* text);
 // a longer line, which no valid entry needs, is passed over, never held whole.
 constexpr std::size_t LongestLineBytes = 65536;
 
-enum class TextEncoding { CodePage, Utf8 };
+// How a file's bytes become text: decided by its bytes (see OpenTextFile), or
+// named by the user (`--encoding`, the Open dialogs).
+enum class TextEncoding { ByContent, CodePage, Utf8 };
+
+struct TextEncodingRecord {
+    TextEncoding encoding;
+    const char* option;  // what --encoding names it by; null for ByContent
+    const WCHAR* label;  // as the Open dialogs offer it
+};
+constexpr int TextEncodingCount = 3;
+extern const TextEncodingRecord TextEncodings[TextEncodingCount];  // ByContent first
+
+// "utf-8" or "codepage"; false for any other name.
+bool TextEncodingNamed(const char* name, TextEncoding& encoding);
 
 enum class TextFileStatus {
     Opened,
     CannotOpen,  // missing, a folder, unreadable, or a path that does not resolve
-    NotText,     // NUL bytes in the first block, or UTF-16 or UTF-32
+    NotText,     // NUL bytes anywhere, UTF-16 or UTF-32, or a pipe, socket or device
 };
 
 // A file being read as text. One reader per open file; the fields other than
 // `file` are the reader's own.
 struct TextReader {
     std::FILE* file = nullptr;
-    TextEncoding encoding = TextEncoding::CodePage;
+    TextEncoding encoding = TextEncoding::CodePage;  // CodePage or Utf8, as decided or named
     bool validUtf8 = true;    // no byte sequence of the file breaks UTF-8 (plain ASCII included)
     std::string notText;      // NotText: what the file is instead, for the user
     std::string buffer;       // bytes read from the file...
@@ -44,20 +57,26 @@ struct TextReader {
     int lineNumber = 0;       // 1-based number of the line ReadTextLine gave last
 };
 
-// Opens a file named by a device or Linux path and looks at what it holds.
-// It is UTF-8 when it begins with a UTF-8 byte-order mark (then passed over)
-// or is valid UTF-8 with at least one multi-byte sequence, else in the code
-// page. A file that cannot be read again from its start (a pipe) is judged by
-// its first block. Anything but Opened leaves the reader closed.
-TextFileStatus OpenTextFile(const WCHAR* path, TextReader& reader);
+// Opens a regular file named by a device or Linux path and reads it through
+// once before anything is taken from it: a named pipe, socket or device is
+// refused without waiting on it, and so is a file with a NUL byte anywhere.
+// `encoding` ByContent decides it by the file's bytes (the rule is at
+// DecideEncoding in exchange_text.cpp): UTF-8 with a byte-order mark, or
+// where what its bytes hold speaks for UTF-8 more than against it; else the
+// code page, which the file formats name, a file valid both ways included.
+// A UTF-8 byte-order mark is passed over unless the code page is named.
+// Anything but Opened leaves the reader closed.
+TextFileStatus OpenTextFile(const WCHAR* path, TextReader& reader,
+                            TextEncoding encoding = TextEncoding::ByContent);
 void CloseTextFile(TextReader& reader);
-
-// The bytes at the start of the file (its first block, after a byte-order
-// mark), for telling formats apart; only before anything has been read.
-std::string FirstTextBlock(const TextReader& reader);
 
 // Bytes of the reader's file as UTF-16, by its encoding.
 std::u16string DecodeText(const TextReader& reader, const std::string& bytes);
+
+// Why bytes of the reader's file (a line, a field) cannot be taken as text:
+// "is not valid UTF-8" in a UTF-8 file, "holds a NUL byte" (a file changed
+// since it was opened); empty when they can.
+std::string DecodingProblem(const TextReader& reader, const std::string& bytes);
 
 enum class LineRead { Line, TooLong, End };
 // The next line without its line feed (and a carriage return just before it),

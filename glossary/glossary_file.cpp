@@ -68,6 +68,10 @@ void ImportGlossaryLines(TextReader& reader, ImportTally& tally) {
             SkipEntry(tally, line, 0, "the line is longer than " + std::to_string(LongestLineBytes) + " bytes");
             continue;
         }
+        if (const std::string problem = DecodingProblem(reader, bytes); !problem.empty()) {
+            SkipEntry(tally, line, 0, "the line " + problem);
+            continue;
+        }
         const std::u16string text = DecodeText(reader, bytes);
         if (!SplitExchangeLine(text, shortForm, expansion)) {
             if (!IsFrameLine(text)) SkipEntry(tally, line, 0, "no tab or space follows the short form");

@@ -36,35 +36,15 @@ GlossaryFormat FormatOfName(const WCHAR* path) {
                 return record.format;
         }
     }
-    return GlossaryFormat::Detect;
+    return GlossaryFormat::Glo;
 }
 
-// The first lines tell a file of unknown name: the exchange file's header or
-// a tab, an espanso "matches:" key, or a comma between two columns.
-GlossaryFormat FormatOfContent(const std::string& block) {
-    std::vector<std::string> lines;
-    for (std::size_t at = 0; at < block.size();) {
-        std::size_t end = block.find('\n', at);
-        if (end == std::string::npos) end = block.size();
-        lines.push_back(block.substr(at, end - at));
-        at = end + 1;
-    }
-    for (const std::string& line : lines) {
-        if (line.rfind("matches:", 0) == 0) return GlossaryFormat::Espanso;
-    }
-    for (const std::string& line : lines) {
-        if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
-        if (line.rfind("[Glossary", 0) == 0 || line.find('\t') != std::string::npos) return GlossaryFormat::Glo;
-        if (line.find(',') != std::string::npos) return GlossaryFormat::Csv;
-        return GlossaryFormat::Detect;
-    }
-    return GlossaryFormat::Detect;
-}
-
-GlossaryImport Refused(ImportStatus status, const std::string& why, GlossaryFormat format = GlossaryFormat::Detect) {
+GlossaryImport Refused(ImportStatus status, const std::string& why, GlossaryFormat format = GlossaryFormat::ByName,
+                       TextEncoding encoding = TextEncoding::ByContent) {
     GlossaryImport result;
     result.status = status;
     result.format = format;
+    result.encoding = encoding;
     result.why = why;
     return result;
 }
@@ -81,21 +61,21 @@ bool GlossaryFormatNamed(const char* name, GlossaryFormat& format) {
     return false;
 }
 
-GlossaryImport ImportGlossaryFile(const WCHAR* path, GlossaryFormat format, bool replace, const SkipListener& listener) {
+GlossaryImport ImportGlossaryFile(const WCHAR* path, GlossaryFormat format, bool replace, const SkipListener& listener,
+                                  TextEncoding encoding) {
     TextReader reader;
-    switch (OpenTextFile(path, reader)) {
+    switch (OpenTextFile(path, reader, encoding)) {
         case TextFileStatus::CannotOpen: return Refused(ImportStatus::CannotOpen, "cannot be opened");
         case TextFileStatus::NotText: return Refused(ImportStatus::NotText, reader.notText);
         case TextFileStatus::Opened: break;
     }
-    if (format == GlossaryFormat::Detect) format = FormatOfName(path);
-    if (format == GlossaryFormat::Detect) format = FormatOfContent(FirstTextBlock(reader));
+    if (format == GlossaryFormat::ByName) format = FormatOfName(path);
     ImportStatus refusal = ImportStatus::Imported;
     std::string why;
     std::vector<EspansoMatch> matches;
-    if (format == GlossaryFormat::Detect) {
-        refusal = ImportStatus::UnknownFormat;
-        why = "is no glossary, CSV or espanso file by its name or its first lines (name its format)";
+    if (format == GlossaryFormat::Espanso && encoding == TextEncoding::CodePage) {
+        refusal = ImportStatus::Unreadable;
+        why = "is an espanso match file, which is always UTF-8, never in the code page";
     } else if (reader.encoding == TextEncoding::CodePage && !AnsiCodePageAvailable()) {
         refusal = ImportStatus::Unreadable;
         why = Utf16ToUtf8(CodePageProblem());
@@ -103,8 +83,9 @@ GlossaryImport ImportGlossaryFile(const WCHAR* path, GlossaryFormat format, bool
         refusal = ImportStatus::Unreadable;
     }
     if (refusal != ImportStatus::Imported) {
+        const TextEncoding decoded = reader.encoding;
         CloseTextFile(reader);
-        return Refused(refusal, why, format);
+        return Refused(refusal, why, format, decoded);
     }
     ImportTally tally;
     tally.listener = listener;
@@ -115,16 +96,19 @@ GlossaryImport ImportGlossaryFile(const WCHAR* path, GlossaryFormat format, bool
             case GlossaryFormat::Glo: ImportGlossaryLines(reader, tally); break;
             case GlossaryFormat::Csv: ImportCsvRecords(reader, tally); break;
             case GlossaryFormat::Espanso: ImportEspansoMatches(matches, tally); break;
-            case GlossaryFormat::Detect: break;
+            case GlossaryFormat::ByName: break;
         }
         StorePendingEntries(tally);
         stored = EndBulkChanges() && emptied && !tally.storeFailed;
     }
+    const TextEncoding decoded = reader.encoding;
     CloseTextFile(reader);
-    if (!stored) return Refused(ImportStatus::NotWritten, "the glossary cannot be written; it is as it was", format);
+    if (!stored)
+        return Refused(ImportStatus::NotWritten, "the glossary cannot be written; it is as it was", format, decoded);
     GlossaryImport result;
     result.status = ImportStatus::Imported;
     result.format = format;
+    result.encoding = decoded;
     result.imported = tally.imported;
     result.skipped = tally.skipped;
     return result;
@@ -143,9 +127,9 @@ ImportResult Summary(const GlossaryImport& done) {
 }  // namespace
 
 ImportResult ImportGlossary(const WCHAR* path) {
-    return Summary(ImportGlossaryFile(path, GlossaryFormat::Detect, false));
+    return Summary(ImportGlossaryFile(path, GlossaryFormat::ByName, false));
 }
 
-ImportResult ReplaceGlossary(const WCHAR* path) {
-    return Summary(ImportGlossaryFile(path, GlossaryFormat::Detect, true));
+ImportResult ReplaceGlossary(const WCHAR* path, GlossaryFormat format, TextEncoding encoding) {
+    return Summary(ImportGlossaryFile(path, format, true, {}, encoding));
 }

@@ -122,6 +122,23 @@ int ReportError(const CommandUsage& usage, const char* form, int status, const c
     return status;
 }
 
+bool TakeOptionValue(int& argc, char** argv, std::string_view name, const char*& value) {
+    value = nullptr;
+    for (int i = 0; i < argc; ++i) {
+        const std::string_view argument = argv[i];
+        if (!argument.starts_with(name)) continue;
+        const bool joined = argument.size() > name.size() && argument[name.size()] == '=';
+        if (!joined && argument.size() != name.size()) continue;
+        if (!joined && i + 1 >= argc) return false;
+        value = joined ? argv[i] + name.size() + 1 : argv[i + 1];
+        const int taken = joined ? 1 : 2;
+        for (int j = i; j + taken < argc; ++j) argv[j] = argv[j + taken];
+        argc -= taken;
+        return true;
+    }
+    return true;
+}
+
 bool ParseNumber(std::string_view text, long long low, long long high, long long& value) {
     const bool negative = low < 0 && text.starts_with('-');
     if (negative) text.remove_prefix(1);

@@ -45,6 +45,11 @@ int ReportError(const CommandUsage& usage, const char* form, int status, const c
 // for anything else or a number outside `low` to `high`.
 bool ParseNumber(std::string_view text, long long low, long long high, long long& value);
 
+// Takes an option with a value, "NAME VALUE" or "NAME=VALUE" (NAME such as
+// "--format"), out of `argv`, wherever it stands, and gives its value: null
+// when it is not there. False when NAME comes last without a value.
+bool TakeOptionValue(int& argc, char** argv, std::string_view name, const char*& value);
+
 // A FILE argument is a Linux path, relative to the working folder; only one
 // that starts with '\' is a device path.
 //

@@ -1,6 +1,8 @@
 #include "platform/qt_surface.h"
 
+#include <QGridLayout>
 #include <QImageReader>
+#include <QLabel>
 #include <QPainter>
 #include <string>
 
@@ -75,4 +77,18 @@ void QtSurface::Fill(const QRect& rect, const QColor& colour) {
 
 void QtSurface::Changed(const QRect& rect) {
     if (QWidget* widget = WindowWidget(owner_)) widget->update(rect);
+}
+
+QComboBox* AddFileDialogChoice(QFileDialog& dialog, const QString& label, const QStringList& items) {
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    auto* grid = qobject_cast<QGridLayout*>(dialog.layout());
+    if (grid == nullptr) return nullptr;
+    auto* box = new QComboBox(&dialog);
+    box->addItems(items);
+    auto* caption = new QLabel(label, &dialog);
+    caption->setBuddy(box);
+    const int row = grid->rowCount();
+    grid->addWidget(caption, row, 0);
+    grid->addWidget(box, row, 1);
+    return box;
 }

@@ -3,6 +3,8 @@
 // Only platform/ and Qt front ends include this header.
 #pragma once
 #include <QColor>
+#include <QComboBox>
+#include <QFileDialog>
 #include <QFont>
 #include <QImage>
 #include <QRect>
@@ -53,3 +55,8 @@ void DeliverKeyMessage(QWidget* window, UINT message, WPARAM wParam, LPARAM lPar
 // handle is not one.
 const QFont* FontOfObject(HGDIOBJ object);
 const QColor* ColourOfBrush(HGDIOBJ object);
+
+// Adds a row below the file name and type of a file dialog: `label` and a box
+// of `items`, the first chosen. The dialog is then Qt's own, not the
+// desktop's, which could hold no such row. Null when the dialog has no room.
+QComboBox* AddFileDialogChoice(QFileDialog& dialog, const QString& label, const QStringList& items);

@@ -1,4 +1,8 @@
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <fstream>
@@ -70,6 +74,9 @@ TEST_F(GlossaryCommandTest, BadInputIsRefusedWithOneLineAndChangesNothing) {
         {"open of a missing file names it", "glossary open missing.glo", "\"missing.glo\" cannot be opened"},
         {"an unknown format is refused", "glossary import --format txt g.glo", "--format takes glo, csv or espanso"},
         {"--format without a value is refused", "glossary open g.glo --format", "--format takes glo, csv or espanso"},
+        {"an unknown encoding is refused", "glossary import --encoding latin1 g.glo", "--encoding takes utf-8 or codepage"},
+        {"--encoding without a value is refused", "glossary open g.glo --encoding",
+         "--encoding takes utf-8 or codepage"},
         {"export to a missing folder names the fault", "glossary export /no/such/folder/g.glo",
          "cannot write \"/no/such/folder/g.glo\": No such file"},
     };
@@ -126,10 +133,19 @@ TEST_F(GlossaryCommandTest, ImportNamesWhatItSkipsAndCountsTheRest) {
          "tapora glossary import: 1 imported, 0 skipped\n", "brb\tbe right back\nzz\tkept\n"},
         {"UTF-16", "wide.glo", std::string("\xFF\xFE" "b\0r\0b\0\t\0x\0", 12), "", 2,
          "tapora glossary import: \"FILE\" is UTF-16 text; save it as UTF-8\n", "zz\tkept\n"},
-        {"no format to tell", "notes", "some words\n", "", 2,
-         "tapora glossary import: \"FILE\" is no glossary, CSV or espanso file by its name or its first lines (name "
-         "its format)\n",
-         "zz\tkept\n"},
+        {"a glossary file of another name, with spaces", "notes.txt", "brb be right back\n", "", 0,
+         "tapora glossary import: 1 imported, 0 skipped\n", "brb\tbe right back\nzz\tkept\n"},
+        {"windows-1252 that is valid UTF-8 too", "sig.glo", "sig\tJOS\xC9\xB6Madrid\n", "", 0,
+         "tapora glossary import: 1 imported, 0 skipped\n", "sig\tJOS\xC3\x89\\rMadrid\nzz\tkept\n"},
+        {"UTF-8 named for it", "sig.glo", "sig\tJOS\xC9\xB6Madrid\n", "--encoding utf-8", 0,
+         "tapora glossary import: 1 imported, 0 skipped\n", "sig\tJOS\xC9\xB6Madrid\nzz\tkept\n"},
+        {"UTF-8 with a stray byte", "cafe.glo", "cafe\tcaf\xC3\xA9\nbad\tcaf\xE9\n", "", 1,
+         "tapora glossary import: FILE:2: skipped: the line is not valid UTF-8\n"
+         "tapora glossary import: 1 imported, 1 skipped\n",
+         "cafe\tcaf\xC3\xA9\nzz\tkept\n"},
+        {"the code page named for it", "cafe.glo", "cafe\tcaf\xC3\xA9\nbad\tcaf\xE9\n", "--encoding=codepage", 0,
+         "tapora glossary import: 2 imported, 0 skipped\n",
+         "bad\tcaf\xC3\xA9\ncafe\tcaf\xC3\x83\xC2\xA9\nzz\tkept\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -145,11 +161,44 @@ TEST_F(GlossaryCommandTest, ImportNamesWhatItSkipsAndCountsTheRest) {
     }
 }
 
+// What is no file of text is refused before anything changes, at once: a
+// named pipe without a writer, a socket, a device, a NUL byte anywhere.
 TEST_F(GlossaryCommandTest, OpenRefusesWhatIsNoTextWithoutEmptyingTheGlossary) {
     ASSERT_EQ(Tapora("glossary add brb 'be right back'"), 0);
-    EXPECT_EQ(Tapora("glossary open /dev/zero"), 2);
-    EXPECT_EQ(err_, "tapora glossary open: \"/dev/zero\" holds NUL bytes: it is no text file\n");
+    ASSERT_EQ(Tapora("slides set 4 a kept"), 0);
+    const std::string fifo = documents_ + "/pipe.glo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string socketPath = documents_ + "/socket.glo";
+    const int listening = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+    std::copy(socketPath.begin(), socketPath.end(), address.sun_path);
+    ASSERT_EQ(bind(listening, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    WriteFile("late.glo", std::string(70000, '\n') + "cut\tbefore" + std::string(1, '\0') + "after\n");
+    const struct {
+        const char* path;
+        const char* why;
+    } cases[] = {
+        {"/dev/zero", "is a device, not a file"},
+        {"/dev/null", "is a device, not a file"},
+        {fifo.c_str(), "is a named pipe, not a file"},
+        {socketPath.c_str(), "is a socket, not a file"},
+        {"late.glo", "holds NUL bytes: it is no text file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        const std::string path = c.path[0] == '/' ? c.path : documents_ + "/" + c.path;
+        // A reader that waited on the pipe would be stopped by timeout, and fail.
+        EXPECT_EQ(RunCommand("timeout 20 '" + TaporaCommand() + "' glossary open '" + path + "'", "", out_, err_), 2);
+        EXPECT_EQ(err_, "tapora glossary open: \"" + path + "\" " + c.why + "\n");
+        EXPECT_EQ(RunCommand("timeout 20 '" + TaporaCommand() + "' slides import 4 '" + path + "'", "", out_, err_), 2);
+        EXPECT_EQ(err_, "tapora slides import: \"" + path + "\" " + c.why + "; nothing was changed\n");
+    }
+    close(listening);
     EXPECT_EQ(List(), "brb\tbe right back\n");
+    ASSERT_EQ(Tapora("slides list 4"), 0);
+    EXPECT_TRUE(out_.starts_with("a\tkept\nb\tb\n")) << out_;
 }
 
 // The old file stays whole when the new one cannot be written: here the

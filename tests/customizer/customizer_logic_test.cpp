@@ -26,6 +26,7 @@ struct RecordingUi final : CustomizerUi {
     std::vector<std::string> log;
     std::vector<int> answers;
     std::vector<std::optional<std::u16string>> choices;
+    TextEncoding openEncoding = TextEncoding::ByContent;  // what the open dialog's choice gives
     std::optional<std::u16string> editorText;
     EditorBoxes editorSaw;
     std::vector<SlideRow> rowsShown;
@@ -38,7 +39,9 @@ struct RecordingUi final : CustomizerUi {
         answers.erase(answers.begin());
         return answer;
     }
-    bool ChooseFile(FileDialogKind kind, const std::u16string& folder, std::u16string& path) override {
+    bool ChooseFile(FileDialogKind kind, const std::u16string& folder, std::u16string& path,
+                    TextEncoding& encoding) override {
+        if (kind == FileDialogKind::Open) encoding = openEncoding;
         log.push_back(std::string(kind == FileDialogKind::Open ? "open" : "save") + " in " + Narrow(folder) +
                       " on '" + Narrow(path) + "'");
         if (choices.empty() || !choices.front()) {
@@ -325,6 +328,17 @@ TEST_F(CustomizerLogicTest, OpenLoadsTheChosenFileIntoTheDirection) {
     OpenKeyboardFile(session_);
     EXPECT_EQ(session_.filePath, PathOf("new.kbd"));
     EXPECT_EQ(Stored(u'a', 3), u"from the file");
+
+    // The encoding chosen in the open dialog reads the file.
+    WriteFile("utf8.kbd", "a\tcaf\xC3\xA9\n");
+    for (const auto& [encoding, text] : {std::pair{TextEncoding::ByContent, u"caf\u00E9"},
+                                         std::pair{TextEncoding::CodePage, u"caf\u00C3\u00A9"}}) {
+        ui_.answers = {IDNO};
+        ui_.choices = {PathOf("utf8.kbd")};
+        ui_.openEncoding = encoding;
+        OpenKeyboardFile(session_);
+        EXPECT_EQ(Stored(u'a', 3), text);
+    }
 }
 
 TEST_F(CustomizerLogicTest, SaveAsStartsUntitledAndFollowsEachConfirmedChoice) {

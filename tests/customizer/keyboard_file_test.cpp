@@ -109,17 +109,71 @@ TEST_F(KeyboardFileTest, LoadTakesEveryLineWhoseFirstFieldIsOneLetter) {
     }
 }
 
+// As the glossary file: the code page wherever a file is valid both ways,
+// UTF-8 where the bytes read far better so, its stray lines named; or the
+// encoding named.
+TEST_F(KeyboardFileTest, EachFileIsDecodedAsItWasWritten) {
+    const struct {
+        const char* label;
+        std::string bytes;
+        TextEncoding named;
+        TextEncoding decoded;
+        std::u16string a, b;      // the texts of a and b after the load
+        std::vector<int> skipped;  // lines that do not decode
+    } cases[] = {
+        {"windows-1252 valid as UTF-8", "a\tJOS\xC9\xB6Madrid\nb\tGru\xDF\xB6\n", TextEncoding::ByContent,
+         TextEncoding::CodePage, u"JOS\u00C9\rMadrid", u"Gru\u00DF\r", {}},
+        {"UTF-8", "a\tcaf\xC3\xA9\xC2\xB6\xE2\x82\xAC\n", TextEncoding::ByContent, TextEncoding::Utf8,
+         u"caf\u00E9\r\u20AC", u"b", {}},
+        {"UTF-8 with a stray byte", "a\tcaf\xC3\xA9\nb\tcaf\xE9\n", TextEncoding::ByContent, TextEncoding::Utf8,
+         u"caf\u00E9", u"b", {2}},
+        {"a byte-order mark", "\xEF\xBB\xBF" "a\tx\n", TextEncoding::ByContent, TextEncoding::Utf8, u"x", u"b", {}},
+        {"UTF-8 named", "a\tJOS\xC9\xB6M\nb\t\xE9\n", TextEncoding::Utf8, TextEncoding::Utf8, u"JOS\u0276M", u"b", {2}},
+        {"the code page named", "a\tcaf\xC3\xA9\n", TextEncoding::CodePage, TextEncoding::CodePage,
+         u"caf\u00C3\u00A9", u"b", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        WriteFile("encoded.kbd", c.bytes);
+        KeyboardFileLoad load;
+        ASSERT_EQ(LoadFileIntoDirection(7, PathOf("encoded.kbd").c_str(), &load, c.named), LoadResult::Loaded);
+        EXPECT_EQ(load.encoding, c.decoded);
+        EXPECT_EQ(TextOf(u'a', 7), c.a);
+        EXPECT_EQ(TextOf(u'b', 7), c.b);
+        std::vector<int> skipped;
+        for (const UndecodedLine& line : load.undecoded) {
+            skipped.push_back(line.line);
+            EXPECT_EQ(line.problem, "is not valid UTF-8");
+        }
+        EXPECT_EQ(skipped, c.skipped);
+    }
+}
+
+// A file as the previous release wrote it, byte for byte, valid UTF-8 as well.
+TEST_F(KeyboardFileTest, AFileOfThePreviousReleaseLoadsAsWritten) {
+    WriteFile("previous.kbd", "e\t&#8364;5\ng\tGru\xDF\xB6" "Anna\nj\tJOS\xC9\xB6Madrid\n");
+    ASSERT_EQ(LoadFileIntoDirection(2, PathOf("previous.kbd").c_str()), LoadResult::Loaded);
+    EXPECT_EQ(TextOf(u'e', 2), u"\u20AC" u"5");
+    EXPECT_EQ(TextOf(u'g', 2), u"Gru\u00DF\rAnna");
+    EXPECT_EQ(TextOf(u'j', 2), u"JOS\u00C9\rMadrid");
+    ASSERT_TRUE(SaveDirectionToFile(2, PathOf("again.kbd").c_str()));
+    ASSERT_EQ(LoadFileIntoDirection(3, PathOf("again.kbd").c_str()), LoadResult::Loaded);
+    for (WCHAR letter : {u'e', u'g', u'j'}) EXPECT_EQ(TextOf(letter, 3), TextOf(letter, 2));
+}
+
 TEST_F(KeyboardFileTest, StoredTextsComeBackThroughAFile) {
     std::u16string wide;
     for (int i = 0; i < 200; ++i) wide += u'\u4E2D';  // a line of 1602 bytes
     WriteCustomText(u'w', 4, wide.c_str());
     WriteCustomText(u'p', 4, u"pilcrow \u00B6 here");
     WriteCustomText(u'r', 4, u"&#65;");
+    WriteCustomText(u'c', 4, u"one\r\ntwo");
     ASSERT_TRUE(SaveDirectionToFile(12, PathOf("ne.kbd").c_str()));
     ASSERT_EQ(LoadFileIntoDirection(4, PathOf("ne.kbd").c_str()), LoadResult::Loaded);
     EXPECT_EQ(TextOf(u'w', 4), wide);
     EXPECT_EQ(TextOf(u'p', 4), u"pilcrow \r here");
     EXPECT_EQ(TextOf(u'r', 4), u"A");
+    EXPECT_EQ(TextOf(u'c', 4), u"one\rtwo") << "a stored CR LF is one line break";
 }
 
 TEST_F(KeyboardFileTest, AFileThatCannotBeOpenedChangesNothing) {
@@ -215,11 +269,28 @@ TEST_F(KeyboardFileTest, AFileThatIsNoTextIsRefusedBeforeTheDirectionIsReset) {
 
     EXPECT_EQ(Tapora("slides import 3 '" + documents_ + "/wide.kbd'"), 2);
     EXPECT_EQ(err_, "tapora slides import: \"" + documents_ + "/wide.kbd\" is UTF-16 text; save it as UTF-8; nothing was changed\n");
+    WriteFile("late.kbd", std::string(70000, '\n') + "a\tcut" + std::string(1, '\0') + "off\n");
+    EXPECT_EQ(LoadFileIntoDirection(3, PathOf("late.kbd").c_str(), &load), LoadResult::FileNotOpened);
+    EXPECT_EQ(load.status, TextFileStatus::NotText) << "a NUL byte far past the first block";
+    EXPECT_EQ(TextOf(u'a', 3), u"kept");
+
     WriteFile("long.kbd", "a\t" + std::string(LongestLineBytes + 1, 'x') + "\nb\tshort\n");
     EXPECT_EQ(Tapora("slides import 3 '" + documents_ + "/long.kbd'"), 1);
     EXPECT_EQ(err_, "tapora slides import: lines skipped as longer than 65536 bytes: 1\n");
     EXPECT_EQ(TextOf(u'a', 3), u"a");
     EXPECT_EQ(TextOf(u'b', 3), u"short");
+    WriteFile("stray.kbd", "a\tcaf\xC3\xA9\nb\tcaf\xE9\nc\tok\n");
+    EXPECT_EQ(Tapora("slides import 3 '" + documents_ + "/stray.kbd'"), 1);
+    EXPECT_EQ(err_, "tapora slides import: " + documents_ + "/stray.kbd:2: skipped: the line is not valid UTF-8\n");
+    EXPECT_EQ(TextOf(u'a', 3), u"caf\u00E9");
+    EXPECT_EQ(TextOf(u'b', 3), u"b");
+    EXPECT_EQ(Tapora("slides import --encoding codepage 3 '" + documents_ + "/stray.kbd'"), 0) << err_;
+    EXPECT_EQ(TextOf(u'a', 3), u"caf\u00C3\u00A9");
+    EXPECT_EQ(TextOf(u'b', 3), u"caf\u00E9");
+    EXPECT_EQ(Tapora("slides import 3 --encoding=utf-8 '" + documents_ + "/stray.kbd'"), 1);
+    EXPECT_EQ(TextOf(u'a', 3), u"caf\u00E9");
+    EXPECT_EQ(Tapora("slides import --encoding latin1 3 '" + documents_ + "/stray.kbd'"), 2);
+    EXPECT_NE(err_.find("--encoding takes utf-8 or codepage"), std::string::npos) << err_;
 }
 
 TEST_F(KeyboardFileTest, ASaveThatCannotBeWrittenFailsAndKeepsTheOldFile) {

@@ -37,13 +37,16 @@ struct DialogRun {
 
 // Records what the editor shows and answers what it asks: message boxes take
 // the queued answers (else their default), file dialogs the queued paths
-// (nullopt: cancelled), entry dialogs the queued submissions, tried in turn
-// until one is accepted (none: cancelled).
+// (nullopt: cancelled) and the open dialog the format and encoding set here,
+// entry dialogs the queued submissions, tried in turn until one is accepted
+// (none: cancelled).
 class RecordingView final : public EditorView {
 public:
     std::vector<Shown> messages;
     std::deque<int> answers;
     std::deque<std::optional<std::u16string>> files;
+    GlossaryFormat openFormat = GlossaryFormat::ByName;  // what the open dialog's choices give
+    TextEncoding openEncoding = TextEncoding::ByContent;
     std::vector<std::u16string> fileDialogStarts;
     std::deque<std::vector<Submission>> entryScripts;
     std::vector<DialogRun> dialogs;
@@ -60,8 +63,10 @@ public:
         answers.pop_front();
         return answer;
     }
-    bool ChooseFileToOpen(const std::u16string& folder, std::u16string& path) override {
-        return Choose(folder, path);
+    bool ChooseFileToOpen(const std::u16string& folder, OpenChoice& choice) override {
+        choice.format = openFormat;
+        choice.encoding = openEncoding;
+        return Choose(folder, choice.path);
     }
     bool ChooseFileToSave(const std::u16string& proposed, std::u16string& path) override {
         return Choose(proposed, path);
@@ -603,19 +608,37 @@ TEST_F(EditorTest, ASaveAsThatCannotBeWrittenSaysSoAndLeavesTheGlossaryUnsaved) 
     EXPECT_EQ(FileName(), PathOf("current.glo"));
 }
 
-TEST_F(EditorTest, OpenReadsOtherExpandersFilesAndRefusesWhatIsNoText) {
+// The file is read as its name says (any name but .csv, .yml and .yaml is a
+// glossary file) in the encoding its bytes show, unless the open dialog's
+// choices name a format or an encoding.
+TEST_F(EditorTest, OpenReadsFilesByTheirNameOrAsChosen) {
     const struct {
         const char* label;
         const char* name;
         std::string bytes;
+        GlossaryFormat format;
+        TextEncoding encoding;
         std::vector<std::pair<std::u16string, std::u16string>> entries;  // empty: refused, the glossary kept
     } cases[] = {
         {"a CSV file with a marked trigger and a quoted expansion over two lines", "snips.csv",
-         "abbreviation,expansion\n;sig,\"Best,\nMe\"\n", {{u"sig", u"Best,\rMe"}}},
+         "abbreviation,expansion\n;sig,\"Best,\nMe\"\n", GlossaryFormat::ByName, TextEncoding::ByContent,
+         {{u"sig", u"Best,\rMe"}}},
         {"an espanso file", "base.yml", "matches:\n  - trigger: \":brb\"\n    replace: be right back\n",
-         {{u"brb", u"be right back"}}},
-        {"glossary lines in UTF-8 without a header", "mine.glo", "caf\tcaf\xC3\xA9\n", {{u"caf", u"caf\u00E9"}}},
-        {"a UTF-16 file is refused and the glossary kept", "wide.glo", std::string("\xFF\xFE" "a\0\t\0b\0", 8), {}},
+         GlossaryFormat::ByName, TextEncoding::ByContent, {{u"brb", u"be right back"}}},
+        {"glossary lines in UTF-8 without a header", "mine.glo", "caf\tcaf\xC3\xA9\n", GlossaryFormat::ByName,
+         TextEncoding::ByContent, {{u"caf", u"caf\u00E9"}}},
+        {"a glossary file of another name, with spaces", "list.txt", "brb be right back\n", GlossaryFormat::ByName,
+         TextEncoding::ByContent, {{u"brb", u"be right back"}}},
+        {"CSV chosen for a file named .glo", "list.glo", "brb,be right back\n", GlossaryFormat::Csv,
+         TextEncoding::ByContent, {{u"brb", u"be right back"}}},
+        {"windows-1252 that is valid UTF-8 too", "sig.glo", "sig\tJOS\xC9\xB6Madrid\n", GlossaryFormat::ByName,
+         TextEncoding::ByContent, {{u"sig", u"JOS\u00C9\rMadrid"}}},
+        {"UTF-8 chosen for it", "sig.glo", "sig\tJOS\xC9\xB6Madrid\n", GlossaryFormat::ByName, TextEncoding::Utf8,
+         {{u"sig", u"JOS\u0276Madrid"}}},
+        {"the code page chosen for UTF-8", "caf.glo", "caf\tcaf\xC3\xA9\n", GlossaryFormat::ByName,
+         TextEncoding::CodePage, {{u"caf", u"caf\u00C3\u00A9"}}},
+        {"a UTF-16 file is refused and the glossary kept", "wide.glo", std::string("\xFF\xFE" "a\0\t\0b\0", 8),
+         GlossaryFormat::ByName, TextEncoding::ByContent, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -623,6 +646,8 @@ TEST_F(EditorTest, OpenReadsOtherExpandersFilesAndRefusesWhatIsNoText) {
         Seed({{u"old", u"entry"}});
         WriteFile(c.name, c.bytes);
         view_.files = {PathOf(c.name)};
+        view_.openFormat = c.format;
+        view_.openEncoding = c.encoding;
         RunEditorCommand(OpenGlossaryCommand);
         std::vector<std::pair<std::u16string, std::u16string>> stored;
         for (const StoredEntry& e : StoreEntries()) stored.push_back({e.shortForm, e.expansion});
@@ -634,6 +659,7 @@ TEST_F(EditorTest, OpenReadsOtherExpandersFilesAndRefusesWhatIsNoText) {
             EXPECT_EQ(stored, c.entries);
             ExpectListMirrorsStore();
         }
+        view_.messages.clear();
         DeleteAllEntries();
     }
 }

@@ -76,7 +76,7 @@ TEST_F(GlossaryFileTest, ImportTakesEveryLineOfEntryForm) {
               "\n[end]\n"
               "late\tentry");
     std::vector<int> reported;
-    const GlossaryImport result = ImportGlossaryFile(PathOf("edges.glo").c_str(), GlossaryFormat::Detect, false,
+    const GlossaryImport result = ImportGlossaryFile(PathOf("edges.glo").c_str(), GlossaryFormat::ByName, false,
                                                      [&](const SkippedEntry& e) { reported.push_back(e.line); });
     ASSERT_EQ(result.status, ImportStatus::Imported);
     EXPECT_EQ(reported, (std::vector<int>{13, 14, 15, 16, 21})) << "frame lines and empty ones are no skipped entries";
@@ -157,6 +157,8 @@ TEST_F(GlossaryFileTest, EntriesComeBackWholeWhateverTheCodePageLacks) {
         {"what it lacks below 256 is a reference", "windows-1250", {u"ni\u00F1o", u"\u00F1"}, "ni&#241;o\t&#241;",
          {u"ni\u00F1o", u"\u00F1"}},
         {"a stored line feed", nullptr, {u"lf", u"a\nb"}, "lf\ta\xB6" "b", {u"lf", u"a\rb"}},
+        {"a stored carriage return and line feed, one line break", nullptr, {u"crlf", u"a\r\nb\n\rc"},
+         "crlf\ta\xB6" "b\xB6\xB6" "c", {u"crlf", u"a\rb\r\rc"}},
         {"bytes that would read as UTF-8 are kept apart", nullptr, {u"ae", u"\u00C3\u00A9"}, "ae\t\xC3&#169;",
          {u"ae", u"\u00C3\u00A9"}},
     };
@@ -173,7 +175,10 @@ TEST_F(GlossaryFileTest, EntriesComeBackWholeWhateverTheCodePageLacks) {
     }
 }
 
-TEST_F(GlossaryFileTest, AUtf8FileIsReadAsUtf8AndAnyOtherInTheCodePage) {
+// The encoding that reads a file as it was written: the code page wherever a
+// file is valid both ways, UTF-8 where the bytes read far better so, a few
+// stray bytes skipped and named; or the one named.
+TEST_F(GlossaryFileTest, EachFileIsDecodedAsItWasWritten) {
     const std::string asciiBlock = [] {
         std::string lines;
         while (lines.size() < 70000) lines += "pad\tplain ascii text to fill the first block\n";
@@ -182,35 +187,90 @@ TEST_F(GlossaryFileTest, AUtf8FileIsReadAsUtf8AndAnyOtherInTheCodePage) {
     const struct {
         const char* label;
         std::string bytes;
+        TextEncoding named;
+        TextEncoding decoded;
         std::vector<Entry> entries;
+        std::vector<int> skipped;  // lines
     } cases[] = {
-        {"UTF-8 with multi-byte sequences", "[Glossary TaporaGlossary]\n\ncafe\tcaf\xC3\xA9 \xE2\x82\xAC\xC2\xB6x\n",
-         {{u"cafe", u"caf\u00E9 \u20AC\rx"}}},
-        {"a UTF-8 byte-order mark, then ASCII", "\xEF\xBB\xBF" "brb\tbe right back\n", {{u"brb", u"be right back"}}},
-        {"a UTF-8 short form", "\xC3\x89t\xC3\xA9\tsummer\n", {{u"\u00E9t\u00E9", u"summer"}}},
-        {"windows-1252", "cafe\tcaf\xE9\xB6x\n", {{u"cafe", u"caf\u00E9\rx"}}},
-        {"bytes that break UTF-8 make it the code page", "a\t\xC3\xA9\nb\t\xE9\n", {{u"a", u"\u00C3\u00A9"}, {u"b", u"\u00E9"}}},
-        {"UTF-8 seen only after the first block", asciiBlock + "z\t\xC3\xA9\n", {}},
+        {"windows-1252 valid as UTF-8: a capital before the pilcrow",
+         "sig\tBest regards, JOS\xC9\xB6Madrid\n", TextEncoding::ByContent, TextEncoding::CodePage,
+         {{u"sig", u"Best regards, JOS\u00C9\rMadrid"}}, {}},
+        {"windows-1252 valid as UTF-8: \xC3\x84 and \xC3\x9F before pilcrows, \xC3\xA9 before two",
+         "a\t\xC4\xB6x\nb\tGru\xDF\xB6" "Anna\nc\tcaf\xE9\xB6\xB6y\n", TextEncoding::ByContent, TextEncoding::CodePage,
+         {{u"a", u"\u00C4\rx"}, {u"b", u"Gru\u00DF\rAnna"}, {u"c", u"caf\u00E9\r\ry"}}, {}},
+        {"windows-1252 that breaks UTF-8", "cafe\tcaf\xE9\xB6x\n", TextEncoding::ByContent, TextEncoding::CodePage,
+         {{u"cafe", u"caf\u00E9\rx"}}, {}},
+        {"UTF-8, its own pilcrow a line break", "cafe\tcaf\xC3\xA9 \xE2\x82\xAC\xC2\xB6sch\xC3\xB6n\n",
+         TextEncoding::ByContent, TextEncoding::Utf8, {{u"cafe", u"caf\u00E9 \u20AC\rsch\u00F6n"}}, {}},
+        {"UTF-8 Cyrillic, one letter with the pilcrow's byte", "zh\t\xD0\xB6\xD1\x83\xD0\xBA\n", TextEncoding::ByContent,
+         TextEncoding::Utf8, {{u"zh", u"\u0436\u0443\u043A"}}, {}},
+        {"UTF-8 with stray bytes: their lines are named", "a\tcaf\xC3\xA9\nb\t\xE9t\xE9\nc\tok\nd\tx\xB6y\n",
+         TextEncoding::ByContent, TextEncoding::Utf8, {{u"a", u"caf\u00E9"}, {u"c", u"ok"}}, {2, 4}},
+        {"a UTF-8 short form", "\xC3\x89t\xC3\xA9\tsummer\n", TextEncoding::ByContent, TextEncoding::Utf8,
+         {{u"\u00E9t\u00E9", u"summer"}}, {}},
+        {"a UTF-8 byte-order mark, then ASCII", "\xEF\xBB\xBF" "brb\tbe right back\n", TextEncoding::ByContent,
+         TextEncoding::Utf8, {{u"brb", u"be right back"}}, {}},
+        {"a UTF-8 byte-order mark over what the code page would read", "\xEF\xBB\xBF" "a\t\xC9\xB6\n",
+         TextEncoding::ByContent, TextEncoding::Utf8, {{u"a", u"\u0276"}}, {}},
+        {"UTF-8 seen only after the first block", asciiBlock + "z\t\xC3\xA9\n", TextEncoding::ByContent,
+         TextEncoding::Utf8, {}, {}},
+        {"UTF-8 named for what reads in the code page", "sig\tJOS\xC9\xB6M\n", TextEncoding::Utf8, TextEncoding::Utf8,
+         {{u"sig", u"JOS\u0276M"}}, {}},
+        {"UTF-8 named for code-page bytes: their lines are named", "a\tcaf\xE9\nb\tok\n", TextEncoding::Utf8,
+         TextEncoding::Utf8, {{u"b", u"ok"}}, {1}},
+        {"the code page named for UTF-8", "cafe\tcaf\xC3\xA9\n", TextEncoding::CodePage, TextEncoding::CodePage,
+         {{u"cafe", u"caf\u00C3\u00A9"}}, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
         WriteFile("encoded.glo", c.bytes);
-        ASSERT_EQ(ReplaceGlossary(PathOf("encoded.glo").c_str()), ImportResult::Imported);
-        std::vector<Entry> entries = AllEntries();
+        std::vector<int> skipped;
+        const GlossaryImport result = ImportGlossaryFile(
+            PathOf("encoded.glo").c_str(), GlossaryFormat::ByName, true,
+            [&](const SkippedEntry& e) {
+                skipped.push_back(e.line);
+                EXPECT_NE(e.reason.find("is not valid UTF-8"), std::string::npos) << e.reason;
+            },
+            c.named);
+        ASSERT_EQ(result.status, ImportStatus::Imported) << result.why;
+        EXPECT_EQ(result.encoding, c.decoded);
+        const std::vector<Entry> entries = AllEntries();
         if (c.entries.empty()) {
             ASSERT_FALSE(entries.empty());
             EXPECT_EQ(entries.back(), (Entry{u"z", u"\u00E9"}));
         } else {
             EXPECT_EQ(entries, c.entries);
         }
+        EXPECT_EQ(skipped, c.skipped);
     }
+}
+
+// Files as the previous release wrote them, byte for byte: every one of them
+// is valid UTF-8 as well, and reads back as written.
+TEST_F(GlossaryFileTest, AFileOfThePreviousReleaseReadsBackAsWritten) {
+    WriteFile("previous.glo",
+              "[Glossary TaporaGlossary]\n\n[Phrases]\n\n"
+              "eur\t5 &#8364;\n"
+              "gruss\tGru\xDF\xB6" "Anna\n"
+              "sig\tBest regards, JOS\xC9\xB6Madrid\n"
+              "\n[end]\n");
+    ASSERT_EQ(ReplaceGlossary(PathOf("previous.glo").c_str()), ImportResult::Imported);
+    const std::vector<Entry> written = {
+        {u"eur", u"5 \u20AC"},
+        {u"gruss", u"Gru\u00DF\rAnna"},
+        {u"sig", u"Best regards, JOS\u00C9\rMadrid"},
+    };
+    EXPECT_EQ(AllEntries(), written);
+    ASSERT_TRUE(ExportGlossary(PathOf("again.glo").c_str()));
+    ASSERT_EQ(ReplaceGlossary(PathOf("again.glo").c_str()), ImportResult::Imported);
+    EXPECT_EQ(AllEntries(), written);
 }
 
 TEST_F(GlossaryFileTest, ALineTooLongForAnyEntryIsPassedOverAndNamed) {
     const std::string huge(3 * LongestLineBytes, 'x');
     WriteFile("long.glo", "one\t1\nbig\t" + huge + "\ntwo\t2\nlast\t" + huge);
     std::vector<SkippedEntry> skipped;
-    const GlossaryImport result = ImportGlossaryFile(PathOf("long.glo").c_str(), GlossaryFormat::Detect, false,
+    const GlossaryImport result = ImportGlossaryFile(PathOf("long.glo").c_str(), GlossaryFormat::ByName, false,
                                                    [&](const SkippedEntry& e) { skipped.push_back(e); });
     EXPECT_EQ(AllEntries(), (std::vector<Entry>{{u"one", u"1"}, {u"two", u"2"}}));
     ASSERT_EQ(skipped.size(), 2u);
@@ -231,11 +291,13 @@ TEST_F(GlossaryFileTest, AFileThatIsNoTextIsRefusedBeforeTheGlossaryChanges) {
         {"UTF-16 big-endian", std::string("\xFE\xFF\0b\0r\0b\0\t\0x\0\n", 14), "UTF-16"},
         {"UTF-32", std::string("\xFF\xFE\0\0b\0\0\0", 8), "UTF-32"},
         {"NUL bytes in the first block", std::string("abc\tdef\n\0\0\0\0", 12), "NUL"},
+        {"a NUL byte far past the first block",
+         std::string(70000, '\n') + "cut\tbefore" + std::string(1, '\0') + "after\n", "NUL"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
         WriteFile("binary.glo", c.bytes);
-        const GlossaryImport result = ImportGlossaryFile(PathOf("binary.glo").c_str(), GlossaryFormat::Detect, true);
+        const GlossaryImport result = ImportGlossaryFile(PathOf("binary.glo").c_str(), GlossaryFormat::ByName, true);
         EXPECT_EQ(result.status, ImportStatus::NotText);
         EXPECT_NE(result.why.find(c.why), std::string::npos) << result.why;
         EXPECT_EQ(ReplaceGlossary(PathOf("binary.glo").c_str()), ImportResult::FileNotOpened);

@@ -21,7 +21,7 @@ class GlossaryImportTest : public GlossaryTest {
 protected:
     // Imports `bytes` as the file `name` into an empty glossary.
     GlossaryImport Import(const std::string& name, const std::string& bytes,
-                        GlossaryFormat format = GlossaryFormat::Detect) {
+                        GlossaryFormat format = GlossaryFormat::ByName) {
         DeleteAllEntries();
         skipped_.clear();
         WriteFile(name, bytes);
@@ -169,7 +169,7 @@ TEST_F(GlossaryImportTest, EspansoMatches) {
     }
 }
 
-// Whatever cannot be read as the format it names or shows is refused as a
+// Whatever cannot be read as the format it is read as is refused as a
 // whole, and the glossary is as it was.
 TEST_F(GlossaryImportTest, FilesThatAreNoneOfTheFormatsAreRefused) {
     const struct {
@@ -177,58 +177,76 @@ TEST_F(GlossaryImportTest, FilesThatAreNoneOfTheFormatsAreRefused) {
         const char* name;
         std::string bytes;
         GlossaryFormat format;
+        TextEncoding encoding;
         ImportStatus status;
         const char* why;
     } cases[] = {
-        {"YAML that does not parse", "bad.yaml", "matches:\n  - trigger: [unclosed\n", GlossaryFormat::Detect,
-         ImportStatus::Unreadable, "is no YAML (line 3)"},
+        {"YAML that does not parse", "bad.yaml", "matches:\n  - trigger: [unclosed\n", GlossaryFormat::ByName,
+         TextEncoding::ByContent, ImportStatus::Unreadable, "is no YAML (line 3)"},
         {"YAML nested without end", "deep.yml", "matches: " + std::string(100000, '[') + std::string(100000, ']'),
-         GlossaryFormat::Detect, ImportStatus::Unreadable, "nest too deep"},
-        {"YAML without a matches list", "config.yml", "toggle_key: ALT\n", GlossaryFormat::Detect,
-         ImportStatus::Unreadable, "no \"matches\" list"},
+         GlossaryFormat::ByName, TextEncoding::ByContent, ImportStatus::Unreadable, "nest too deep"},
+        {"YAML without a matches list", "config.yml", "toggle_key: ALT\n", GlossaryFormat::ByName,
+         TextEncoding::ByContent, ImportStatus::Unreadable, "no \"matches\" list"},
         {"a match file that is no UTF-8", "cp.yml", "matches:\n  - trigger: caf\n    replace: caf\xE9\n",
-         GlossaryFormat::Detect, ImportStatus::Unreadable, "not UTF-8"},
+         GlossaryFormat::ByName, TextEncoding::ByContent, ImportStatus::Unreadable, "not UTF-8"},
+        {"a match file to be read in the code page", "cp.yml", "matches: []\n", GlossaryFormat::ByName,
+         TextEncoding::CodePage, ImportStatus::Unreadable, "always UTF-8"},
         {"a file forced to be what it is not", "words.glo", "[Glossary TaporaGlossary]\n", GlossaryFormat::Espanso,
-         ImportStatus::Unreadable, "no \"matches\" list"},
-        {"a name and content that tell nothing", "notes.txt", "just some words\nand more\n", GlossaryFormat::Detect,
-         ImportStatus::UnknownFormat, "name its format"},
-        {"an empty file of unknown name", "empty", "", GlossaryFormat::Detect, ImportStatus::UnknownFormat, ""},
+         TextEncoding::ByContent, ImportStatus::Unreadable, "no \"matches\" list"},
     };
     AddEntry(u"kept", u"as it was");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
         WriteFile(c.name, c.bytes);
-        const GlossaryImport result = ImportGlossaryFile(PathOf(c.name).c_str(), c.format, true);
+        const GlossaryImport result = ImportGlossaryFile(PathOf(c.name).c_str(), c.format, true, {}, c.encoding);
         EXPECT_EQ(result.status, c.status);
         EXPECT_NE(result.why.find(c.why), std::string::npos) << result.why;
         EXPECT_EQ(AllEntries(), (std::vector<Entry>{{u"kept", u"as it was"}}));
     }
 }
 
-TEST_F(GlossaryImportTest, TheFormatComesFromTheNameThenTheContentUnlessNamed) {
+// The name tells the format, never the content: any name but .csv, .yml and
+// .yaml is an exchange file, whatever its first lines look like.
+TEST_F(GlossaryImportTest, TheFormatComesFromTheNameUnlessNamed) {
     const struct {
         const char* label;
         const char* name;
         std::string bytes;
         GlossaryFormat format;
         GlossaryFormat readAs;
+        std::vector<Entry> entries;
     } cases[] = {
-        {"the extension, in any case", "LIST.CSV", "a,b\n", GlossaryFormat::Detect, GlossaryFormat::Csv},
-        {".yaml", "m.yaml", "matches: []\n", GlossaryFormat::Detect, GlossaryFormat::Espanso},
-        {"a glossary header", "mine", "[Glossary TaporaGlossary]\n\n[Phrases]\n\na\tb\n", GlossaryFormat::Detect,
-         GlossaryFormat::Glo},
-        {"a tab", "mine.txt", "a\tb, c\n", GlossaryFormat::Detect, GlossaryFormat::Glo},
-        {"a comma", "mine.txt", "\n a,b\n", GlossaryFormat::Detect, GlossaryFormat::Csv},
-        {"a matches key after others", "mine.txt", "global_vars: []\nmatches: []\n", GlossaryFormat::Detect,
-         GlossaryFormat::Espanso},
-        {"named over the extension", "list.glo", "a,b\n", GlossaryFormat::Csv, GlossaryFormat::Csv},
+        {"the extension, in any case", "LIST.CSV", "a,b\n", GlossaryFormat::ByName, GlossaryFormat::Csv, {{u"a", u"b"}}},
+        {".yaml", "m.yaml", "matches: []\n", GlossaryFormat::ByName, GlossaryFormat::Espanso, {}},
+        {".YML", "m.YML", "matches: []\n", GlossaryFormat::ByName, GlossaryFormat::Espanso, {}},
+        {"no extension", "mine", "[Glossary TaporaGlossary]\n\n[Phrases]\n\na\tb\n", GlossaryFormat::ByName,
+         GlossaryFormat::Glo, {{u"a", u"b"}}},
+        {"space separators in a .txt file", "brb.txt", "brb be right back\nty thank you\n", GlossaryFormat::ByName,
+         GlossaryFormat::Glo, {{u"brb", u"be right back"}, {u"ty", u"thank you"}}},
+        {"commas in a .txt file", "mine.txt", "a,b c\n", GlossaryFormat::ByName, GlossaryFormat::Glo, {}},
+        {"a matches key in a .txt file", "mine.txt", "matches: []\n", GlossaryFormat::ByName, GlossaryFormat::Glo, {}},
+        {"a name with .csv inside it", "list.csv.bak", "a b\n", GlossaryFormat::ByName, GlossaryFormat::Glo,
+         {{u"a", u"b"}}},
+        {"named over the extension", "list.glo", "a,b\n", GlossaryFormat::Csv, GlossaryFormat::Csv, {{u"a", u"b"}}},
+        {"an exchange file named for a .csv", "list.csv", "a b,c\n", GlossaryFormat::Glo, GlossaryFormat::Glo,
+         {{u"a", u"b,c"}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
         const GlossaryImport result = Import(c.name, c.bytes, c.format);
         EXPECT_EQ(result.status, ImportStatus::Imported) << result.why;
         EXPECT_EQ(result.format, c.readAs);
+        EXPECT_EQ(AllEntries(), c.entries);
     }
+}
+
+// A CSV file is decoded as every other: a record that does not decode is
+// skipped and named, never read in another encoding.
+TEST_F(GlossaryImportTest, ACsvRecordThatIsNoUtf8InAUtf8FileIsNamed) {
+    const GlossaryImport result = Import("list.csv", "cafe,caf\xC3\xA9\nbad,caf\xE9\n");
+    EXPECT_EQ(result.encoding, TextEncoding::Utf8);
+    EXPECT_EQ(AllEntries(), (std::vector<Entry>{{u"cafe", u"caf\u00E9"}}));
+    ExpectSkipped({{2, 0, "the record is not valid UTF-8"}});
 }
 
 // More entries than an import sorts at once: the file is stored in runs,
