@@ -1,10 +1,15 @@
 #include "platform/qt_surface.h"
 
+#include <QBuffer>
 #include <QImageReader>
 #include <QPainter>
+#include <QPixmap>
+#include <cerrno>
 #include <string>
 
 #include "platform/device_paths.h"
+#include "platform/file_system.h"
+#include "platform/text.h"
 
 bool QtSurface::DrawPicture(const WCHAR* basePath, int x, int y, int width, int height, int srcX, int srcY) {
     if (basePath == nullptr || width <= 0 || height <= 0) return false;
@@ -75,4 +80,14 @@ void QtSurface::Fill(const QRect& rect, const QColor& colour) {
 
 void QtSurface::Changed(const QRect& rect) {
     if (QWidget* widget = WindowWidget(owner_)) widget->update(rect);
+}
+
+bool SaveWidgetPicture(QWidget* widget, const std::string& path) {
+    QByteArray png;
+    QBuffer buffer(&png);
+    if (widget == nullptr || !buffer.open(QIODevice::WriteOnly) || !widget->grab().save(&buffer, "PNG")) {
+        errno = EINVAL;
+        return false;
+    }
+    return ReplaceFileContents(Utf8ToUtf16(path).c_str(), png.constData(), static_cast<std::size_t>(png.size()));
 }
