@@ -157,6 +157,10 @@ bool FinalTarget(const std::string& path, std::string& target) {
             return false;
         }
         const std::string next(named, static_cast<std::size_t>(size));
+        if (next.empty()) {
+            errno = ENOENT;
+            return false;
+        }
         target = next.front() == '/' ? next : FolderOf(target) + next;
     }
     errno = ELOOP;
@@ -212,7 +216,8 @@ void CatchFileSizeSignal() {
 }
 
 // The stream's writes, which keep the errno of the first one that failed:
-// the C library's stream keeps only that one did.
+// the C library's stream keeps only the fact that one did, and errno has
+// often changed by the time the stream is flushed.
 ssize_t WriteThrough(void* cookie, const char* bytes, std::size_t size) {
     ReplacementFile& file = *static_cast<ReplacementFile*>(cookie);
     std::size_t done = 0;

@@ -282,10 +282,9 @@ bool DeliverWindowMessage(const std::string& socketPath, const WindowMessageReco
     return DecodeWindowMessage(bytes, sizeof bytes, *reply) && reply->kind == ReplyRecord;
 }
 
-int PostToWindowSockets(const std::vector<std::string>& socketPaths, const WindowMessageRecord& record) {
+void PostToWindowSockets(const std::vector<std::string>& socketPaths, const WindowMessageRecord& record) {
     char bytes[WindowMessageRecordSize];
     EncodeWindowMessage(record, bytes);
-    int reached = 0;
     for (const std::string& socketPath : socketPaths) {
         sockaddr_un address{};
         if (socketPath.size() >= sizeof address.sun_path) continue;
@@ -295,13 +294,12 @@ int PostToWindowSockets(const std::vector<std::string>& socketPaths, const Windo
         // the owner's queue is full); it is never in progress.
         const int descriptor = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
         if (descriptor < 0) continue;
-        const bool posted = connect(descriptor, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
-                            PeerIsThisUser(descriptor) &&
-                            send(descriptor, bytes, sizeof bytes, MSG_NOSIGNAL) == static_cast<ssize_t>(sizeof bytes);
-        close(descriptor);  // the record is with the owner already
-        reached += posted ? 1 : 0;
+        if (connect(descriptor, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
+            PeerIsThisUser(descriptor)) {
+            send(descriptor, bytes, sizeof bytes, MSG_NOSIGNAL);
+        }
+        close(descriptor);  // what was sent is with the owner already
     }
-    return reached;
 }
 
 MessageListener* ListenForMessages(HWND window, const WCHAR* className, const WCHAR* title) {

@@ -79,8 +79,8 @@ bool DeliverWindowMessage(const std::string& socketPath, const WindowMessageReco
 // passed over (a stopped process or one that never accepts whose queue of
 // connections is full, a socket left by an ended one). So a broadcast costs
 // no more for owners that do not answer, and each owner gets posts in the
-// order they were made. The number of owners reached.
-int PostToWindowSockets(const std::vector<std::string>& socketPaths, const WindowMessageRecord& record);
+// order they were made.
+void PostToWindowSockets(const std::vector<std::string>& socketPaths, const WindowMessageRecord& record);
 
 // Owner's side: listens for `window` (null when the socket cannot be made or a
 // live window of another process already holds the name).
