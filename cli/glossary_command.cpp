@@ -10,6 +10,7 @@
 #include "glossary/glossary_file.h"
 #include "glossary/glossary_import.h"
 #include "glossary/glossary_store.h"
+#include "platform/file_system.h"
 #include "platform/text.h"
 #include "device/input-panel-host/trace_text.h"
 #include "keyboard/word_tracking.h"
@@ -127,7 +128,7 @@ int Open(char** argv) { return ReadIntoGlossary("open", argv[0], true); }
 int Export(char** argv) {
     std::u16string path;
     if (FileArgument(argv[0], path) && ExportGlossary(path.c_str())) return 0;
-    return Refuse("export", "cannot write \"" + std::string(argv[0]) + "\": " + std::strerror(errno) +
+    return Refuse("export", "cannot write \"" + std::string(argv[0]) + "\": " + FileErrorText(errno) +
                                 "; the file there is as it was");
 }
 

@@ -9,6 +9,7 @@
 #include "keyboard/custom_slides.h"
 #include "glossary/exchange_text.h"
 #include "customizer/keyboard_file.h"
+#include "platform/file_system.h"
 #include "platform/text.h"
 #include "device/input-panel-host/trace_text.h"
 #include "glossary/expansion_macros.h"
@@ -89,7 +90,7 @@ int Export(int code, char** argv) {
     std::u16string path;
     if (FileArgument(argv[0], path) && SaveDirectionToFile(code, path.c_str())) return 0;
     return ReportError(SlidesUsage, "export", 2, "cannot write \"%s\": %s; the file there is as it was", argv[0],
-                       std::strerror(errno));
+                       FileErrorText(errno).c_str());
 }
 
 // What --encoding names for import; ByContent when it is not given.

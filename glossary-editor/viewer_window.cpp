@@ -20,11 +20,13 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <memory>
 #include <string>
 
 #include "glossary-editor/glossary_editor.h"
+#include "platform/file_system.h"
 #include "platform/message_box.h"
 #include "platform/qt_surface.h"
 #include "platform/shell.h"
@@ -611,8 +613,10 @@ void ReloadViewerList(HWND window) {
     }
     ReloadEntryList();
     if (View.picturePath.empty()) return;
-    if (!WindowWidget(window)->grab().save(QString::fromStdString(View.picturePath), "PNG"))
-        std::fprintf(stderr, "TaporaViewer: cannot write %s\n", View.picturePath.c_str());
+    if (!SaveWidgetPicture(WindowWidget(window), View.picturePath)) {
+        std::fprintf(stderr, "TaporaViewer: cannot write %s: %s\n", View.picturePath.c_str(),
+                     FileErrorText(errno).c_str());
+    }
     View.picturePath.clear();
     PostMessageW(window, WM_CLOSE, 0, 0);
 }

@@ -1,12 +1,17 @@
 #include "platform/qt_surface.h"
 
+#include <QBuffer>
 #include <QGridLayout>
 #include <QImageReader>
 #include <QLabel>
 #include <QPainter>
+#include <QPixmap>
+#include <cerrno>
 #include <string>
 
 #include "platform/device_paths.h"
+#include "platform/file_system.h"
+#include "platform/text.h"
 
 bool QtSurface::DrawPicture(const WCHAR* basePath, int x, int y, int width, int height, int srcX, int srcY) {
     if (basePath == nullptr || width <= 0 || height <= 0) return false;
@@ -91,4 +96,14 @@ QComboBox* AddFileDialogChoice(QFileDialog& dialog, const QString& label, const 
     grid->addWidget(caption, row, 0);
     grid->addWidget(box, row, 1);
     return box;
+}
+
+bool SaveWidgetPicture(QWidget* widget, const std::string& path) {
+    QByteArray png;
+    QBuffer buffer(&png);
+    if (widget == nullptr || !buffer.open(QIODevice::WriteOnly) || !widget->grab().save(&buffer, "PNG")) {
+        errno = EINVAL;
+        return false;
+    }
+    return ReplaceFileContents(Utf8ToUtf16(path).c_str(), png.constData(), static_cast<std::size_t>(png.size()));
 }

@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QRect>
 #include <QWidget>
+#include <string>
 
 #include "platform/window.h"
 
@@ -40,6 +41,11 @@ private:
 // The widget of a window of this process (null for a proxy or a dead handle):
 // a Qt front end puts its own widgets into it.
 QWidget* WindowWidget(HWND window);
+
+// Saves a picture of `widget` as a PNG file at the Linux path `path`, replacing
+// the file as BeginReplacingFile does (file_system.h); false, with errno
+// telling why, when it cannot be written.
+bool SaveWidgetPicture(QWidget* widget, const std::string& path);
 
 // The size an overlapped window takes when it opens on the desktop: the
 // handheld's 480 x 640 pixels, less what the screen's free area lacks for it

@@ -282,6 +282,26 @@ bool DeliverWindowMessage(const std::string& socketPath, const WindowMessageReco
     return DecodeWindowMessage(bytes, sizeof bytes, *reply) && reply->kind == ReplyRecord;
 }
 
+void PostToWindowSockets(const std::vector<std::string>& socketPaths, const WindowMessageRecord& record) {
+    char bytes[WindowMessageRecordSize];
+    EncodeWindowMessage(record, bytes);
+    for (const std::string& socketPath : socketPaths) {
+        sockaddr_un address{};
+        if (socketPath.size() >= sizeof address.sun_path) continue;
+        address.sun_family = AF_UNIX;
+        std::memcpy(address.sun_path, socketPath.c_str(), socketPath.size() + 1);
+        // A local connection is made at once or refused at once (EAGAIN when
+        // the owner's queue is full); it is never in progress.
+        const int descriptor = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        if (descriptor < 0) continue;
+        if (connect(descriptor, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
+            PeerIsThisUser(descriptor)) {
+            send(descriptor, bytes, sizeof bytes, MSG_NOSIGNAL);
+        }
+        close(descriptor);  // what was sent is with the owner already
+    }
+}
+
 MessageListener* ListenForMessages(HWND window, const WCHAR* className, const WCHAR* title) {
     const std::string socketPath = WindowSocketPath(className, title);
     if (socketPath.empty()) return nullptr;

@@ -74,6 +74,14 @@ bool ReachWindowSocket(const std::string& socketPath);
 bool DeliverWindowMessage(const std::string& socketPath, const WindowMessageRecord& request,
                           WindowMessageRecord* reply, int timeoutMs);
 
+// Posts `record` to the owner of each socket without waiting for any: each
+// connection is made and the record handed over at once, or the owner is
+// passed over (a stopped process or one that never accepts whose queue of
+// connections is full, a socket left by an ended one). So a broadcast costs
+// no more for owners that do not answer, and each owner gets posts in the
+// order they were made.
+void PostToWindowSockets(const std::vector<std::string>& socketPaths, const WindowMessageRecord& record);
+
 // Owner's side: listens for `window` (null when the socket cannot be made or a
 // live window of another process already holds the name).
 struct MessageListener;

@@ -736,7 +736,8 @@ bool IsOwnSocket(const std::vector<std::string>& own, const std::string& socketP
 
 // Posts to every top-level window: this process's own, then those that listen
 // for other processes (a process's own sockets are left out: its windows got
-// the message already).
+// the message already). Nothing here waits for another process, so an owner
+// that is stopped or never accepts delays no panel change.
 BOOL Broadcast(UINT message, WPARAM wParam, LPARAM lParam) {
     const std::vector<std::string> own = OwnSocketPaths();
     for (Window* window : std::vector<Window*>(Windows)) {
@@ -744,10 +745,11 @@ BOOL Broadcast(UINT message, WPARAM wParam, LPARAM lParam) {
         PostMessageW(window, message, wParam, lParam);
     }
     if (!CanCrossProcesses(message, lParam)) return TRUE;
-    for (const std::string& socketPath : FindWindowSockets(nullptr, nullptr)) {
-        if (IsOwnSocket(own, socketPath) || !ReachWindowSocket(socketPath)) continue;
-        PostMessageW(Proxy(socketPath, TargetWindow), message, wParam, lParam);
-    }
+    std::vector<std::string> others = FindWindowSockets(nullptr, nullptr);
+    std::erase_if(others, [&own](const std::string& socketPath) { return IsOwnSocket(own, socketPath); });
+    const WindowMessageRecord post = {WindowMessageMagic, WindowMessageVersion, PostRecord, TargetWindow,
+                                      message,            wParam,               lParam,     0};
+    PostToWindowSockets(others, post);
     return TRUE;
 }
 

@@ -5,8 +5,6 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
-#include <QImage>
-#include <QPixmap>
 #include <QSocketNotifier>
 #include <QWidget>
 #include <cerrno>
@@ -18,6 +16,7 @@
 
 #include "device/input-panel-host/host_script.h"
 #include "device/input-panel-host/host_session.h"
+#include "platform/file_system.h"
 #include "platform/message_box.h"
 #include "settings/parameters.h"
 #include "platform/popup_menu.h"
@@ -165,8 +164,7 @@ bool SaveScreenshot(const std::string& file) {
     if (!LinuxFileArgument(file, path)) return false;
     UpdateWindow(InputPanelWindow());
     UpdateWindow(KeyboardWindow());
-    QWidget* panel = WindowWidget(InputPanelWindow());
-    return panel != nullptr && panel->grab().toImage().save(QString::fromStdString(path), "PNG");
+    return SaveWidgetPicture(WindowWidget(InputPanelWindow()), path);
 }
 
 // Runs one command; false with the reason when it cannot be carried out.
@@ -208,7 +206,7 @@ bool RunCommand(const ScriptCommand& command, std::string& error) {
             break;
         case ScreenshotCommand:
             if (!SaveScreenshot(command.path)) {
-                error = "cannot write the screenshot \"" + command.path + "\"";
+                error = "cannot write the screenshot \"" + command.path + "\": " + FileErrorText(errno);
                 return false;
             }
             break;

@@ -4,7 +4,11 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -213,14 +217,73 @@ TEST_F(GlossaryCommandTest, ExportThatCannotBeWrittenFailsAndKeepsTheOldFile) {
     ASSERT_EQ(Tapora("glossary import '" + file + "'"), 0) << err_;
     const std::string old = "[Glossary TaporaGlossary]\n\n[Phrases]\n\nold\tfile\n\n[end]\n";
     WriteFile("old.glo", old);
-    EXPECT_EQ(RunCommand("trap '' XFSZ; ulimit -f 80; exec '" + TaporaCommand() + "' glossary export '" + documents_ +
-                             "/old.glo'",
-                         "", out_, err_),
-              2);
-    EXPECT_NE(err_.find("cannot write \"" + documents_ + "/old.glo\": File too large"), std::string::npos) << err_;
-    EXPECT_EQ(ReadFile("old.glo"), old);
+    // Whether the shell has set the limit's signal aside or not, the export
+    // names the cause and leaves no new file behind.
+    for (const char* shell : {"trap '' XFSZ; ulimit -f 80; exec", "bash -c 'ulimit -f 40; exec \"$0\" \"$@\"'"}) {
+        SCOPED_TRACE(shell);
+        EXPECT_EQ(RunCommand(std::string(shell) + " '" + TaporaCommand() + "' glossary export '" + documents_ + "/old.glo'",
+                             "", out_, err_),
+                  2);
+        EXPECT_NE(err_.find("cannot write \"" + documents_ + "/old.glo\": File too large (file size limit exceeded)"),
+                  std::string::npos)
+            << err_;
+        EXPECT_EQ(ReadFile("old.glo"), old);
+        for (const auto& entry : std::filesystem::directory_iterator(documents_))
+            EXPECT_FALSE(entry.path().filename().string().starts_with(".old.glo.")) << entry.path();
+    }
     EXPECT_EQ(Tapora("glossary export /dev/full"), 2);
     EXPECT_NE(err_.find("No space left on device"), std::string::npos) << err_;
+}
+
+// No export writes a store of the device root, whatever name, link or hard
+// link leads to it: each is refused with the reason, and the stores work on.
+TEST_F(GlossaryCommandTest, ExportsNeverWriteTheDeviceStores) {
+    ASSERT_EQ(Tapora("glossary add brb 'be right back'"), 0) << err_;
+    ASSERT_EQ(Tapora("slides set 0 a north"), 0) << err_;
+    std::filesystem::create_symlink(root_ + "/registry.sqlite3", documents_ + "/settings.kbd");
+    std::filesystem::create_hard_link(root_ + "/objectstore.sqlite3", documents_ + "/copy.glo");
+    const std::string targets[] = {root_ + "/registry.sqlite3",     root_ + "/objectstore.sqlite3",
+                                   root_ + "/objectstore.sqlite3-wal", root_ + "/inputpanel.sqlite3",
+                                   documents_ + "/settings.kbd",     documents_ + "/copy.glo"};
+    for (const std::string& target : targets) {
+        for (const std::string& command : {"glossary export '" + target + "'", "slides export 0 '" + target + "'"}) {
+            SCOPED_TRACE(command);
+            EXPECT_EQ(Tapora(command), 2);
+            EXPECT_NE(err_.find("cannot write \"" + target + "\": it is one of the device's own stores; the file there is as it was"),
+                      std::string::npos)
+                << err_;
+        }
+        EXPECT_EQ(RunCommand("'" + TaporaCommand() + "' replay", "screenshot " + target + "\n", out_, err_), 2);
+        EXPECT_NE(err_.find("it is one of the device's own stores"), std::string::npos) << err_;
+    }
+    EXPECT_TRUE(std::filesystem::is_symlink(documents_ + "/settings.kbd"));
+    EXPECT_EQ(List(), "brb\tbe right back\n");
+    ASSERT_EQ(Tapora("slides list 0"), 0) << err_;
+    EXPECT_TRUE(out_.starts_with("a\tnorth\n")) << out_;
+}
+
+// An export through a link writes the file the link names and the link
+// stays; what an export killed before it left beside that file goes.
+TEST_F(GlossaryCommandTest, AnExportThroughALinkWritesTheLinkedFileAndClearsWhatAKilledOneLeft) {
+    ASSERT_EQ(Tapora("glossary add brb 'be right back'"), 0) << err_;
+    const std::string folder = documents_ + "/kept";
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder + "/mine.glo") << "old";
+    std::filesystem::create_symlink("kept/mine.glo", documents_ + "/mine.glo");
+    const pid_t killed = fork();
+    if (killed == 0) _exit(0);
+    ASSERT_GT(killed, 0);
+    waitpid(killed, nullptr, 0);
+    const std::string left = folder + "/.mine.glo." + std::to_string(killed) + "-1.new";
+    std::ofstream(left) << "[Glossary TaporaGlossary]\n";
+
+    ASSERT_EQ(Tapora("glossary export '" + documents_ + "/mine.glo'"), 0) << err_;
+    EXPECT_TRUE(std::filesystem::is_symlink(documents_ + "/mine.glo"));
+    std::ifstream in(folder + "/mine.glo", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}),
+              "[Glossary TaporaGlossary]\n\n[Phrases]\n\nbrb\tbe right back\n\n[end]\n");
+    EXPECT_FALSE(std::filesystem::exists(left));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()), 1);
 }
 
 TEST_F(GlossaryCommandTest, AnUnknownCodePageIsRefusedBeforeAnyFileIsTouched) {

@@ -105,7 +105,7 @@ TEST_F(HeadlessHostTest, BadLinesStopTheScriptNamingTheLine) {
          "line 1: \"-1\" is not a number from 0 to 2147483647 (decimal or 0x hex)"},
         {"a screenshot without a file name is refused", "screenshot\n", "line 1: screenshot needs a file name"},
         {"a screenshot that cannot be written stops the script", "screenshot " + root_ + "/no/such/folder/x.png\n",
-         "line 1: cannot write the screenshot \"" + root_ + "/no/such/folder/x.png\""},
+         "line 1: cannot write the screenshot \"" + root_ + "/no/such/folder/x.png\": No such file or directory"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

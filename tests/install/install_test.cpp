@@ -79,6 +79,25 @@ TEST_F(InstalledProductTest, InstallsEveryFileAndWorksFromThePrefixOnAFreshDevic
         }
     }
 
+    // Each installed program and library finds the platform libraries in the
+    // prefix's lib folder, from its own folder, and looks nowhere else.
+    const struct {
+        const char* path;
+        const char* runpath;
+    } runpaths[] = {
+        {"bin/tapora", "$ORIGIN/../lib"},
+        {"bin/TaporaViewer", "$ORIGIN/../lib"},
+        {"lib/libTaporaPlatformQt.so", "$ORIGIN"},
+        {"share/tapora/package/libTaporaInput.so", "$ORIGIN/../../../lib"},
+        {"share/tapora/package/TaporaViewer", "$ORIGIN/../../../lib"},
+    };
+    for (const auto& r : runpaths) {
+        ASSERT_EQ(RunCommand("readelf -d " + Quoted(Installed(r.path)), "", out_, err_), 0) << err_;
+        EXPECT_NE(out_.find(std::string("(RUNPATH)            Library runpath: [") + r.runpath + "]\n"),
+                  std::string::npos)
+            << r.path << ":\n" << out_;
+    }
+
     // Each menu entry starts an installed program by its full path.
     struct Entry {
         const char* file;

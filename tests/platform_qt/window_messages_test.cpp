@@ -1,6 +1,7 @@
 // Messages between processes: a real second process finds windows, posts and
 // sends to them; ill-formed records are dropped; the socket folder is private.
 #include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -84,6 +85,74 @@ TEST_F(CrossProcessTest, ABroadcastReachesEveryTopLevelWindowOnce) {
     const std::vector<Received> got = MessagesOf(owner_, WM_SETTINGCHANGE);
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(got.front().wParam, 224u);
+}
+
+// Fills the queue of connections of the socket at `socketPath`, which its
+// owner does not accept: a connection more is then refused at once. The
+// connections made are added to `held`.
+void FillConnectionQueue(const std::string& socketPath, std::vector<int>& held) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, socketPath.c_str(), sizeof address.sun_path - 1);
+    for (int i = 0; i < 10000; ++i) {
+        const int client = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        ASSERT_GE(client, 0);
+        if (connect(client, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+            EXPECT_EQ(errno, EAGAIN) << socketPath;
+            close(client);
+            return;
+        }
+        held.push_back(client);
+    }
+    ADD_FAILURE() << "the queue of " << socketPath << " never filled";
+}
+
+// Owners that take no connection (a process stopped with SIGSTOP, sockets
+// that listen and never accept) are passed over without a wait, and a live
+// owner gets every post in the order they were made. Waiting to connect to
+// each (a second apiece) would take the three broadcasts past a second many
+// times over.
+TEST_F(CrossProcessTest, ABroadcastWaitsForNoOwnerThatDoesNotAccept) {
+    QProcess stopped;
+    stopped.start(PEER_PATH, {"serve", "Recorder", "Stopped"});
+    ASSERT_TRUE(stopped.waitForStarted(5000));
+    std::vector<std::string> sockets;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&sockets] {
+            sockets = FindWindowSockets(u"Recorder", u"Stopped");
+            return !sockets.empty() && ReachWindowSocket(sockets.front());
+        },
+        5000));
+    ASSERT_EQ(kill(static_cast<pid_t>(stopped.processId()), SIGSTOP), 0);
+    std::vector<int> held;
+    FillConnectionQueue(sockets.front(), held);
+
+    std::vector<int> silent;
+    for (const char16_t* title : {u"Silent 1", u"Silent 2", u"Silent 3"}) {
+        const std::string path = WindowSocketPath(u"Recorder", title);
+        const int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+        ASSERT_EQ(bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0) << path;
+        ASSERT_EQ(listen(listener, 0), 0);
+        silent.push_back(listener);
+        FillConnectionQueue(path, held);
+    }
+
+    const PeerResult result = RunPeer({"broadcast", "-", "-", "0x001A", "300", "3"});
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_LT(std::stoll(result.output), 1000) << "milliseconds the broadcasts took";
+    ASSERT_TRUE(QTest::qWaitFor([this] { return MessagesOf(owner_, WM_SETTINGCHANGE).size() == 3; }, 5000));
+    std::vector<WPARAM> order;
+    for (const Received& received : MessagesOf(owner_, WM_SETTINGCHANGE)) order.push_back(received.wParam);
+    EXPECT_EQ(order, (std::vector<WPARAM>{300, 301, 302}));
+
+    for (const int descriptor : held) close(descriptor);
+    for (const int descriptor : silent) close(descriptor);
+    kill(static_cast<pid_t>(stopped.processId()), SIGCONT);
+    stopped.kill();
+    stopped.waitForFinished(5000);
 }
 
 TEST_F(CrossProcessTest, TheFirstChildIsReachedAndASendWaitsForItsResult) {

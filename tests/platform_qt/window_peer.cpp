@@ -3,12 +3,14 @@
 //   window_peer find CLASS TITLE
 //   window_peer foreground CLASS TITLE   (whether that window is the active one of the device)
 //   window_peer malformed CLASS TITLE   (ill-formed records, then a post of 0x8003)
-//   window_peer broadcast - - MESSAGE [WPARAM]   (a post to every top-level window)
+//   window_peer broadcast - - MESSAGE [WPARAM [COUNT]]   (COUNT posts to every top-level window,
+//                                    with WPARAM, WPARAM + 1, ...; prints the milliseconds they took)
 //   window_peer serve CLASS TITLE   (a window answering sends of 0x8005 with
 //                                    wParam * 1000 + lParam, until the process is ended)
 // Prints what it got; exits 0 on success, 1 when the window is not found, 2 when refused.
 #include <QApplication>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QLocalSocket>
 #include <cstdio>
 #include <cstdlib>
@@ -86,7 +88,13 @@ int main(int argc, char** argv) {
     if (command == "broadcast" && argc >= 5) {
         const UINT message = static_cast<UINT>(std::strtoul(argv[4], nullptr, 0));
         const WPARAM wParam = argc > 5 ? static_cast<WPARAM>(std::strtoull(argv[5], nullptr, 0)) : 0;
-        return PostMessageW(HWND_BROADCAST, message, wParam, 0) ? 0 : 2;
+        const int count = argc > 6 ? std::atoi(argv[6]) : 1;
+        QElapsedTimer took;
+        took.start();
+        bool posted = true;
+        for (int i = 0; i < count; ++i) posted = PostMessageW(HWND_BROADCAST, message, wParam + i, 0) && posted;
+        std::printf("%lld\n", static_cast<long long>(took.elapsed()));
+        return posted ? 0 : 2;
     }
     HWND window = FindWindowW(className.c_str(), title.c_str());
     if (command == "find") {
