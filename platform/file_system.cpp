@@ -18,12 +18,16 @@
 
 namespace {
 
-// Copies `from` to a new file `to` (never replacing one), then removes `from`.
+// Copies `from` to a new file `to` (never replacing one), then removes `from`
+// once the copy is on the disk, so a power cut leaves at least one of them.
 bool CopyThenRemove(const std::string& from, const std::string& to) {
     int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0) return false;
     struct stat info {};
-    fstat(in, &info);
+    if (fstat(in, &info) != 0 || !S_ISREG(info.st_mode)) {
+        close(in);
+        return false;
+    }
     int out = open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, info.st_mode & 0777);
     if (out < 0) {
         close(in);
@@ -43,6 +47,7 @@ bool CopyThenRemove(const std::string& from, const std::string& to) {
         }
     }
     close(in);
+    ok = fsync(out) == 0 && ok;
     ok = close(out) == 0 && ok;
     if (!ok) {
         unlink(to.c_str());
