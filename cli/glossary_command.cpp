@@ -62,7 +62,8 @@ int Refuse(const char* action, const std::string& message) {
 
 // The store's own words for why it failed, after what the command could not do.
 int StoreFailure(const char* action, const std::string& what) {
-    const std::string problem = ObjectStoreProblem();
+    const std::string problem =
+        GetLastError() == ERROR_INVALID_DATA ? "an entry is stored malformed" : ObjectStoreProblem();
     return Refuse(action, problem.empty() ? what : what + ": " + problem);
 }
 
@@ -73,9 +74,10 @@ int List(char**) {
     WCHAR expansion[ExpansionBufferUnits];
     const bool grouped = BeginGlossaryReads();
     bool read = true;
-    for (EntryId id = FirstEntry(); id != 0 && read; id = NextEntry()) {
+    for (EntryId id = FirstEntry(); id != 0; id = NextEntry()) {
         read = ReadCurrentEntry(shortForm, expansion);
-        if (read) std::printf("%s\t%s\n", ListField(shortForm).c_str(), ListField(expansion).c_str());
+        if (!read) break;
+        std::printf("%s\t%s\n", ListField(shortForm).c_str(), ListField(expansion).c_str());
     }
     read = read && LastSeekReachedEnd();
     if (grouped) EndGlossaryReads();

@@ -55,7 +55,9 @@ int StoreFailure(const char* action, const char* what) {
 
 int NotRead(const char* action) { return StoreFailure(action, "cannot read the custom slides"); }
 
-int NotWritten(const char* action) { return StoreFailure(action, "cannot write the custom slides; they are as they were"); }
+int NotWritten(const char* action) {
+    return StoreFailure(action, "cannot write the custom slides; they are as they were");
+}
 
 // Each row as the customizer shows it: the stored text, or the letter itself.
 // All are read before any is printed: a store that fails gives no list.

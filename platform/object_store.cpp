@@ -55,7 +55,6 @@ const char* const ObjectStoreSchema =
 extern const StoreLayout ObjectStoreLayout;
 const char* const ObjectStoreFileName = "objectstore.sqlite3";
 
-
 // How many read groups (CeBeginReads) and write groups (CeBeginWrites) are
 // open, and the connection they keep to, even should the device root change:
 // a group is one connection's transaction or walk. Process-wide like the
@@ -107,7 +106,8 @@ void ForgetRecordIds() { Ids = RecordIds{}; }
 bool NextRecordId(sqlite3* db, sqlite3_int64& id) {
     if (!Ids.known) {
         sqlite3_stmt* s = CachedStatement(db,
-            "SELECT max((SELECT coalesce(max(used), 0) FROM record_ids), (SELECT coalesce(max(oid), 0) FROM packed_records))");
+            "SELECT max((SELECT coalesce(max(used), 0) FROM record_ids),"
+            " (SELECT coalesce(max(oid), 0) FROM packed_records))");
         if (!s) return false;
         StatementReset reset{s};
         if (StepStatement(s) != SQLITE_ROW) return false;
@@ -574,7 +574,8 @@ bool InsertRecord(sqlite3* db, CEOID database, const std::string& sortKey, const
     if (WriteGroups == 0) ForgetRecordIds();
     sqlite3_int64 id = 0;
     if (!NextRecordId(db, id)) return false;
-    sqlite3_stmt* s = CachedStatement(db, "INSERT INTO packed_records(oid, db, sort_key, props) VALUES(?1, ?2, ?3, ?4)");
+    sqlite3_stmt* s =
+        CachedStatement(db, "INSERT INTO packed_records(oid, db, sort_key, props) VALUES(?1, ?2, ?3, ?4)");
     if (!s) return false;
     StatementReset reset{s};
     sqlite3_bind_int64(s, 1, id);
@@ -588,8 +589,9 @@ bool InsertRecord(sqlite3* db, CEOID database, const std::string& sortKey, const
 
 // Replaces the record's blob, and its sort key unless `sortKey` is null.
 bool UpdateRecord(sqlite3* db, CEOID record, const std::string& blob, const std::string* sortKey) {
-    sqlite3_stmt* s = sortKey ? CachedStatement(db, "UPDATE packed_records SET props = ?2, sort_key = ?3 WHERE oid = ?1")
-                              : CachedStatement(db, "UPDATE packed_records SET props = ?2 WHERE oid = ?1");
+    sqlite3_stmt* s = sortKey
+        ? CachedStatement(db, "UPDATE packed_records SET props = ?2, sort_key = ?3 WHERE oid = ?1")
+        : CachedStatement(db, "UPDATE packed_records SET props = ?2 WHERE oid = ?1");
     if (!s) return false;
     StatementReset reset{s};
     sqlite3_bind_int64(s, 1, record);
@@ -624,8 +626,8 @@ int UnstampedObjectStoreLayout(sqlite3* db) {
 // Whether the first release has opened the store since this one last did.
 int FirstReleaseLeftovers(sqlite3* db) {
     int tables = 0;
-    if (!QueryNumber(db, "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name IN ('records', 'properties')",
-                     tables)) {
+    if (!QueryNumber(db,
+            "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name IN ('records', 'properties')", tables)) {
         return -1;
     }
     return tables != 0 ? 1 : 0;
@@ -748,6 +750,7 @@ const StoreLayout ObjectStoreLayout = {
     3, ObjectStoreSchema, 3, 3, UnstampedObjectStoreLayout, ObjectStoreMigrations, 2,
     FirstReleaseLeftovers, TakeInFirstReleaseRecords,
 };
+
 bool RunForRecord(sqlite3* db, const char* sql, CEOID record) {
     sqlite3_stmt* s = CachedStatement(db, sql);
     if (!s) return false;
@@ -760,9 +763,9 @@ bool RunForRecord(sqlite3* db, const char* sql, CEOID record) {
 
 DWORD GetLastError() { return LastError; }
 
-std::string ObjectStoreProblem() { return DatabaseProblem(ObjectStoreFileName); }
-
 void SetLastError(DWORD error) { LastError = error; }
+
+std::string ObjectStoreProblem() { return DatabaseProblem(ObjectStoreFileName); }
 
 CEOID CeCreateDatabase(LPCWSTR name, DWORD type, WORD sortOrderCount, const SORTORDERSPEC* sortOrders) {
     if (!name || !*name || Length(name) >= CEDB_MAXDBASENAMELEN || sortOrderCount != 1 || !sortOrders ||

@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <iterator>
@@ -303,9 +302,8 @@ Opening OpenForWriting(Connection& c, const StoreLayout* layout, Clock::time_poi
     }
     // A file of a newer layout is refused before anything is written to it.
     int version = 0;
-    if (layout && !RunWaiting(c, nullptr, deadline, [&] { return QueryNumber(c.db, "PRAGMA user_version", version); })) {
-        return Opening::Failed;
-    }
+    const auto readVersion = [&] { return QueryNumber(c.db, "PRAGMA user_version", version); };
+    if (layout && !RunWaiting(c, nullptr, deadline, readVersion)) return Opening::Failed;
     if (layout && version > layout->version) return RefuseNewer(c, *layout, version), Opening::Refused;
     if (!RunWaiting(c, nullptr, deadline, [&c] { return ExecuteSql(c.db, "PRAGMA journal_mode=WAL"); }) ||
         !RunWaiting(c, nullptr, deadline, [&c] { return ExecuteSql(c.db, "PRAGMA synchronous=NORMAL"); })) {
@@ -319,7 +317,9 @@ std::string FileUri(const std::string& path) {
     static const char hex[] = "0123456789ABCDEF";
     std::string uri = "file:";
     for (unsigned char byte : path) {
-        if (std::isalnum(byte) || byte == '/' || byte == '-' || byte == '.' || byte == '_' || byte == '~') {
+        const bool unreserved = (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') ||
+                                (byte >= '0' && byte <= '9') || std::strchr("/-._~", byte) != nullptr;
+        if (unreserved && byte != 0) {
             uri += static_cast<char>(byte);
         } else {
             uri += '%';

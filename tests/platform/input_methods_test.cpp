@@ -44,4 +44,29 @@ TEST_F(InputMethodsTest, ALayoutNewerThanThisReleasesIsRefused) {
     EXPECT_EQ(LayoutOf("inputpanel.sqlite3"), 2);
 }
 
+// Under a failing statement step, at each step in turn, registering and
+// making current are wholly done or wholly undone, as they reported.
+TEST_F(InputMethodsTest, WritesUnderFailuresAreWhollyDoneOrUndoneAsReported) {
+    const auto registered = [] { return EnumerateInputMethods().size() == 2; };
+    ASSERT_TRUE(ForEachStepFault([] { return UnregisterInputMethod(Keyboard); },
+                                 [] { return RegisterInputMethod(Keyboard, u"Tapora", "/opt/libTaporaInput.so"); },
+                                 [&](const StoreFaultRun& run) {
+                                     SCOPED_TRACE(Describe(run));
+                                     EXPECT_EQ(IntegrityOf("inputpanel.sqlite3"), "ok");
+                                     EXPECT_EQ(registered(), run.succeeded);
+                                     EXPECT_FALSE(TransactionLeftOpen("inputpanel.sqlite3"));
+                                 }));
+    ASSERT_TRUE(ForEachStepFault(
+        [] {
+            return RegisterInputMethod(Keyboard, u"Tapora", "/opt/libTaporaInput.so") &&
+                   SetCurrentInputMethod(CLSID_StandardKeyboard);
+        },
+        [] { return SetCurrentInputMethod(Keyboard); },
+        [](const StoreFaultRun& run) {
+            SCOPED_TRACE(Describe(run));
+            EXPECT_EQ(IsEqualGUID(CurrentInputMethod(), Keyboard), run.succeeded);
+            EXPECT_FALSE(TransactionLeftOpen("inputpanel.sqlite3"));
+        }));
+}
+
 }  // namespace
