@@ -65,14 +65,28 @@ int Refuse(const char* action, const std::string& message) {
     return ReportError(GlossaryUsage, action, 2, "%s", message.c_str());
 }
 
+// The store's own words for why it failed, after what the command could not do.
+int StoreFailure(const char* action, const std::string& what) {
+    const std::string problem =
+        GetLastError() == ERROR_INVALID_DATA ? "an entry is stored malformed" : ObjectStoreProblem();
+    return Refuse(action, problem.empty() ? what : what + ": " + problem);
+}
+
+// One walk, which reads one state of the store; an entry that cannot be read
+// ends the list with exit status 2.
 int List(char**) {
     WCHAR shortForm[ShortFormBufferUnits];
     WCHAR expansion[ExpansionBufferUnits];
+    const bool grouped = BeginGlossaryReads();
+    bool read = true;
     for (EntryId id = FirstEntry(); id != 0; id = NextEntry()) {
-        ReadEntry(shortForm, expansion);
+        read = ReadCurrentEntry(shortForm, expansion);
+        if (!read) break;
         std::printf("%s\t%s\n", ListField(shortForm).c_str(), ListField(expansion).c_str());
     }
-    return 0;
+    read = read && LastSeekReachedEnd();
+    if (grouped) EndGlossaryReads();
+    return read ? 0 : StoreFailure("list", "cannot read the glossary");
 }
 
 int Add(char** argv) {
@@ -89,7 +103,7 @@ int Add(char** argv) {
     PrepareEntryForSaving(shortForm.data(), expansion.data());
     expansion.resize(std::char_traits<char16_t>::length(expansion.c_str()));
     if (expansion.size() > ExpansionUnits) return Refuse("add", "an expansion has at most 512 units");
-    if (AddEntry(shortForm.c_str(), expansion.c_str()) == 0) return Refuse("add", "cannot write the glossary");
+    if (AddEntry(shortForm.c_str(), expansion.c_str()) == 0) return StoreFailure("add", "cannot write the glossary");
     return 0;
 }
 
@@ -113,7 +127,7 @@ int ReadIntoGlossary(const char* action, const char* argument, bool replace) {
             std::fprintf(stderr, "skipped: %s\n", skipped.reason.c_str());
         },
         ChosenEncoding);
-    if (result.status == ImportStatus::NotWritten) return Refuse(action, "cannot write the glossary; it is as it was");
+    if (result.status == ImportStatus::NotWritten) return StoreFailure(action, "cannot write the glossary; it is as it was");
     if (result.status != ImportStatus::Imported) {
         return Refuse(action, "\"" + std::string(argument) + "\" " + result.why);
     }
@@ -134,13 +148,13 @@ int Export(char** argv) {
 
 int Count(char**) {
     int count = CountEntries();
-    if (count < 0) return Refuse("count", "cannot read the glossary");
+    if (count < 0) return StoreFailure("count", "cannot read the glossary");
     std::printf("%d\n", count);
     return 0;
 }
 
 int Clear(char**) {
-    if (!DeleteAllEntries()) return Refuse("clear", "cannot write the glossary; it is as it was");
+    if (!DeleteAllEntries()) return StoreFailure("clear", "cannot write the glossary; it is as it was");
     return 0;
 }
 
@@ -198,7 +212,7 @@ int RunGlossaryCommand(int argc, char** argv) {
                               action.argumentCount == 1 ? "" : "s");
         }
         if (!CodePageUsable()) return 2;
-        if (OpenGlossaryHandle() != GlossaryOpened) return Refuse(nullptr, "cannot open the glossary store");
+        if (OpenGlossaryHandle() != GlossaryOpened) return StoreFailure(nullptr, "cannot open the glossary store");
         int status = action.run(arguments);
         CloseGlossary();
         return status;

@@ -31,7 +31,7 @@ is allowed); key and value names ignore case.
   delete   removes the value NAME of KEY
 
 Exit status: 0 done; 1 the value NAME is not there; 2 a bad command line, a
-key that is not there, or a value that cannot be written.)"};
+key that is not there, or a registry that cannot be read or written.)"};
 
 namespace {
 
@@ -46,6 +46,12 @@ std::u16string KeyPath(const char* argument) {
         }
     }
     return Utf8ToUtf16(path);
+}
+
+// Why a call failed, for a message: the store's cause where the store failed.
+std::string Why(LONG result) {
+    const std::string problem = result == ERROR_ACCESS_DENIED ? RegistryProblem() : std::string();
+    return problem.empty() ? "error " + std::to_string(result) : problem;
 }
 
 bool ValidKeyPath(const std::u16string& path, const char* action, const char* argument) {
@@ -84,12 +90,12 @@ int Set(int argc, char** argv) {
     HKEY key = nullptr;
     LONG result = RegCreateKeyExW(HKEY_CURRENT_USER, path.c_str(), &key);
     if (result != ERROR_SUCCESS) {
-        return ReportError(RegistryUsage, "set", 2, "cannot create key \"%s\" (error %d)", argv[0], result);
+        return ReportError(RegistryUsage, "set", 2, "cannot create key \"%s\": %s", argv[0], Why(result).c_str());
     }
     result = RegSetValueExW(key, name.c_str(), type, data.data(), static_cast<DWORD>(data.size()));
     RegCloseKey(key);
     if (result != ERROR_SUCCESS) {
-        return ReportError(RegistryUsage, "set", 2, "cannot write \"%s\" (error %d)", argv[1], result);
+        return ReportError(RegistryUsage, "set", 2, "cannot write \"%s\": %s", argv[1], Why(result).c_str());
     }
     return 0;
 }
@@ -172,7 +178,7 @@ int Query(int argc, char** argv) {
     LONG result = RegOpenKeyExW(HKEY_CURRENT_USER, path.c_str(), &key);
     if (result == ERROR_FILE_NOT_FOUND) return ReportError(RegistryUsage, "query", 2, "no key \"%s\"", keyArgument);
     if (result != ERROR_SUCCESS) {
-        return ReportError(RegistryUsage, "query", 2, "cannot open \"%s\" (error %d)", keyArgument, result);
+        return ReportError(RegistryUsage, "query", 2, "cannot open \"%s\": %s", keyArgument, Why(result).c_str());
     }
     int status = 0;
     bool found = false;
@@ -180,21 +186,30 @@ int Query(int argc, char** argv) {
     for (DWORD index = 0;; ++index) {
         WCHAR name[RegistryMaxNameLength + 1];
         DWORD nameLength = RegistryMaxNameLength + 1;
-        if (RegEnumValueW(key, index, name, &nameLength, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
-        std::u16string stored(name, nameLength);
-        if (nameArgument && FoldCase(stored) != wanted) continue;
+        const LONG listed = RegEnumValueW(key, index, name, &nameLength, nullptr, nullptr, nullptr);
+        std::u16string stored(name, listed == ERROR_SUCCESS ? nameLength : 0);
         DWORD type = 0;
         std::vector<BYTE> data;
-        if (ReadValue(key, stored, type, data) == ERROR_SUCCESS) {
-            if (dataOnly) {
-                PrintData(type, data);
-            } else {
-                PrintValue(stored, type, data);
-            }
-            found = true;
+        LONG read = listed;
+        if (listed == ERROR_SUCCESS) {
+            if (nameArgument && FoldCase(stored) != wanted) continue;
+            read = ReadValue(key, stored, type, data);
         }
+        // A store that cannot be read ends the listing; a value deleted meanwhile is passed over.
+        if (read == ERROR_ACCESS_DENIED) {
+            status = ReportError(RegistryUsage, "query", 2, "cannot read \"%s\": %s", keyArgument, Why(read).c_str());
+            break;
+        }
+        if (listed != ERROR_SUCCESS) break;
+        if (read != ERROR_SUCCESS) continue;
+        if (dataOnly) {
+            PrintData(type, data);
+        } else {
+            PrintValue(stored, type, data);
+        }
+        found = true;
     }
-    if (nameArgument && !found) {
+    if (status == 0 && nameArgument && !found) {
         status = ReportError(RegistryUsage, "query", 1, "value \"%s\" not found in \"%s\"", nameArgument, keyArgument);
     }
     RegCloseKey(key);
@@ -209,7 +224,7 @@ int Delete(int argc, char** argv) {
     LONG result = RegOpenKeyExW(HKEY_CURRENT_USER, path.c_str(), &key);
     if (result == ERROR_FILE_NOT_FOUND) return ReportError(RegistryUsage, "delete", 2, "no key \"%s\"", argv[0]);
     if (result != ERROR_SUCCESS) {
-        return ReportError(RegistryUsage, "delete", 2, "cannot open \"%s\" (error %d)", argv[0], result);
+        return ReportError(RegistryUsage, "delete", 2, "cannot open \"%s\": %s", argv[0], Why(result).c_str());
     }
     result = RegDeleteValueW(key, Utf8ToUtf16(argv[1]).c_str());
     RegCloseKey(key);
@@ -217,7 +232,7 @@ int Delete(int argc, char** argv) {
         return ReportError(RegistryUsage, "delete", 1, "value \"%s\" not found in \"%s\"", argv[1], argv[0]);
     }
     if (result != ERROR_SUCCESS) {
-        return ReportError(RegistryUsage, "delete", 2, "cannot delete \"%s\" (error %d)", argv[1], result);
+        return ReportError(RegistryUsage, "delete", 2, "cannot delete \"%s\": %s", argv[1], Why(result).c_str());
     }
     return 0;
 }

@@ -14,6 +14,7 @@
 #include "device/input-panel-host/trace_text.h"
 #include "glossary/expansion_macros.h"
 #include "settings/parameters.h"
+#include "platform/registry.h"
 
 const CommandUsage SlidesUsage = {
     "tapora slides",
@@ -45,20 +46,38 @@ FILE is a Linux path, relative to the working folder; one that starts with
 '\' is a device path.
 
 Exit status: 0 done; 1 import skipped some lines; 2 a bad command line, a
-text too long, or a file that cannot be opened.)"};
+text too long, a file that cannot be opened, or custom slides that cannot be
+read or written.)"};
 
 namespace {
 
 bool IsRowLetter(WCHAR unit) { return (unit >= u'a' && unit <= u'z') || (unit >= u'A' && unit <= u'Z'); }
 
+// A store that failed: what the action could not do, and the registry's cause.
+int StoreFailure(const char* action, const char* what) {
+    const std::string problem = RegistryProblem();
+    return ReportError(SlidesUsage, action, 2, "%s%s%s", what, problem.empty() ? "" : ": ", problem.c_str());
+}
+
+int NotRead(const char* action) { return StoreFailure(action, "cannot read the custom slides"); }
+
+int NotWritten(const char* action) {
+    return StoreFailure(action, "cannot write the custom slides; they are as they were");
+}
+
 // Each row as the customizer shows it: the stored text, or the letter itself.
+// All are read before any is printed: a store that fails gives no list.
 int List(int code, char**) {
     WCHAR text[CustomTextUnits];
+    std::string listing;
     for (int row = 0; row < SlideLetterCount; ++row) {
         WCHAR letter[2] = {SlideLetterOfRow(row), 0};
-        const WCHAR* shown = LookUpCustomText(letter[0], code, text) ? text : letter;
-        std::printf("%s\t%s\n", Utf16ToUtf8(letter).c_str(), ListField(shown).c_str());
+        const StoredText found = ReadCustomText(letter[0], code, text);
+        if (found == StoredText::Unreadable) return NotRead("list");
+        const WCHAR* shown = found == StoredText::Found ? text : letter;
+        listing += Utf16ToUtf8(letter) + "\t" + ListField(shown) + "\n";
     }
+    std::fputs(listing.c_str(), stdout);
     return 0;
 }
 
@@ -77,14 +96,10 @@ int Set(int code, char** argv) {
     if (text.size() > SlideTextUnits) {
         return ReportError(SlidesUsage, "set", 2, "a text has at most %d units", SlideTextUnits);
     }
-    WriteCustomText(letter[0], code, text.c_str());
-    return 0;
+    return WriteCustomText(letter[0], code, text.c_str()) ? 0 : NotWritten("set");
 }
 
-int Reset(int code, char**) {
-    ResetDirection(code);
-    return 0;
-}
+int Reset(int code, char**) { return ResetDirection(code) ? 0 : NotWritten("reset"); }
 
 int Export(int code, char** argv) {
     std::u16string path;
@@ -104,8 +119,7 @@ int Import(int code, char** argv) {
     const LoadResult result = FileArgument(argv[0], path)
                                   ? LoadFileIntoDirection(code, path.c_str(), &load, ChosenEncoding)
                                   : LoadResult::FileNotOpened;
-    if (result == LoadResult::SlidesNotWritten)
-        return ReportError(SlidesUsage, "import", 2, "cannot write the custom slides; they are as they were");
+    if (result == LoadResult::SlidesNotWritten) return NotWritten("import");
     if (result == LoadResult::FileNotOpened) {
         if (load.status == TextFileStatus::NotText)
             return ReportError(SlidesUsage, "import", 2, "\"%s\" %s; nothing was changed", argv[0], load.notText.c_str());

@@ -12,15 +12,14 @@ const WCHAR* const CustomizationKeyPath = u"Software\\Norvane\\Tapora\\Customiza
 
 namespace {
 
-// Opens (creating) the key of the slide code's direction; null on failure or
-// for a code outside 0 to 15.
-HKEY OpenDirectionKey(int slideCode) {
-    if (!IsSlideCode(slideCode)) return nullptr;
+// Opens the key of the slide code's direction: to read it (see
+// OpenSettingsKey), or creating it to write. A registry result; a code
+// outside 0 to 15 has no key.
+LONG OpenDirectionKey(int slideCode, bool forWriting, HKEY& key) {
+    if (!IsSlideCode(slideCode)) return ERROR_INVALID_PARAMETER;
     WCHAR path[MAX_PATH];
     BuildPath(path, {CustomizationKeyPath, u"\\", SlideDirections[slideCode].compass});
-    HKEY key = nullptr;
-    if (RegCreateKeyExW(HKEY_CURRENT_USER, path, &key) != ERROR_SUCCESS) return nullptr;
-    return key;
+    return forWriting ? RegCreateKeyExW(HKEY_CURRENT_USER, path, &key) : OpenSettingsKey(path, &key);
 }
 
 }  // namespace
@@ -35,9 +34,10 @@ void CustomTextValueName(WCHAR letter, WCHAR* name) {
     name[length] = 0;
 }
 
-bool LookUpCustomText(WCHAR letter, int slideCode, WCHAR* buffer, int units) {
-    HKEY key = OpenDirectionKey(slideCode);
-    if (key == nullptr) return false;
+StoredText ReadCustomText(WCHAR letter, int slideCode, WCHAR* buffer, int units) {
+    HKEY key = nullptr;
+    const LONG opened = OpenDirectionKey(slideCode, false, key);
+    if (opened != ERROR_SUCCESS) return opened == ERROR_ACCESS_DENIED ? StoredText::Unreadable : StoredText::Missing;
     WCHAR name[8];
     CustomTextValueName(letter, name);
     DWORD type = 0;
@@ -45,41 +45,50 @@ bool LookUpCustomText(WCHAR letter, int slideCode, WCHAR* buffer, int units) {
     const LONG result =
         RegQueryValueExW(key, name, &type, reinterpret_cast<BYTE*>(buffer), &size);
     RegCloseKey(key);
-    if (result != ERROR_SUCCESS || type != REG_SZ) return false;
+    if (result == ERROR_ACCESS_DENIED) return StoredText::Unreadable;
+    if (result != ERROR_SUCCESS || type != REG_SZ) return StoredText::Missing;
     // A value stored without its terminator still has to end inside the buffer.
     const DWORD stored = size / sizeof(WCHAR);
     if (stored == 0 || buffer[stored - 1] != 0) {
-        if (stored >= static_cast<DWORD>(units)) return false;
+        if (stored >= static_cast<DWORD>(units)) return StoredText::Missing;
         buffer[stored] = 0;
     }
-    return true;
+    return StoredText::Found;
+}
+
+bool LookUpCustomText(WCHAR letter, int slideCode, WCHAR* buffer, int units) {
+    return ReadCustomText(letter, slideCode, buffer, units) == StoredText::Found;
 }
 
 bool DirectionReadable(int slideCode) {
-    HKEY key = OpenDirectionKey(slideCode);
-    if (key == nullptr) return false;
-    RegCloseKey(key);
-    return true;
+    HKEY key = nullptr;
+    const LONG opened = OpenDirectionKey(slideCode, false, key);
+    if (opened == ERROR_SUCCESS) RegCloseKey(key);
+    return opened == ERROR_SUCCESS || opened == ERROR_FILE_NOT_FOUND;
 }
 
-void WriteCustomText(WCHAR letter, int slideCode, const WCHAR* text) {
-    if (text == nullptr) return;
-    HKEY key = OpenDirectionKey(slideCode);
-    if (key == nullptr) return;
+bool WriteCustomText(WCHAR letter, int slideCode, const WCHAR* text) {
+    if (text == nullptr) return true;
+    HKEY key = nullptr;
+    if (OpenDirectionKey(slideCode, true, key) != ERROR_SUCCESS) return false;
     WCHAR name[8];
     CustomTextValueName(letter, name);
     DWORD units = 0;
     while (text[units] != 0) ++units;
-    RegSetValueExW(key, name, REG_SZ, reinterpret_cast<const BYTE*>(text),
-                   (units + 1) * sizeof(WCHAR));
+    const LONG written = RegSetValueExW(key, name, REG_SZ, reinterpret_cast<const BYTE*>(text),
+                                        (units + 1) * sizeof(WCHAR));
     RegCloseKey(key);
+    return written == ERROR_SUCCESS;
 }
 
-void ResetDirection(int slideCode) {
+bool ResetDirection(int slideCode) {
+    if (RegBeginWrites() != ERROR_SUCCESS) return false;
+    bool written = true;
     for (const WCHAR first : {u'a', u'A'}) {
-        for (WCHAR letter = first; letter < first + 26; ++letter) {
+        for (WCHAR letter = first; letter < first + 26 && written; ++letter) {
             const WCHAR text[2] = {letter, 0};
-            WriteCustomText(letter, slideCode, text);
+            written = WriteCustomText(letter, slideCode, text);
         }
     }
+    return RegCommitWrites() == ERROR_SUCCESS && written;
 }

@@ -11,6 +11,7 @@ namespace {
 
 constexpr DWORD DefaultImBytes = 512;  // the room the shell reads "DefaultIm" with
 
+// Layout 1; the first releases wrote the same tables without a version (0).
 const char* const InputPanelSchema =
     "CREATE TABLE IF NOT EXISTS input_methods("
     " clsid TEXT PRIMARY KEY,"  // braced upper-case text form
@@ -20,7 +21,11 @@ const char* const InputPanelSchema =
     " only INTEGER PRIMARY KEY CHECK (only = 0),"
     " clsid TEXT NOT NULL);";
 
-sqlite3* InputPanelStore() { return DeviceDatabase("inputpanel.sqlite3", InputPanelSchema); }
+const LayoutMigration InputPanelMigrations[] = {{0, 1, nullptr}};
+
+const StoreLayout InputPanelLayout = {1, InputPanelSchema, 1, 0, nullptr, InputPanelMigrations, 1, nullptr, nullptr};
+
+sqlite3* InputPanelStore() { return DeviceDatabase("inputpanel.sqlite3", &InputPanelLayout); }
 
 bool ParseClsid(const unsigned char* text, CLSID& clsid) {
     if (!text) return false;
@@ -51,7 +56,7 @@ std::vector<InputMethodEntry> EnumerateInputMethods() {
     sqlite3_stmt* s = CachedStatement(db, "SELECT clsid, name, library FROM input_methods ORDER BY rowid");
     if (!s) return methods;
     StatementReset reset{s};
-    while (sqlite3_step(s) == SQLITE_ROW) {
+    while (StepStatement(s) == SQLITE_ROW) {
         InputMethodEntry entry;
         if (!ParseClsid(sqlite3_column_text(s, 0), entry.clsid)) continue;  // a damaged row is passed over
         entry.name = Utf8ToUtf16(reinterpret_cast<const char*>(sqlite3_column_text(s, 1)));
@@ -85,7 +90,7 @@ bool RegisterInputMethod(const CLSID& clsid, const std::u16string& name, const s
         BindText(s, 1, ClsidText(clsid));
         BindText(s, 2, Utf16ToUtf8(name));
         BindText(s, 3, library);
-        if (sqlite3_step(s) != SQLITE_DONE) return false;
+        if (StepStatement(s) != SQLITE_DONE) return false;
     }
     return write.Commit();
 }
@@ -99,7 +104,7 @@ bool UnregisterInputMethod(const CLSID& clsid) {
     {
         StatementReset reset{s};
         BindText(s, 1, ClsidText(clsid));
-        if (sqlite3_step(s) != SQLITE_DONE) return false;
+        if (StepStatement(s) != SQLITE_DONE) return false;
     }
     return write.Commit();
 }
@@ -117,7 +122,7 @@ bool RecordedInputMethod(CLSID& clsid) {
         sqlite3_stmt* s = CachedStatement(db, "SELECT clsid FROM current_input_method WHERE only = 0");
         if (!s) return false;
         StatementReset reset{s};
-        if (sqlite3_step(s) != SQLITE_ROW || !ParseClsid(sqlite3_column_text(s, 0), recorded)) return false;
+        if (StepStatement(s) != SQLITE_ROW || !ParseClsid(sqlite3_column_text(s, 0), recorded)) return false;
     }
     InputMethodEntry found;
     if (!FindInputMethod(recorded, found)) return false;
@@ -146,7 +151,7 @@ bool SetCurrentInputMethod(const CLSID& clsid) {
     {
         StatementReset reset{s};
         BindText(s, 1, ClsidText(clsid));
-        if (sqlite3_step(s) != SQLITE_DONE) return false;
+        if (StepStatement(s) != SQLITE_DONE) return false;
     }
     return write.Commit();
 }

@@ -43,17 +43,17 @@ const char* const ObjectStoreSchema =
     " type INTEGER NOT NULL,"
     " sort_property INTEGER NOT NULL,"
     " sort_flags INTEGER NOT NULL);"
-    "CREATE TABLE IF NOT EXISTS records("
+    "CREATE TABLE IF NOT EXISTS packed_records("
     " oid INTEGER PRIMARY KEY,"
     " db INTEGER NOT NULL,"
     " sort_key BLOB NOT NULL,"
     " props BLOB NOT NULL);"
     // An index entry ends with its row's oid, which orders equal keys.
-    "CREATE INDEX IF NOT EXISTS records_order ON records(db, sort_key);"
+    "CREATE INDEX IF NOT EXISTS packed_records_order ON packed_records(db, sort_key);"
     "CREATE TABLE IF NOT EXISTS record_ids(used INTEGER NOT NULL);";  // one row: the highest oid given
 
-bool MoveOldProperties(sqlite3* db);
-
+extern const StoreLayout ObjectStoreLayout;
+const char* const ObjectStoreFileName = "objectstore.sqlite3";
 
 // How many read groups (CeBeginReads) and write groups (CeBeginWrites) are
 // open, and the connection they keep to, even should the device root change:
@@ -64,7 +64,7 @@ int WriteGroups = 0;
 sqlite3* GroupStore = nullptr;
 
 sqlite3* ObjectStore() {
-    return GroupStore ? GroupStore : DeviceDatabase("objectstore.sqlite3", ObjectStoreSchema, MoveOldProperties);
+    return GroupStore ? GroupStore : DeviceDatabase(ObjectStoreFileName, &ObjectStoreLayout);
 }
 
 void EnterGroup(sqlite3* db, int& groups) {
@@ -106,7 +106,8 @@ void ForgetRecordIds() { Ids = RecordIds{}; }
 bool NextRecordId(sqlite3* db, sqlite3_int64& id) {
     if (!Ids.known) {
         sqlite3_stmt* s = CachedStatement(db,
-            "SELECT max((SELECT coalesce(max(used), 0) FROM record_ids), (SELECT coalesce(max(oid), 0) FROM records))");
+            "SELECT max((SELECT coalesce(max(used), 0) FROM record_ids),"
+            " (SELECT coalesce(max(oid), 0) FROM packed_records))");
         if (!s) return false;
         StatementReset reset{s};
         if (StepStatement(s) != SQLITE_ROW) return false;
@@ -300,7 +301,7 @@ bool ParseColumn(sqlite3_stmt* s, int column) {
 // Reads the current record's properties. A record that is not there any
 // more was deleted since the seek.
 bool ReadProperties(sqlite3* db, const DatabaseHandle& h) {
-    sqlite3_stmt* s = CachedStatement(db, "SELECT props FROM records WHERE oid = ?1");
+    sqlite3_stmt* s = CachedStatement(db, "SELECT props FROM packed_records WHERE oid = ?1");
     if (!s) return FailWith(ErrorOfDatabase(db), false);
     StatementReset reset{s};
     sqlite3_bind_int64(s, 1, h.record);
@@ -377,9 +378,9 @@ Walk Walking;
 
 // Their columns: oid, sort_key, props, in the records' order.
 const char* const WalkFromBeginning =
-    "SELECT oid, sort_key, props FROM records WHERE db = ?1 ORDER BY sort_key, oid";
+    "SELECT oid, sort_key, props FROM packed_records WHERE db = ?1 ORDER BY sort_key, oid";
 const char* const WalkFromValue =
-    "SELECT oid, sort_key, props FROM records WHERE db = ?1 AND sort_key >= ?2 ORDER BY sort_key, oid";
+    "SELECT oid, sort_key, props FROM packed_records WHERE db = ?1 AND sort_key >= ?2 ORDER BY sort_key, oid";
 
 void EndWalk() {
     if (Walking.statement) sqlite3_reset(Walking.statement);
@@ -455,7 +456,7 @@ CEOID SeekFromBeginning(sqlite3* db, DatabaseHandle& h, std::uintptr_t skip) {
         return first != 0 && skip > 0 ? WalkForward(h, skip) : first;
     }
     sqlite3_stmt* s = CachedStatement(db,
-        "SELECT oid, sort_key FROM records WHERE db = ?1 ORDER BY sort_key, oid LIMIT 1 OFFSET ?2");
+        "SELECT oid, sort_key FROM packed_records WHERE db = ?1 ORDER BY sort_key, oid LIMIT 1 OFFSET ?2");
     if (!s) return FailWith<CEOID>(ErrorOfDatabase(db), 0);
     StatementReset reset{s};
     sqlite3_bind_int64(s, 1, h.database);
@@ -467,7 +468,7 @@ CEOID SeekForward(sqlite3* db, DatabaseHandle& h, std::uintptr_t count) {
     if (h.record == 0) return FailWith<CEOID>(ERROR_FILE_NOT_FOUND, 0);
     if (WalkingOn(h)) return WalkForward(h, count);
     sqlite3_stmt* s = CachedStatement(db,
-        "SELECT oid, sort_key FROM records WHERE db = ?1 AND (sort_key, oid) > (?2, ?3)"
+        "SELECT oid, sort_key FROM packed_records WHERE db = ?1 AND (sort_key, oid) > (?2, ?3)"
         " ORDER BY sort_key, oid LIMIT 1 OFFSET ?4");
     if (!s) return FailWith<CEOID>(ErrorOfDatabase(db), 0);
     StatementReset reset{s};
@@ -479,7 +480,7 @@ CEOID SeekForward(sqlite3* db, DatabaseHandle& h, std::uintptr_t count) {
 }
 
 CEOID SeekRecord(sqlite3* db, DatabaseHandle& h, CEOID record) {
-    sqlite3_stmt* s = CachedStatement(db, "SELECT oid, sort_key FROM records WHERE db = ?1 AND oid = ?2");
+    sqlite3_stmt* s = CachedStatement(db, "SELECT oid, sort_key FROM packed_records WHERE db = ?1 AND oid = ?2");
     if (!s) return FailWith<CEOID>(ErrorOfDatabase(db), 0);
     StatementReset reset{s};
     sqlite3_bind_int64(s, 1, h.database);
@@ -495,7 +496,7 @@ CEOID SeekValue(sqlite3* db, DatabaseHandle& h, const CEPROPVAL* value) {
     const bool walk = CanWalk(db);
     sqlite3_stmt* s = walk ? CachedStatement(db, WalkFromValue)
                            : CachedStatement(db,
-        "SELECT oid, sort_key FROM records WHERE db = ?1 AND sort_key >= ?2 ORDER BY sort_key, oid LIMIT 1");
+        "SELECT oid, sort_key FROM packed_records WHERE db = ?1 AND sort_key >= ?2 ORDER BY sort_key, oid LIMIT 1");
     if (!s) return FailWith<CEOID>(ErrorOfDatabase(db), 0);
     StatementReset reset{walk ? nullptr : s};  // a walk stays open
     sqlite3_bind_int64(s, 1, h.database);
@@ -510,7 +511,7 @@ CEOID SeekValue(sqlite3* db, DatabaseHandle& h, const CEPROPVAL* value) {
 // The number of records before the current one.
 bool IndexOfCurrent(sqlite3* db, const DatabaseHandle& h, DWORD& index) {
     sqlite3_stmt* s = CachedStatement(db,
-        "SELECT count(*) FROM records WHERE db = ?1 AND (sort_key, oid) < (?2, ?3)");
+        "SELECT count(*) FROM packed_records WHERE db = ?1 AND (sort_key, oid) < (?2, ?3)");
     if (!s) return false;
     StatementReset reset{s};
     sqlite3_bind_int64(s, 1, h.database);
@@ -557,7 +558,7 @@ void MergeProperties(WORD count, const CEPROPVAL* values, std::string& blob) {
 // else the error to fail with: a missing record is an invalid parameter, a
 // failed look-up its own reason.
 DWORD LoadRecord(sqlite3* db, CEOID database, CEOID record) {
-    sqlite3_stmt* s = CachedStatement(db, "SELECT props FROM records WHERE oid = ?1 AND db = ?2");
+    sqlite3_stmt* s = CachedStatement(db, "SELECT props FROM packed_records WHERE oid = ?1 AND db = ?2");
     if (!s) return ErrorOfDatabase(db);
     StatementReset reset{s};
     sqlite3_bind_int64(s, 1, record);
@@ -573,7 +574,8 @@ bool InsertRecord(sqlite3* db, CEOID database, const std::string& sortKey, const
     if (WriteGroups == 0) ForgetRecordIds();
     sqlite3_int64 id = 0;
     if (!NextRecordId(db, id)) return false;
-    sqlite3_stmt* s = CachedStatement(db, "INSERT INTO records(oid, db, sort_key, props) VALUES(?1, ?2, ?3, ?4)");
+    sqlite3_stmt* s =
+        CachedStatement(db, "INSERT INTO packed_records(oid, db, sort_key, props) VALUES(?1, ?2, ?3, ?4)");
     if (!s) return false;
     StatementReset reset{s};
     sqlite3_bind_int64(s, 1, id);
@@ -587,8 +589,9 @@ bool InsertRecord(sqlite3* db, CEOID database, const std::string& sortKey, const
 
 // Replaces the record's blob, and its sort key unless `sortKey` is null.
 bool UpdateRecord(sqlite3* db, CEOID record, const std::string& blob, const std::string* sortKey) {
-    sqlite3_stmt* s = sortKey ? CachedStatement(db, "UPDATE records SET props = ?2, sort_key = ?3 WHERE oid = ?1")
-                              : CachedStatement(db, "UPDATE records SET props = ?2 WHERE oid = ?1");
+    sqlite3_stmt* s = sortKey
+        ? CachedStatement(db, "UPDATE packed_records SET props = ?2, sort_key = ?3 WHERE oid = ?1")
+        : CachedStatement(db, "UPDATE packed_records SET props = ?2 WHERE oid = ?1");
     if (!s) return false;
     StatementReset reset{s};
     sqlite3_bind_int64(s, 1, record);
@@ -597,13 +600,59 @@ bool UpdateRecord(sqlite3* db, CEOID record, const std::string& blob, const std:
     return StepStatement(s) == SQLITE_DONE;
 }
 
-// Stores written before the properties moved into their records hold them in
-// a table of their own, a row per property with its place in the order of
-// writing, keep sort keys as big-endian UTF-16 and number records with
-// AUTOINCREMENT. They are rebuilt once, inside the transaction that checks
-// the schema as the store opens, so that a kill midway leaves the old layout
-// whole. Identifiers stay as they were.
-bool MoveOldProperties(sqlite3* db) {
+// The layouts of the store, by the version in its user_version:
+//  1  the first release's: a row per property in `properties`, records in
+//     `records` with big-endian UTF-16 sort keys, numbered by AUTOINCREMENT;
+//     it wrote no version
+//  2  a record's properties in one blob in its `records` row; written before
+//     the versions, without one
+//  3  layout 2 in `packed_records`, stamped
+// The first release knows no versions: as it opens any store it makes its
+// own `records` and `properties` where they are missing, then works in them.
+// In layout 3 those are apart from this release's records, so it misreads
+// none of them and may add its own, which the next open here takes in.
+
+// A file of no version with tables: layout 1 or 2 by its records' columns;
+// 0 for neither, which nothing converts.
+int UnstampedObjectStoreLayout(sqlite3* db) {
+    int records = 0, blobs = 0;
+    if (!QueryNumber(db, "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'records'", records) ||
+        !QueryNumber(db, "SELECT count(*) FROM pragma_table_info('records') WHERE name = 'props'", blobs)) {
+        return -1;
+    }
+    return records == 0 ? 0 : blobs != 0 ? 2 : 1;
+}
+
+// Whether the first release has opened the store since this one last did.
+int FirstReleaseLeftovers(sqlite3* db) {
+    int tables = 0;
+    if (!QueryNumber(db,
+            "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name IN ('records', 'properties')", tables)) {
+        return -1;
+    }
+    return tables != 0 ? 1 : 0;
+}
+
+// Moves the first release's records, with their properties, into
+// packed_records, then drops its tables: the step from layout 1, and the
+// repair of a store of layout 3 that the first release opened since, where it
+// made its tables anew and may have added records. Each record keeps its
+// identifier where no record given one here could have held it, else all are
+// numbered after the highest given, in the order they were made, so equal
+// keys keep their order. A record without properties was never readable: it
+// goes, as do the records of a database the first release deleted. Runs in
+// the transaction that checks the layout as the store opens, so that a kill
+// midway leaves the store as it was.
+bool TakeInFirstReleaseRecords(sqlite3* db) {
+    // The first release makes both tables at once; should only one be there,
+    // the other is taken as empty.
+    if (!ExecuteSql(db,
+            "CREATE TABLE IF NOT EXISTS records(oid INTEGER PRIMARY KEY AUTOINCREMENT, db INTEGER NOT NULL,"
+            " sort_key BLOB NOT NULL);"
+            "CREATE TABLE IF NOT EXISTS properties(record INTEGER NOT NULL, propid INTEGER NOT NULL,"
+            " position INTEGER NOT NULL, value BLOB NOT NULL, PRIMARY KEY(record, propid)) WITHOUT ROWID;")) {
+        return false;
+    }
     sqlite3_stmt* s = nullptr;
     sqlite3_stmt* insert = nullptr;
     const auto finish = [&](bool ok) {
@@ -616,28 +665,28 @@ bool MoveOldProperties(sqlite3* db) {
         statement = nullptr;
         return sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) == SQLITE_OK;
     };
-    if (!prepare("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'properties'", s)) return finish(false);
-    const int found = StepStatement(s);
-    if (found != SQLITE_ROW) return finish(found == SQLITE_DONE);
-    // The highest identifier given, deleted records' included.
-    if (!prepare("SELECT max((SELECT coalesce(max(seq), 0) FROM sqlite_sequence WHERE name = 'records'),"
+    // The highest identifier given here, and the first release's lowest and
+    // highest, deleted records' included.
+    if (!prepare("SELECT max((SELECT coalesce(max(used), 0) FROM record_ids),"
+                 " (SELECT coalesce(max(oid), 0) FROM packed_records)),"
+                 " (SELECT coalesce(min(oid), 0) FROM records),"
+                 " max((SELECT coalesce(max(seq), 0) FROM sqlite_sequence WHERE name = 'records'),"
                  " (SELECT coalesce(max(oid), 0) FROM records))", s) ||
         StepStatement(s) != SQLITE_ROW) {
         return finish(false);
     }
-    const sqlite3_int64 used = sqlite3_column_int64(s, 0);
-    sqlite3_reset(s);  // no statement may be reading while tables are renamed or dropped
-    if (!ExecuteSql(db, "ALTER TABLE records RENAME TO old_records; DROP INDEX records_order;") ||
-        !ExecuteSql(db, ObjectStoreSchema) ||
-        !prepare("SELECT r.oid, r.db, r.sort_key, p.propid, p.value FROM old_records r"
+    sqlite3_int64 given = sqlite3_column_int64(s, 0);
+    const bool keep = sqlite3_column_int64(s, 1) > given;
+    if (keep) given = std::max(given, sqlite3_column_int64(s, 2));
+    if (!prepare("SELECT r.oid, r.db, r.sort_key, p.propid, p.value FROM records r"
                  " JOIN properties p ON p.record = r.oid ORDER BY r.oid, p.position", s) ||
-        !prepare("INSERT INTO records(oid, db, sort_key, props) VALUES(?1, ?2, ?3, ?4)", insert)) {
+        !prepare("INSERT INTO packed_records(oid, db, sort_key, props) VALUES(?1, ?2, ?3, ?4)", insert)) {
         return finish(false);
     }
     std::string blob, key;
     std::u16string units;
     const auto store = [&] {
-        if (blob.empty()) return true;  // a record without properties was never readable: it goes
+        if (blob.empty()) return true;
         BindBytes(insert, 4, blob.data(), blob.size(), SQLITE_STATIC);
         const bool stored = StepStatement(insert) == SQLITE_DONE;
         sqlite3_reset(insert);
@@ -650,7 +699,8 @@ bool MoveOldProperties(sqlite3* db) {
         if (sqlite3_column_int64(s, 0) != record) {
             if (!store()) return finish(false);
             record = sqlite3_column_int64(s, 0);
-            sqlite3_bind_int64(insert, 1, record);
+            if (!keep && given >= 0xFFFFFFFF) return finish(false);  // a CEOID has 32 bits
+            sqlite3_bind_int64(insert, 1, keep ? record : ++given);
             sqlite3_bind_int64(insert, 2, sqlite3_column_int64(s, 1));
             // The old key is big-endian UTF-16, lower-cased already where the order ignores case.
             const auto* old = static_cast<const unsigned char*>(sqlite3_column_blob(s, 2));
@@ -665,12 +715,41 @@ bool MoveOldProperties(sqlite3* db) {
                        static_cast<const WCHAR*>(sqlite3_column_blob(s, 4)),
                        static_cast<size_t>(sqlite3_column_bytes(s, 4)) / sizeof(WCHAR));
     }
-    if (step != SQLITE_DONE || !store() || !prepare("INSERT INTO record_ids(used) VALUES(?1)", s)) return finish(false);
-    sqlite3_bind_int64(s, 1, used);
+    if (step != SQLITE_DONE || !store() ||
+        !prepare("INSERT OR REPLACE INTO record_ids(rowid, used) VALUES(1, ?1)", s)) {
+        return finish(false);
+    }
+    sqlite3_bind_int64(s, 1, given);
     const bool counted = StepStatement(s) == SQLITE_DONE;
-    sqlite3_reset(s);
-    return finish(counted && ExecuteSql(db, "DROP TABLE old_records; DROP TABLE properties;"));
+    sqlite3_reset(s);  // no statement may be reading while tables are dropped
+    return finish(counted && ExecuteSql(db,
+        "DELETE FROM packed_records WHERE db NOT IN (SELECT oid FROM databases);"
+        "DROP TABLE records; DROP TABLE properties;"));
 }
+
+// Layout 1 to 3: this layout's tables, then the first release's records moved in.
+bool MoveFirstLayout(sqlite3* db) { return ExecuteSql(db, ObjectStoreSchema) && TakeInFirstReleaseRecords(db); }
+
+// Layout 2 to 3: the records' table renamed, so that the first release makes
+// a table of its own beside it rather than misreading this one. The first
+// release made an empty `properties` table as it opened a store of layout 2,
+// and can have put no row in it: its new records need a column this layout
+// requires, and it can read no record of this layout to change it.
+bool MoveSecondLayout(sqlite3* db) {
+    return ExecuteSql(db,
+        "DROP TABLE IF EXISTS properties;"
+        "ALTER TABLE records RENAME TO packed_records;"
+        "DROP INDEX IF EXISTS records_order;"
+        "CREATE INDEX packed_records_order ON packed_records(db, sort_key);"
+        "CREATE TABLE IF NOT EXISTS record_ids(used INTEGER NOT NULL);");
+}
+
+const LayoutMigration ObjectStoreMigrations[] = {{1, 3, MoveFirstLayout}, {2, 3, MoveSecondLayout}};
+
+const StoreLayout ObjectStoreLayout = {
+    3, ObjectStoreSchema, 3, 3, UnstampedObjectStoreLayout, ObjectStoreMigrations, 2,
+    FirstReleaseLeftovers, TakeInFirstReleaseRecords,
+};
 
 bool RunForRecord(sqlite3* db, const char* sql, CEOID record) {
     sqlite3_stmt* s = CachedStatement(db, sql);
@@ -685,6 +764,8 @@ bool RunForRecord(sqlite3* db, const char* sql, CEOID record) {
 DWORD GetLastError() { return LastError; }
 
 void SetLastError(DWORD error) { LastError = error; }
+
+std::string ObjectStoreProblem() { return DatabaseProblem(ObjectStoreFileName); }
 
 CEOID CeCreateDatabase(LPCWSTR name, DWORD type, WORD sortOrderCount, const SORTORDERSPEC* sortOrders) {
     if (!name || !*name || Length(name) >= CEDB_MAXDBASENAMELEN || sortOrderCount != 1 || !sortOrders ||
@@ -820,7 +901,7 @@ BOOL CeDeleteRecord(HANDLE database, CEOID record) {
     sqlite3* db = StoreForWriting();
     WriteTransaction transaction(db);
     if (!transaction.Started()) return FailWith<BOOL>(ErrorOfDatabase(db), FALSE);
-    sqlite3_stmt* s = CachedStatement(db, "DELETE FROM records WHERE oid = ?1 AND db = ?2");
+    sqlite3_stmt* s = CachedStatement(db, "DELETE FROM packed_records WHERE oid = ?1 AND db = ?2");
     if (!s) return FailWith<BOOL>(ErrorOfDatabase(db), FALSE);
     StatementReset reset{s};
     sqlite3_bind_int64(s, 1, record);
@@ -835,7 +916,7 @@ BOOL CeOidGetInfo(CEOID oid, CEOIDINFO* info) {
     sqlite3* db = ObjectStore();
     if (!db) return FailWith<BOOL>(ErrorOfDatabase(db), FALSE);
     sqlite3_stmt* s = CachedStatement(db,
-        "SELECT name, type, sort_property, sort_flags, (SELECT count(*) FROM records WHERE db = ?1)"
+        "SELECT name, type, sort_property, sort_flags, (SELECT count(*) FROM packed_records WHERE db = ?1)"
         " FROM databases WHERE oid = ?1");
     if (!s) return FailWith<BOOL>(ErrorOfDatabase(db), FALSE);
     StatementReset reset{s};
@@ -862,7 +943,7 @@ BOOL CeDeleteDatabase(CEOID oid) {
     if (!transaction.Started()) return FailWith<BOOL>(ErrorOfDatabase(db), FALSE);
     if (!RunForRecord(db, "DELETE FROM databases WHERE oid = ?1", oid)) return FailWith<BOOL>(ErrorOfDatabase(db), FALSE);
     if (sqlite3_changes(db) == 0) return FailWith<BOOL>(ERROR_INVALID_PARAMETER, FALSE);
-    if (!RunForRecord(db, "DELETE FROM records WHERE db = ?1", oid) || !transaction.Commit()) {
+    if (!RunForRecord(db, "DELETE FROM packed_records WHERE db = ?1", oid) || !transaction.Commit()) {
         return FailWith<BOOL>(ErrorOfDatabase(db), FALSE);
     }
     return TRUE;

@@ -6,9 +6,11 @@
 // one handle or process is seen by the next seek or read of every other.
 // Records with equal sort values keep the order in which they were created.
 // Failures return 0, FALSE or INVALID_HANDLE_VALUE and set the thread's last
-// error (GetLastError).
+// error (GetLastError). A store that cannot be written (a full disk, a
+// read-only device root) is still read: its writes fail.
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "platform/registry.h"  // the error codes the registry shares with the object store
 #include "platform/win_types.h"
@@ -27,6 +29,10 @@ constexpr DWORD ERROR_INSUFFICIENT_BUFFER = 122;
 
 DWORD GetLastError();
 void SetLastError(DWORD error);
+
+// Why the store could not be opened, read or written the last time it
+// failed, for a message: "objectstore.sqlite3: " and the cause. Not a device call.
+std::string ObjectStoreProblem();
 
 // Value types. Only zero-terminated UTF-16 strings are stored.
 constexpr WORD CEVT_LPWSTR = 0x001F;

@@ -17,6 +17,8 @@ namespace {
 // may read; it is never closed.
 RegistryKey CurrentUserKey{0};
 
+// Layout 1; a file of layout 0 (the first releases wrote no version) has the
+// same tables without the shell's keys.
 const char* const RegistrySchema =
     "CREATE TABLE IF NOT EXISTS registry_keys("
     " id INTEGER PRIMARY KEY AUTOINCREMENT,"
@@ -30,22 +32,30 @@ const char* const RegistrySchema =
     " folded TEXT NOT NULL,"
     " type INTEGER NOT NULL,"
     " data BLOB NOT NULL,"
-    " UNIQUE(key, folded));"
-    // The device's shell keeps its input-panel settings (the default input
-    // method) under ControlPanel\Sip, which a device's registry holds from
-    // the start. Made once per registry, counted by user_version, so that a
-    // key deleted later stays deleted.
-    "INSERT INTO registry_keys(parent, name, folded)"
-    " SELECT 0, 'ControlPanel', 'controlpanel'"
-    " WHERE (SELECT user_version FROM pragma_user_version) = 0"
-    " AND NOT EXISTS (SELECT 1 FROM registry_keys WHERE parent = 0 AND folded = 'controlpanel');"
-    "INSERT INTO registry_keys(parent, name, folded)"
-    " SELECT id, 'Sip', 'sip' FROM registry_keys AS panel"
-    " WHERE parent = 0 AND folded = 'controlpanel' AND (SELECT user_version FROM pragma_user_version) = 0"
-    " AND NOT EXISTS (SELECT 1 FROM registry_keys WHERE parent = panel.id AND folded = 'sip');"
-    "PRAGMA user_version = 1;";
+    " UNIQUE(key, folded));";
 
-sqlite3* Registry() { return DeviceDatabase("registry.sqlite3", RegistrySchema); }
+// The device's shell keeps its input-panel settings (the default input
+// method) under ControlPanel\Sip, which a device's registry holds from the
+// start. Made once, by the step to layout 1, so that a key deleted later
+// stays deleted.
+bool AddShellKeys(sqlite3* db) {
+    return ExecuteSql(db,
+        "INSERT INTO registry_keys(parent, name, folded)"
+        " SELECT 0, 'ControlPanel', 'controlpanel'"
+        " WHERE NOT EXISTS (SELECT 1 FROM registry_keys WHERE parent = 0 AND folded = 'controlpanel');"
+        "INSERT INTO registry_keys(parent, name, folded)"
+        " SELECT id, 'Sip', 'sip' FROM registry_keys AS panel WHERE parent = 0 AND folded = 'controlpanel'"
+        " AND NOT EXISTS (SELECT 1 FROM registry_keys WHERE parent = panel.id AND folded = 'sip');");
+}
+
+const LayoutMigration RegistryMigrations[] = {{0, 1, AddShellKeys}};
+
+// Layout 0 is read as it is: only the shell's keys are missing from it.
+const StoreLayout RegistryLayout = {1, RegistrySchema, 0, 0, nullptr, RegistryMigrations, 1, nullptr, nullptr};
+
+const char* const RegistryFileName = "registry.sqlite3";
+
+sqlite3* Registry() { return DeviceDatabase(RegistryFileName, &RegistryLayout); }
 
 std::string FoldedUtf8(const std::u16string& name) { return Utf16ToUtf8(FoldCase(name)); }
 
@@ -78,25 +88,32 @@ bool ValidName(LPCWSTR name) {
 
 std::u16string NameOf(LPCWSTR name) { return name ? std::u16string(name) : std::u16string(); }
 
-// True when the key row exists (the root always does).
-bool KeyExists(sqlite3* db, sqlite3_int64 id) {
-    if (id == 0) return true;
+// ERROR_SUCCESS when the key row exists (the root always does), else
+// ERROR_KEY_DELETED, or ERROR_ACCESS_DENIED when the store cannot tell.
+LONG KeyState(sqlite3* db, sqlite3_int64 id) {
+    if (id == 0) return ERROR_SUCCESS;
     sqlite3_stmt* s = CachedStatement(db, "SELECT 1 FROM registry_keys WHERE id = ?1");
-    if (!s) return false;
+    if (!s) return ERROR_ACCESS_DENIED;
     StatementReset reset{s};
     sqlite3_bind_int64(s, 1, id);
-    return StepStatement(s) == SQLITE_ROW;
+    const int step = StepStatement(s);
+    return step == SQLITE_ROW ? ERROR_SUCCESS : step == SQLITE_DONE ? ERROR_KEY_DELETED : ERROR_ACCESS_DENIED;
 }
 
-// The child of `parent` named `name` ignoring case, or -1.
+constexpr sqlite3_int64 NoKey = -1;
+constexpr sqlite3_int64 UnreadableKey = -2;
+
+// The child of `parent` named `name` ignoring case, NoKey, or UnreadableKey
+// when the store cannot tell.
 sqlite3_int64 FindChild(sqlite3* db, sqlite3_int64 parent, const std::u16string& name) {
     sqlite3_stmt* s = CachedStatement(db, "SELECT id FROM registry_keys WHERE parent = ?1 AND folded = ?2");
-    if (!s) return -1;
+    if (!s) return UnreadableKey;
     StatementReset reset{s};
     sqlite3_bind_int64(s, 1, parent);
     std::string folded = FoldedUtf8(name);
     sqlite3_bind_text(s, 2, folded.c_str(), static_cast<int>(folded.size()), SQLITE_TRANSIENT);
-    return StepStatement(s) == SQLITE_ROW ? sqlite3_column_int64(s, 0) : -1;
+    const int step = StepStatement(s);
+    return step == SQLITE_ROW ? sqlite3_column_int64(s, 0) : step == SQLITE_DONE ? NoKey : UnreadableKey;
 }
 
 sqlite3_int64 AddChild(sqlite3* db, sqlite3_int64 parent, const std::u16string& name) {
@@ -112,13 +129,14 @@ sqlite3_int64 AddChild(sqlite3* db, sqlite3_int64 parent, const std::u16string& 
 }
 
 // Walks `components` below `start`; returns the last key found and how many
-// components were matched.
+// components were matched, or UnreadableKey when the store cannot tell.
 sqlite3_int64 WalkPath(sqlite3* db, sqlite3_int64 start, const std::vector<std::u16string>& components,
                        size_t& matched) {
     sqlite3_int64 id = start;
     for (matched = 0; matched < components.size(); ++matched) {
         sqlite3_int64 child = FindChild(db, id, components[matched]);
-        if (child < 0) break;
+        if (child == UnreadableKey) return UnreadableKey;
+        if (child == NoKey) break;
         id = child;
     }
     return id;
@@ -164,18 +182,20 @@ LONG RegCreateKeyExW(HKEY parent, LPCWSTR subKey, HKEY* result, DWORD* dispositi
     sqlite3_int64 id;
     {
         ReadTransaction read(db);
-        if (!KeyExists(db, parent->id)) return ERROR_KEY_DELETED;
+        if (LONG state = KeyState(db, parent->id)) return state;
         id = WalkPath(db, parent->id, components, matched);
     }
+    if (id == UnreadableKey) return ERROR_ACCESS_DENIED;
     if (matched == components.size()) {
         if (disposition) *disposition = REG_OPENED_EXISTING_KEY;
         return NewHandle(id, result);
     }
     WriteTransaction write(db);
     if (!write.Started()) return ERROR_ACCESS_DENIED;
-    if (!KeyExists(db, parent->id)) return ERROR_KEY_DELETED;
+    if (LONG state = KeyState(db, parent->id)) return state;
     // Walk again: another process may have made part of the path meanwhile.
     id = WalkPath(db, parent->id, components, matched);
+    if (id == UnreadableKey) return ERROR_ACCESS_DENIED;
     for (size_t i = matched; i < components.size(); ++i) {
         id = AddChild(db, id, components[i]);
         if (id < 0) return ERROR_ACCESS_DENIED;
@@ -192,9 +212,10 @@ LONG RegOpenKeyExW(HKEY parent, LPCWSTR subKey, HKEY* result) {
     sqlite3* db = Registry();
     if (!db) return ERROR_ACCESS_DENIED;
     ReadTransaction read(db);
-    if (!KeyExists(db, parent->id)) return ERROR_KEY_DELETED;
+    if (LONG state = KeyState(db, parent->id)) return state;
     size_t matched = 0;
     sqlite3_int64 id = WalkPath(db, parent->id, components, matched);
+    if (id == UnreadableKey) return ERROR_ACCESS_DENIED;
     if (matched != components.size()) return ERROR_FILE_NOT_FOUND;
     return NewHandle(id, result);
 }
@@ -206,13 +227,14 @@ LONG RegQueryValueExW(HKEY key, LPCWSTR name, DWORD* type, BYTE* data, DWORD* si
     sqlite3* db = Registry();
     if (!db) return ERROR_ACCESS_DENIED;
     ReadTransaction read(db);
-    if (!KeyExists(db, key->id)) return ERROR_KEY_DELETED;
+    if (LONG state = KeyState(db, key->id)) return state;
     sqlite3_stmt* s = CachedStatement(db, "SELECT type, data FROM registry_values WHERE key = ?1 AND folded = ?2");
     if (!s) return ERROR_ACCESS_DENIED;
     StatementReset reset{s};
     sqlite3_bind_int64(s, 1, key->id);
     BindName(s, 2, FoldedUtf8(NameOf(name)));
-    if (StepStatement(s) != SQLITE_ROW) return ERROR_FILE_NOT_FOUND;
+    const int step = StepStatement(s);
+    if (step != SQLITE_ROW) return step == SQLITE_DONE ? ERROR_FILE_NOT_FOUND : ERROR_ACCESS_DENIED;
     return CopyValue(s, 0, 1, type, data, size);
 }
 
@@ -224,7 +246,7 @@ LONG RegSetValueExW(HKEY key, LPCWSTR name, DWORD type, const BYTE* data, DWORD 
     if (!db) return ERROR_ACCESS_DENIED;
     WriteTransaction write(db);
     if (!write.Started()) return ERROR_ACCESS_DENIED;
-    if (!KeyExists(db, key->id)) return ERROR_KEY_DELETED;
+    if (LONG state = KeyState(db, key->id)) return state;
     sqlite3_stmt* s = CachedStatement(db,
         "INSERT INTO registry_values(key, name, folded, type, data) VALUES(?1, ?2, ?3, ?4, ?5)"
         " ON CONFLICT(key, folded) DO UPDATE SET type = excluded.type, data = excluded.data");
@@ -250,7 +272,7 @@ LONG RegDeleteValueW(HKEY key, LPCWSTR name) {
     if (!db) return ERROR_ACCESS_DENIED;
     WriteTransaction write(db);
     if (!write.Started()) return ERROR_ACCESS_DENIED;
-    if (!KeyExists(db, key->id)) return ERROR_KEY_DELETED;
+    if (LONG state = KeyState(db, key->id)) return state;
     sqlite3_stmt* s = CachedStatement(db, "DELETE FROM registry_values WHERE key = ?1 AND folded = ?2");
     if (!s) return ERROR_ACCESS_DENIED;
     {
@@ -273,6 +295,7 @@ LONG RegDeleteKeyW(HKEY key, LPCWSTR subKey) {
     if (!write.Started()) return ERROR_ACCESS_DENIED;
     size_t matched = 0;
     sqlite3_int64 id = WalkPath(db, key->id, components, matched);
+    if (id == UnreadableKey) return ERROR_ACCESS_DENIED;
     if (matched != components.size()) return ERROR_FILE_NOT_FOUND;
     // The key, every key below it, and all their values.
     sqlite3_stmt* s = CachedStatement(db,
@@ -298,14 +321,15 @@ LONG RegEnumValueW(HKEY key, DWORD index, LPWSTR name, DWORD* nameLength, DWORD*
     sqlite3* db = Registry();
     if (!db) return ERROR_ACCESS_DENIED;
     ReadTransaction read(db);
-    if (!KeyExists(db, key->id)) return ERROR_KEY_DELETED;
+    if (LONG state = KeyState(db, key->id)) return state;
     sqlite3_stmt* s = CachedStatement(db,
         "SELECT name, type, data FROM registry_values WHERE key = ?1 ORDER BY rowid LIMIT 1 OFFSET ?2");
     if (!s) return ERROR_ACCESS_DENIED;
     StatementReset reset{s};
     sqlite3_bind_int64(s, 1, key->id);
     sqlite3_bind_int64(s, 2, index);
-    if (StepStatement(s) != SQLITE_ROW) return ERROR_NO_MORE_ITEMS;
+    const int step = StepStatement(s);
+    if (step != SQLITE_ROW) return step == SQLITE_DONE ? ERROR_NO_MORE_ITEMS : ERROR_ACCESS_DENIED;
     std::u16string stored = Utf8ToUtf16(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)));
     if (stored.size() + 1 > *nameLength) {
         *nameLength = static_cast<DWORD>(stored.size() + 1);
@@ -334,3 +358,5 @@ LONG RegCommitWrites() {
     sqlite3* db = Registry();
     return db && CommitWrites(db) ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
 }
+
+std::string RegistryProblem() { return DatabaseProblem(RegistryFileName); }

@@ -5,8 +5,13 @@
 // case they were first created with. Every call is one SQLite transaction (or
 // part of the group RegBeginWrites opened) and caches nothing, so several
 // processes may use the registry at once; writes wait for each other (BEGIN
-// IMMEDIATE, a bounded wait) and none is lost.
+// IMMEDIATE, a bounded wait) and none is lost. A registry that cannot be
+// written (a full disk, a read-only device root) is still read; a value that
+// is missing (ERROR_FILE_NOT_FOUND) is told from one the store cannot read
+// (ERROR_ACCESS_DENIED).
 #pragma once
+#include <string>
+
 #include "platform/win_types.h"
 
 struct RegistryKey;                 // an open key: remembers its path, holds no data
@@ -17,7 +22,7 @@ extern HKEY const HKEY_CURRENT_USER;
 
 constexpr LONG ERROR_SUCCESS = 0;
 constexpr LONG ERROR_FILE_NOT_FOUND = 2;     // key or value missing
-constexpr LONG ERROR_ACCESS_DENIED = 5;      // the database cannot be opened or written
+constexpr LONG ERROR_ACCESS_DENIED = 5;      // the database cannot be opened, read or written
 constexpr LONG ERROR_INVALID_HANDLE = 6;
 constexpr LONG ERROR_INVALID_PARAMETER = 87;
 constexpr LONG ERROR_MORE_DATA = 234;        // the caller's buffer is too small; nothing copied
@@ -72,3 +77,7 @@ LONG RegBeginWrites();
 // ERROR_SUCCESS when the group's changes are stored (for a nested pair: none
 // has failed so far); else ERROR_ACCESS_DENIED and none of them is.
 LONG RegCommitWrites();
+
+// Why the registry could not be opened, read or written the last time it
+// failed, for a message: "registry.sqlite3: " and the cause. Not a device call.
+std::string RegistryProblem();

@@ -9,16 +9,53 @@
 #pragma once
 #include <sqlite3.h>
 
+#include <string>
+
 constexpr int BusyTimeoutMilliseconds = 10000;
 
+// One step of a store's layout: brings a file of layout `from` to layout `to`
+// (greater), inside the write transaction that then stamps `to` in the file's
+// user_version. A kill midway leaves the file of layout `from`, whole.
+struct LayoutMigration {
+    int from;
+    int to;
+    bool (*run)(sqlite3* db);  // null when only the number changes
+};
+
+// What a store's file holds, by the layout version kept in its user_version.
+// A file of an older layout is brought up to date as it opens, one migration
+// at a time, each chosen by the version alone; a file of a newer layout is
+// refused and left as it is, since this release would misread it.
+struct StoreLayout {
+    int version;                // the layout this release writes
+    const char* schema;         // makes a new file (no table at all) of layout schemaVersion
+    int schemaVersion;
+    int oldestReadable;         // a store opened only for reading is read as it is from this layout on
+    // The layout of a file with tables but no version, which releases before
+    // the versions wrote; null: 0. -1 when the file cannot be read.
+    int (*unstampedLayout)(sqlite3* db);
+    const LayoutMigration* migrations;
+    int migrationCount;
+    // What an older release, which knows no versions, may have left in a
+    // current file: `leftovers` tells (1 yes, 0 no, -1 cannot read) at every
+    // open, reading only; `repair` then takes them in, in a write transaction.
+    int (*leftovers)(sqlite3* db);
+    bool (*repair)(sqlite3* db);
+};
+
 // The connection to <device root>/<fileName>, or null when it cannot be opened.
-// `schema` (CREATE ... IF NOT EXISTS statements) is run once after opening,
-// then `upgrade`, when given, in the same transaction: it brings a file of an
-// older layout up to date and must change nothing in a current one. Where
-// they change nothing they take no write lock, so opening never waits behind
-// another process's long write.
-using SchemaUpgrade = bool (*)(sqlite3* db);
-sqlite3* DeviceDatabase(const char* fileName, const char* schema, SchemaUpgrade upgrade = nullptr);
+// A file is opened for writing where it can be, else for reading only (a full
+// disk, a folder or file that cannot be written, no room for the WAL index):
+// then every write fails, and the next call after it tries writing again. With
+// `layout` the file is checked, or made, or brought up to date as it opens;
+// where nothing needs changing that takes no write lock, so opening never
+// waits behind another process's long write. Null `layout`: the connection
+// already open, or one to the file as it is.
+sqlite3* DeviceDatabase(const char* fileName, const StoreLayout* layout);
+
+// Why the last open of <device root>/<fileName> or the last statement on it
+// failed, for a message: the file's name and the cause. Empty when neither has.
+std::string DatabaseProblem(const char* fileName);
 
 // The result code of the last failed statement on `db`, or, for null, of the
 // last connection that could not be opened.
@@ -44,6 +81,10 @@ struct StatementReset {
 
 // Runs `sql`, one or more statements without results; true on success.
 bool ExecuteSql(sqlite3* db, const char* sql);
+
+// Runs `sql`, one statement, and takes the first column of its first row as
+// `number`; false when it fails or gives no row.
+bool QueryNumber(sqlite3* db, const char* sql, int& number);
 
 // Write transactions nest. The outermost BeginWrites on a connection begins
 // one (BEGIN IMMEDIATE, waiting behind other writers); later ones, until the

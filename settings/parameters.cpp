@@ -70,14 +70,15 @@ DWORD CheckedValue(const OptionRow& row, DWORD value) {
     return value;
 }
 
-// Reads one DWORD into `value`; false leaves it as it was.
+// Reads one DWORD into `value`; a value missing or of another type leaves
+// it as it was. False when the registry cannot read it.
 bool ReadDword(HKEY key, const WCHAR* name, DWORD& value) {
     DWORD data = 0;
     DWORD size = sizeof data;
     DWORD type = 0;
-    if (RegQueryValueExW(key, name, &type, reinterpret_cast<BYTE*>(&data), &size) != ERROR_SUCCESS) return false;
-    if (type != REG_DWORD || size != sizeof data) return false;
-    value = data;
+    const LONG result = RegQueryValueExW(key, name, &type, reinterpret_cast<BYTE*>(&data), &size);
+    if (result == ERROR_ACCESS_DENIED) return false;
+    if (result == ERROR_SUCCESS && type == REG_DWORD && size == sizeof data) value = data;
     return true;
 }
 
@@ -118,26 +119,38 @@ void WriteGeneralText(const WCHAR* name, const WCHAR* text) {
     RegCloseKey(key);
 }
 
-}  // namespace
-
-void ReadAllOptions() {
+void FillDefaults() {
     for (const OptionRow& row : OptionRows) Record.*row.field = row.defaultValue;
     for (DWORD& action : Record.slideActions) action = DefaultSlideAction;
+}
 
+}  // namespace
+
+LONG OpenSettingsKey(const WCHAR* path, HKEY* key) {
+    const LONG created = RegCreateKeyExW(HKEY_CURRENT_USER, path, key);
+    return created == ERROR_ACCESS_DENIED ? RegOpenKeyExW(HKEY_CURRENT_USER, path, key) : created;
+}
+
+bool ReadAllOptions() {
+    FillDefaults();
     HKEY key = nullptr;
-    if (RegCreateKeyExW(HKEY_CURRENT_USER, OptionsKeyPath, &key) != ERROR_SUCCESS) return;
-    for (int i = 0; i < OptionCount; ++i) {
+    const LONG opened = OpenSettingsKey(OptionsKeyPath, &key);
+    if (opened != ERROR_SUCCESS) return opened == ERROR_FILE_NOT_FOUND;
+    bool read = true;
+    for (int i = 0; i < OptionCount && read; ++i) {
         const OptionRow& row = OptionRows[i];
         DWORD& field = Record.*row.field;
-        ReadDword(key, row.valueName, field);
+        read = ReadDword(key, row.valueName, field);
         field = CheckedValue(row, field);
     }
-    for (int code = 0; code < SlideCodeCount; ++code) {
+    for (int code = 0; code < SlideCodeCount && read; ++code) {
         DWORD& action = Record.slideActions[code];
-        ReadDword(key, SlideDirections[code].valueName, action);
+        read = ReadDword(key, SlideDirections[code].valueName, action);
         if (action > CustomTextSlide) action = DefaultSlideAction;
     }
     RegCloseKey(key);
+    if (!read) FillDefaults();
+    return read;
 }
 
 

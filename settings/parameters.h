@@ -1,9 +1,11 @@
 // The settings store: every user-visible option, kept in the registry under
 // HKEY_CURRENT_USER "Software\Norvane\Tapora" and mirrored in one settings
 // record per process. Every operation opens its key (create-or-open) and closes
-// it before returning; registry failures are silent.
+// it before returning; registry failures are silent, save that ReadAllOptions
+// says whether it could read.
 #pragma once
 #include "platform/com.h"
+#include "platform/registry.h"
 #include "platform/win_types.h"
 
 // The keyboard's class identifier {7C4E2A91-3B6D-4E58-A1F2-9D0B46C3E718} and the
@@ -83,8 +85,17 @@ extern const WCHAR* const GeneralKeyPath;  // "Software\Norvane\Tapora"
 extern const WCHAR* const OptionsKeyPath;  // "Software\Norvane\Tapora\Options"
 
 // Fills the record with the defaults, then every stored option with its reading
-// check; creates the options key when missing.
-void ReadAllOptions();
+// check; creates the options key when missing and the registry can be
+// written. False when the registry cannot be read: the record then holds the
+// defaults, which the keyboard works on, while a caller that asks can tell
+// "not stored" (true, defaults) from "cannot read".
+bool ReadAllOptions();
+
+// Opens a key below HKEY_CURRENT_USER to read it, creating it when missing
+// as the keyboard's readers do; where the registry cannot be written, a
+// missing key is ERROR_FILE_NOT_FOUND: nothing is stored there. The caller
+// closes the key.
+LONG OpenSettingsKey(const WCHAR* path, HKEY* key);
 
 // The whole record, read-only, for callers that list it.
 const Settings& CurrentSettings();

@@ -286,6 +286,19 @@ TEST_F(GlossaryCommandTest, AnExportThroughALinkWritesTheLinkedFileAndClearsWhat
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()), 1);
 }
 
+// An entry the store holds but cannot read (another program wrote its
+// properties) ends the list with the reason, never as an empty entry.
+TEST_F(GlossaryCommandTest, AnEntryThatCannotBeReadEndsTheListWithAFailure) {
+    ASSERT_EQ(Tapora("glossary add brb 'be right back'"), 0) << err_;
+    ASSERT_EQ(Tapora("glossary add lol laughing"), 0) << err_;
+    std::string out, err;
+    ASSERT_EQ(RunCommand("sqlite3 '" + root_ + "/objectstore.sqlite3' \"UPDATE packed_records SET props = x'9F8004FF'"
+                         " WHERE sort_key = x'6C6F6C'\"", "", out, err), 0) << err;
+    EXPECT_EQ(Tapora("glossary list"), 2);
+    EXPECT_EQ(out_, "brb\tbe right back\n");
+    EXPECT_EQ(err_, "tapora glossary list: cannot read the glossary: an entry is stored malformed\n");
+}
+
 TEST_F(GlossaryCommandTest, AnUnknownCodePageIsRefusedBeforeAnyFileIsTouched) {
     ASSERT_EQ(Tapora("glossary add brb 'be right back'"), 0);
     for (const std::string& command : {"glossary export '" + documents_ + "/out.glo'", std::string("glossary list"),

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <clocale>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -304,16 +305,16 @@ TEST_F(KeyboardFileTest, ASaveThatCannotBeWrittenFailsAndKeepsTheOldFile) {
     WriteFile("old.kbd", "a\told\n");
     const std::string limitedExport =
         "trap '' XFSZ; ulimit -f 80; exec '" + TaporaCommand() + "' slides export 0 '" + documents_ + "/old.kbd'";
-    // The registry's log has grown past the limit too: the store cannot be
-    // read, and the export must not write a file of no texts.
-    EXPECT_EQ(RunCommand(limitedExport, "", out_, err_), 2);
-    EXPECT_NE(err_.find("Input/output error"), std::string::npos) << err_;
-    EXPECT_EQ(ReadFile("old.kbd"), "a\told\n");
-    // With the log emptied into the registry, only the file meets the limit.
-    ASSERT_EQ(RunCommand("sqlite3 '" + root_ + "/registry.sqlite3' 'PRAGMA wal_checkpoint(TRUNCATE);'", "", out_, err_), 0)
-        << err_;
+    // The registry's log has grown past the limit too; it is read all the
+    // same, and only the file meets the limit.
     EXPECT_EQ(RunCommand(limitedExport, "", out_, err_), 2);
     EXPECT_NE(err_.find("File too large"), std::string::npos) << err_;
+    EXPECT_EQ(ReadFile("old.kbd"), "a\told\n");
+    // A registry that cannot be read must not give a file of no texts.
+    for (const char* part : {"", "-wal", "-shm"}) std::filesystem::remove(root_ + "/registry.sqlite3" + part);
+    std::ofstream(root_ + "/registry.sqlite3") << "not a database, but long enough to be taken for one's header";
+    EXPECT_EQ(Tapora("slides export 0 '" + documents_ + "/old.kbd'"), 2);
+    EXPECT_NE(err_.find("Input/output error"), std::string::npos) << err_;
     EXPECT_EQ(ReadFile("old.kbd"), "a\told\n");
 }
 

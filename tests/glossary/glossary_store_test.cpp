@@ -345,7 +345,7 @@ TEST_F(GlossaryProcessTest, ALongWriteBlocksNoReaderAndOtherWritersGiveUpInTime)
         close(channel[0]);
         sqlite3* db = nullptr;
         bool holding = sqlite3_open((root_ + "/objectstore.sqlite3").c_str(), &db) == SQLITE_OK &&
-                       sqlite3_exec(db, "BEGIN IMMEDIATE; DELETE FROM records", nullptr, nullptr, nullptr) == SQLITE_OK;
+                       sqlite3_exec(db, "BEGIN IMMEDIATE; DELETE FROM packed_records", nullptr, nullptr, nullptr) == SQLITE_OK;
         if (!holding || !Tell(channel[1])) _exit(1);
         pollfd told{channel[1], POLLIN, 0};
         const bool intime = poll(&told, 1, HoldMilliseconds) == 1;

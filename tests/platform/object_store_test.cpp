@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -7,6 +8,7 @@
 
 #include "platform/object_store.h"
 #include "tests/support/device_fixture.h"
+#include "tests/support/store_faults.h"
 
 namespace {
 
@@ -276,7 +278,7 @@ TEST_F(ObjectStoreTest, MalformedStoredPropertiesAreInvalidData) {
     for (const char* blob : blobs) {
         sqlite3* raw = nullptr;
         ASSERT_EQ(sqlite3_open((root_ + "/objectstore.sqlite3").c_str(), &raw), SQLITE_OK);
-        const std::string update = std::string("UPDATE records SET props = ") + blob;
+        const std::string update = std::string("UPDATE packed_records SET props = ") + blob;
         ASSERT_EQ(sqlite3_exec(raw, update.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
         sqlite3_close(raw);
         for (bool walking : {false, true}) {
@@ -297,62 +299,166 @@ TEST_F(ObjectStoreTest, MalformedStoredPropertiesAreInvalidData) {
     }
 }
 
-// A store written before records held their properties: a table of
-// properties with their places, big-endian keys, AUTOINCREMENT numbering.
-const char* const OldStore =
+// Stores as earlier releases left them, in the layouts before this one: each
+// made by those releases (the properties are UTF-16 in the machine's order,
+// and these tests run on little-endian machines).
+const char* const FirstTables =
     "PRAGMA journal_mode=WAL;"
     "CREATE TABLE databases(oid INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT NOT NULL, folded TEXT NOT NULL UNIQUE,"
     " type INTEGER NOT NULL, sort_property INTEGER NOT NULL, sort_flags INTEGER NOT NULL);"
     "CREATE TABLE records(oid INTEGER PRIMARY KEY AUTOINCREMENT, db INTEGER NOT NULL, sort_key BLOB NOT NULL);"
     "CREATE INDEX records_order ON records(db, sort_key, oid);"
     "CREATE TABLE properties(record INTEGER NOT NULL, propid INTEGER NOT NULL, position INTEGER NOT NULL,"
-    " value BLOB NOT NULL, PRIMARY KEY(record, propid)) WITHOUT ROWID;"
+    " value BLOB NOT NULL, PRIMARY KEY(record, propid)) WITHOUT ROWID;";
+
+// Layout 1, the first release's: a table of properties with their places,
+// big-endian keys, AUTOINCREMENT numbering.
+const std::string FirstLayout = std::string(FirstTables) +
     "INSERT INTO databases VALUES(1, 'People', 'people', 7, 65567, 2);"
     // bob (1), al (2), a record without properties (3), and a deleted newest one (6)
     "INSERT INTO records VALUES(1, 1, x'0062006F0062'), (2, 1, x'0061006C'), (3, 1, x'0063'), (6, 1, x'007A');"
     "DELETE FROM records WHERE oid = 6;"
-    // UTF-16 in the machine's order: these tests run on little-endian machines
     "INSERT INTO properties VALUES(1, 131103, 1, x'6E006F0074006500'), (1, 65567, 2, x'42006F006200'),"
     " (2, 65567, 1, x'61006C00');";
 
-class OldStoreTest : public DeviceTest {};
+// Layout 2, with no version, after the first release opened it: that release
+// made its empty table of properties beside the records, which hold their own.
+const char* const SecondLayoutOpenedByTheFirst =
+    "PRAGMA journal_mode=WAL;"
+    "CREATE TABLE databases(oid INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT NOT NULL, folded TEXT NOT NULL UNIQUE,"
+    " type INTEGER NOT NULL, sort_property INTEGER NOT NULL, sort_flags INTEGER NOT NULL);"
+    "CREATE TABLE records(oid INTEGER PRIMARY KEY, db INTEGER NOT NULL, sort_key BLOB NOT NULL, props BLOB NOT NULL);"
+    "CREATE INDEX records_order ON records(db, sort_key);"
+    "CREATE TABLE record_ids(used INTEGER NOT NULL);"
+    "INSERT INTO databases VALUES(1, 'Glossary', 'glossary', 22, 65567, 2);"
+    "INSERT INTO records VALUES(1, 1, x'627262', x'9f8004036272629f80080d6265207269676874206261636b'),"
+    " (2, 1, x'6c6f6c', x'9f8004036c6f6c9f8008086c61756768696e67');"
+    "INSERT INTO record_ids VALUES(4);"
+    "CREATE TABLE properties(record INTEGER NOT NULL, propid INTEGER NOT NULL, position INTEGER NOT NULL,"
+    " value BLOB NOT NULL, PRIMARY KEY(record, propid)) WITHOUT ROWID;";
 
-TEST_F(OldStoreTest, IsReadAsItWasAndKeepsItsIdentifiers) {
-    static_assert(Name == 65567 && Note == 131103);
-    sqlite3* raw = nullptr;
-    ASSERT_EQ(sqlite3_open((root_ + "/objectstore.sqlite3").c_str(), &raw), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(raw, OldStore, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(raw);
-    sqlite3_close(raw);
+// Layout 3, this one, after the first release opened it and added "afk" and
+// "ttyl" to a glossary of "brb", "lol" and "zzz": into tables of its own,
+// numbered from 1 again.
+const std::string ThirdLayoutAddedToByTheFirst = std::string(FirstTables) +
+    "PRAGMA user_version = 3;"
+    "CREATE TABLE packed_records(oid INTEGER PRIMARY KEY, db INTEGER NOT NULL, sort_key BLOB NOT NULL,"
+    " props BLOB NOT NULL);"
+    "CREATE INDEX packed_records_order ON packed_records(db, sort_key);"
+    "CREATE TABLE record_ids(used INTEGER NOT NULL);"
+    "INSERT INTO databases VALUES(1, 'Glossary', 'glossary', 22, 65567, 2);"
+    "INSERT INTO packed_records VALUES(1, 1, x'627262', x'9f8004036272629f80080d6265207269676874206261636b'),"
+    " (2, 1, x'6c6f6c', x'9f8004036c6f6c9f8008086c61756768696e67'),"
+    " (3, 1, x'7a7a7a', x'9f8004037a7a7a9f800804676f6e65');"
+    "INSERT INTO record_ids VALUES(3);"
+    "INSERT INTO records VALUES(1, 1, x'00610066006b'), (2, 1, x'007400740079006c');"
+    "INSERT INTO properties VALUES(1, 65567, 1, x'610066006b00'),"
+    " (1, 131103, 2, x'61007700610079002000660072006f006d0020006b006500790062006f00610072006400'),"
+    " (2, 65567, 1, x'7400740079006c00'),"
+    " (2, 131103, 2, x'740061006c006b00200074006f00200079006f00750020006c006100740065007200');";
 
-    CEOID oid = 0;
-    HANDLE people = CeOpenDatabase(&oid, u"People", Name, 0, nullptr);
-    ASSERT_NE(people, INVALID_HANDLE_VALUE);
-    const auto read = [people](CEOID found) {
-        std::string text = std::to_string(found) + ":";
+class EarlierStoreTest : public DeviceTest {
+protected:
+    void MakeStore(const std::string& sql) {
+        sqlite3* raw = nullptr;
+        ASSERT_EQ(sqlite3_open((root_ + "/objectstore.sqlite3").c_str(), &raw), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(raw, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(raw);
+        sqlite3_close(raw);
+    }
+
+    // Every record in store order, each as "id: number=text ...", joined by " | ".
+    static std::string Listed(HANDLE database) {
+        std::string listed;
         BYTE* block = nullptr;
         DWORD size = 0;
-        WORD count = 0;
-        if (found == 0 || CeReadRecordProps(people, CEDB_ALLOWREALLOC, &count, nullptr, &block, &size) != found) return text;
-        for (WORD i = 0; i < count; ++i) {
-            const CEPROPVAL& value = reinterpret_cast<const CEPROPVAL*>(block)[i];
-            text += " " + std::to_string(value.propid >> 16) + "=";
-            for (const char16_t* unit = value.val.lpwstr; *unit; ++unit) text += static_cast<char>(*unit);
+        for (CEOID r = CeSeekDatabase(database, CEDB_SEEK_BEGINNING, 0, nullptr); r;
+             r = CeSeekDatabase(database, CEDB_SEEK_CURRENT, 1, nullptr)) {
+            WORD count = 0;
+            listed += (listed.empty() ? "" : " | ") + std::to_string(r) + ":";
+            if (CeReadRecordProps(database, CEDB_ALLOWREALLOC, &count, nullptr, &block, &size) != r) return listed + "?";
+            for (WORD i = 0; i < count; ++i) {
+                const CEPROPVAL& value = reinterpret_cast<const CEPROPVAL*>(block)[i];
+                listed += " " + std::to_string(value.propid >> 16) + "=";
+                for (const char16_t* unit = value.val.lpwstr; *unit; ++unit) listed += static_cast<char>(*unit);
+            }
         }
         LocalFree(block);
-        return text;
+        return listed;
+    }
+
+    // The file's version and its tables, read apart from the store.
+    std::string Layout() const {
+        sqlite3* raw = nullptr;
+        std::string layout = "?";
+        if (sqlite3_open_v2((root_ + "/objectstore.sqlite3").c_str(), &raw, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+            sqlite3_stmt* s = nullptr;
+            sqlite3_prepare_v2(raw,
+                "SELECT (SELECT user_version FROM pragma_user_version) || ':' || group_concat(name, ',')"
+                " FROM (SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name)", -1, &s, nullptr);
+            if (sqlite3_step(s) == SQLITE_ROW) layout = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
+            sqlite3_finalize(s);
+        }
+        sqlite3_close(raw);
+        return layout;
+    }
+};
+
+// Each is read with every record it holds, in order and under its identifier,
+// is of this layout afterwards, and gives no identifier twice; opening it
+// again changes nothing.
+TEST_F(EarlierStoreTest, IsReadAsItWasAndKeepsItsRecordsAndIdentifiers) {
+    static_assert(Name == 65567 && Note == 131103);
+    const struct {
+        const char* label;
+        std::string sql;
+        const char16_t* database;
+        const char* records;  // as Listed gives them
+        const char16_t* seekFrom;
+        CEOID found;          // by a seek to the first at or after seekFrom
+        CEOID next;           // the identifier the next new record gets
+    } cases[] = {
+        {"layout 1", FirstLayout, u"People", "2: 1=al | 1: 2=note 1=Bob", u"B", 1, 7},
+        {"layout 2 with the first release's empty properties", SecondLayoutOpenedByTheFirst, u"Glossary",
+         "1: 1=brb 2=be right back | 2: 1=lol 2=laughing", u"C", 2, 5},
+        {"layout 3 with records the first release added", ThirdLayoutAddedToByTheFirst, u"Glossary",
+         "4: 1=afk 2=away from keyboard | 1: 1=brb 2=be right back | 2: 1=lol 2=laughing | "
+         "5: 1=ttyl 2=talk to you later | 3: 1=zzz 2=gone",
+         u"TT", 5, 6},
     };
-    EXPECT_EQ(read(CeSeekDatabase(people, CEDB_SEEK_BEGINNING, 0, nullptr)), "2: 1=al");
-    EXPECT_EQ(read(CeSeekDatabase(people, CEDB_SEEK_CURRENT, 1, nullptr)), "1: 2=note 1=Bob") << "in the order written";
-    EXPECT_EQ(CeSeekDatabase(people, CEDB_SEEK_CURRENT, 1, nullptr), 0u) << "a record without properties is gone";
-    const char16_t* b = u"B";
-    const CEPROPVAL fromB{Name, 0, 0, {b}};
-    EXPECT_EQ(CeSeekDatabase(people, CEDB_SEEK_VALUEGREATER, reinterpret_cast<std::uintptr_t>(&fromB), nullptr), 1u);
-    const CEPROPVAL carl{Name, 0, 0, {u"carl"}};
-    EXPECT_EQ(CeWriteRecordProps(people, 0, 1, &carl), 7u) << "the deleted newest identifier is not given again";
-    CEOIDINFO info;
-    ASSERT_TRUE(CeOidGetInfo(oid, &info));
-    EXPECT_EQ(info.infDatabase.wNumRecords, 3u);
-    CloseHandle(people);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::filesystem::remove(root_ + "/objectstore.sqlite3");
+        MakeStore(c.sql);
+        ReopenStores();
+        CEOID oid = 0;
+        HANDLE database = CeOpenDatabase(&oid, c.database, Name, 0, nullptr);
+        ASSERT_NE(database, INVALID_HANDLE_VALUE) << ObjectStoreProblem();
+        EXPECT_EQ(Listed(database), c.records);
+        EXPECT_EQ(Layout(), "3:databases,packed_records,record_ids,sqlite_sequence");
+        const CEPROPVAL from{Name, 0, 0, {c.seekFrom}};
+        EXPECT_EQ(CeSeekDatabase(database, CEDB_SEEK_VALUEGREATER, reinterpret_cast<std::uintptr_t>(&from), nullptr),
+                  c.found);
+        ReopenStores();
+        EXPECT_EQ(Listed(database), c.records) << "opened again";
+        const CEPROPVAL added{Name, 0, 0, {u"new"}};
+        EXPECT_EQ(CeWriteRecordProps(database, 0, 1, &added), c.next) << "a deleted or taken identifier is not given";
+        CloseHandle(database);
+    }
+}
+
+// A store of a layout newer than this release's is neither read nor written:
+// the caller learns why, and the file is left as it was.
+TEST_F(EarlierStoreTest, ALayoutNewerThanThisReleasesIsRefused) {
+    MakeStore(ThirdLayoutAddedToByTheFirst + "PRAGMA user_version = 4;");
+    const std::string before = Layout();
+    CEOID oid = 0;
+    EXPECT_EQ(CeOpenDatabase(&oid, u"Glossary", Name, 0, nullptr), INVALID_HANDLE_VALUE);
+    EXPECT_NE(ObjectStoreProblem().find("objectstore.sqlite3 has layout 4, newer than this release's 3"),
+              std::string::npos) << ObjectStoreProblem();
+    SORTORDERSPEC order{Name, 0};
+    EXPECT_EQ(CeCreateDatabase(u"Other", 1, 1, &order), 0u);
+    EXPECT_EQ(Layout(), before);
+    EXPECT_EQ(Layout().substr(0, 2), "4:");
 }
 
 }  // namespace

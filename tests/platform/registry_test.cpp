@@ -220,4 +220,25 @@ TEST_F(RegistryTest, WritesUnderFailuresAreWhollyDoneOrUndoneAsReported) {
     }
 }
 
+// A registry of a layout newer than this release's is neither read nor
+// written, and says why; one of the layout before the versions is read and
+// brought to this one.
+TEST_F(RegistryTest, ALayoutNewerThanThisReleasesIsRefused) {
+    HKEY key = Create(u"Software\\Test");
+    SetDword(key, u"A", 1);
+    RegCloseKey(key);
+    EXPECT_EQ(LayoutOf("registry.sqlite3"), 1);
+    StampLayout("registry.sqlite3", 0);
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\Test", &key), ERROR_SUCCESS);
+    RegCloseKey(key);
+    EXPECT_EQ(LayoutOf("registry.sqlite3"), 1);
+
+    StampLayout("registry.sqlite3", 2);
+    EXPECT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\Test", &key), ERROR_ACCESS_DENIED);
+    EXPECT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, u"Software\\Other", &key), ERROR_ACCESS_DENIED);
+    EXPECT_NE(RegistryProblem().find("registry.sqlite3 has layout 2, newer than this release's 1"), std::string::npos)
+        << RegistryProblem();
+    EXPECT_EQ(LayoutOf("registry.sqlite3"), 2);
+}
+
 }  // namespace

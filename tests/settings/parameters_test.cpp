@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "tests/support/device_fixture.h"
+#include "tests/support/store_faults.h"
 #include "settings/parameters.h"
 #include "platform/registry.h"
 
@@ -36,7 +37,7 @@ protected:
 };
 
 TEST_F(SettingsTest, EmptyRegistryGivesEveryDefaultAndMakesTheOptionsKey) {
-    ReadAllOptions();
+    EXPECT_TRUE(ReadAllOptions()) << "nothing stored is no failure";
     const Settings& s = CurrentSettings();
     DWORD fields[] = {s.produceKeyAt,  s.spaceAfterExpansion, s.sideBarPosition,    s.numbersLayout,
                       s.shifting,      s.advisoryLines,       s.arrows,             s.symbols,
@@ -176,6 +177,29 @@ TEST_F(SettingsTest, GeneralValues) {
     name = ReadGlossaryFileName();
     EXPECT_EQ(std::u16string(name), u"\\My Documents\\a.glo");
     delete[] name;
+}
+
+// Whichever step of opening and reading the registry fails, and however (the
+// disk full, a failing device, no memory), the options are read as stored or
+// the reading reports that it failed, keeping the defaults: never the
+// defaults as if stored. A registry that cannot be written is still read.
+TEST_F(SettingsTest, AReadingThatFailsSaysSo) {
+    Store(OptionsKeyPath, u"Short slide distance", 33);
+    Store(OptionsKeyPath, u"SouthWestLong", 2);
+    ASSERT_TRUE(ForEachStepFault(
+        [] {
+            ReopenStores();
+            return true;
+        },
+        [] { return ReadAllOptions(); },
+        [](const StoreFaultRun& run) {
+            SCOPED_TRACE(Describe(run));
+            EXPECT_EQ(GetShortSlideDistance(), run.succeeded ? 33u : 15u);
+            EXPECT_EQ(GetSlideAction(15), run.succeeded ? 2u : 6u);
+            if (!run.succeeded) EXPECT_FALSE(RegistryProblem().empty());
+            // The first step opens the file for writing: the full disk leaves it to be read.
+            if (run.code == SQLITE_FULL && run.step == 1) EXPECT_TRUE(run.succeeded);
+        }));
 }
 
 }  // namespace

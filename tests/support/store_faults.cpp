@@ -34,6 +34,35 @@ void UseFreshDeviceRoot(const std::string& base) {
     setenv("TAPORA_DEVICE", root.c_str(), 1);
 }
 
+void ReopenStores() {
+    std::string root = DeviceRoot();
+    root = root.ends_with("/.") ? root.substr(0, root.size() - 2) : root + "/.";
+    setenv("TAPORA_DEVICE", root.c_str(), 1);
+}
+
+void StampLayout(const char* fileName, int version) {
+    sqlite3* db = nullptr;
+    const std::string path = DeviceRoot() + "/" + fileName;
+    const std::string stamp = "PRAGMA user_version = " + std::to_string(version);
+    EXPECT_EQ(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK) << path;
+    EXPECT_EQ(sqlite3_exec(db, stamp.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    sqlite3_close(db);
+    ReopenStores();
+}
+
+int LayoutOf(const char* fileName) {
+    sqlite3* db = nullptr;
+    int version = -1;
+    sqlite3_stmt* s = nullptr;
+    if (sqlite3_open_v2((DeviceRoot() + "/" + fileName).c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
+        sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &s, nullptr) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW) {
+        version = sqlite3_column_int(s, 0);
+    }
+    sqlite3_finalize(s);
+    sqlite3_close(db);
+    return version;
+}
+
 std::string IntegrityOf(const char* fileName) {
     std::string path = DeviceRoot() + "/" + fileName;
     if (!std::filesystem::exists(path)) return "ok";  // nothing stored, nothing wrong

@@ -30,6 +30,18 @@ bool ForEachStepFault(const std::function<bool()>& prepare, const std::function<
 // quicker: every new store file costs a sync of the disk.
 void UseFreshDeviceRoot(const std::string& base);
 
+// Makes this process's next store calls open their files afresh, as a new
+// process would: the device root stays, named another way ("root/." and back).
+void ReopenStores();
+
+// Sets the layout version of <device root>/<fileName> apart from the store,
+// as a later release writing its own layout would; then ReopenStores.
+void StampLayout(const char* fileName, int version);
+
+// The layout version of <device root>/<fileName>, read apart from the store; -1
+// when it cannot be read.
+int LayoutOf(const char* fileName);
+
 // "ok", or what PRAGMA integrity_check finds wrong with <device root>/<fileName>,
 // read through a connection of its own. A file never made is "ok".
 std::string IntegrityOf(const char* fileName);
