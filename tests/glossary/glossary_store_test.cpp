@@ -295,10 +295,15 @@ TEST_F(GlossaryProcessTest, AnOpenOrImportKilledAtAnyMomentLeavesTheGlossaryWhol
     std::filesystem::remove_all(scratch);
 
     // "old", "new" (for an open: the new entries alone; for an import: both), or what the mixture holds.
+    // The reads share one snapshot: the walk's forward seeks hold it, and the
+    // count taken while it is open reads there too, so a commit landing
+    // between two reads is never taken for a mixture.
     auto state = [&](bool replacing) -> std::string {
-        const int count = CountEntries();
+        if (!BeginGlossaryReads()) return "unreadable";
         const bool anyNew = FindAtOrAfter(u"new") != 0 && ReadCurrent().shortForm.starts_with(u"new");
+        const int count = CountEntries();
         const bool anyOld = FindAtOrAfter(u"old") != 0;
+        EndGlossaryReads();
         if (count == Old && !anyNew) return "old";
         if (count == (replacing ? New : Old + New) && anyOld != replacing) return "new";
         return "a mixture of " + std::to_string(count) + " entries";
