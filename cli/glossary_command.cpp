@@ -11,7 +11,7 @@
 #include "glossary/glossary_import.h"
 #include "glossary/glossary_store.h"
 #include "platform/text.h"
-#include "device/input-panel-host/trace_text.h"
+#include "device/host-script/trace_text.h"
 #include "keyboard/word_tracking.h"
 
 const CommandUsage GlossaryUsage = {

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "cli/commands.h"
-#include "device/input-panel-host/host_script.h"
+#include "device/host-script/host_script.h"
 
 extern char** environ;
 

@@ -10,7 +10,7 @@
 #include "glossary/exchange_text.h"
 #include "customizer/keyboard_file.h"
 #include "platform/text.h"
-#include "device/input-panel-host/trace_text.h"
+#include "device/host-script/trace_text.h"
 #include "glossary/expansion_macros.h"
 #include "settings/parameters.h"
 

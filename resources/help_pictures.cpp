@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "keyboard/keyboard_menu.h"
+#include "keyboard/keyboard_menu_rows.h"
 #include "resources/icon_bitmaps.h"
 
 namespace {
@@ -29,9 +29,8 @@ QImage Doubled(const QImage& image) {
     return image.scaled(image.size() * 2, Qt::IgnoreAspectRatio, Qt::FastTransformation);
 }
 
-QImage Keyboard(const PictureSet& pictures, DWORD sideBarPosition, DWORD arrows,
-                KeyKind tapped = CharacterKey) {
-    return ComposeKeyArea(pictures, sideBarPosition, PanelsShown(sideBarPosition, arrows, tapped));
+QImage Keyboard(const PictureSet& pictures, DWORD sideBarPosition, DWORD arrows) {
+    return ComposeKeyArea(pictures, sideBarPosition, PanelsShown(sideBarPosition, arrows));
 }
 
 // The cell of `unit` on panel `panelId`, row-major; false when it has none.
@@ -131,13 +130,14 @@ QImage IconImage(const IndexedBitmap& icon) {
 
 // --- The pictures ---------------------------------------------------------
 
-QImage MainZoneShown(const PictureSet& pictures, KeyKind tapped) {
-    return FitWidth(pictures[PanelsShown(SideBarRight, 1, tapped)[MainZone]], HelpPictureMaxWidth);
+QImage MainZoneShown(const PictureSet& pictures, int numberMode, int accentMode) {
+    return FitWidth(pictures[PanelsShown(SideBarRight, 1, numberMode, accentMode)[MainZone]], HelpPictureMaxWidth);
 }
 
-QImage PaintNumbers(const PictureSet& pictures) { return MainZoneShown(pictures, NumbersKey); }
-QImage PaintLetters(const PictureSet& pictures) { return MainZoneShown(pictures, CharacterKey); }
-QImage PaintAccentPanel(const PictureSet& pictures) { return MainZoneShown(pictures, AcuteKey); }
+constexpr int AcuteMode = 2;  // accent modes run 1 grave, 2 acute, 3 circumflex, 4 umlaut
+QImage PaintNumbers(const PictureSet& pictures) { return MainZoneShown(pictures, 1, 0); }
+QImage PaintLetters(const PictureSet& pictures) { return MainZoneShown(pictures, 0, 0); }
+QImage PaintAccentPanel(const PictureSet& pictures) { return MainZoneShown(pictures, 0, AcuteMode); }
 
 // The wide side bar and the side-bar column beside it, at the default right side.
 QImage WideSideBar(const PictureSet& pictures, DWORD arrows) {

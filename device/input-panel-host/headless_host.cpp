@@ -16,7 +16,7 @@
 #include <deque>
 #include <string>
 
-#include "device/input-panel-host/host_script.h"
+#include "device/host-script/host_script.h"
 #include "device/input-panel-host/host_session.h"
 #include "platform/message_box.h"
 #include "settings/parameters.h"
@@ -24,7 +24,7 @@
 #include "platform/process.h"
 #include "platform/qt_surface.h"
 #include "device/input-panel-host/text_pad_model.h"
-#include "device/input-panel-host/trace_text.h"
+#include "device/host-script/trace_text.h"
 #include "device/input-panel-host/key_injection.h"
 #include "platform/command_line.h"
 #include "device/input-panel-host/x11_injection.h"

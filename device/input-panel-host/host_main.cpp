@@ -19,7 +19,7 @@
 #include "platform/device_paths.h"
 #include "platform/input_methods.h"
 #include "settings/parameters.h"
-#include "device/input-panel-host/host_script.h"
+#include "device/host-script/host_script.h"
 
 namespace {
 

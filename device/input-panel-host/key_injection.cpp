@@ -6,7 +6,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "keyboard/key_output.h"
+#include "platform/input_panel.h"
+#include "platform/virtual_keys.h"
 #include "device/input-panel-host/wayland_keyboard.h"
 #include "device/input-panel-host/x11_injection.h"
 
