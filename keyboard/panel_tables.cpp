@@ -124,6 +124,8 @@ constexpr BarKinds BarPanels[8] = {
 constexpr BYTE SidebarAccentKinds[GridRows] = {24, 22, 23, 20, 27};
 constexpr BYTE SidebarArrowKinds[GridRows] = {24, 22, 23, 21, 27};
 
+// The build reads the names of this table too (tapora_table_names): the
+// generator's outputs, the package and the installer's list follow it.
 constexpr const WCHAR* PictureNames[LastPictureId - FirstPictureId + 1] = {
     u"LetterNormal", u"LetterGrave", u"LetterAcute", u"LetterCircum", u"LetterUmlaut",
     u"CapsNormal", u"CapsGrave", u"CapsAcute", u"CapsCircum", u"CapsUmlaut",

@@ -3,12 +3,11 @@
 #include <initializer_list>
 
 #include "keyboard/key_output.h"
+#include "platform/device_constants.h"
 #include "platform/device_paths.h"
 #include "keyboard/keyboard_zones.h"
 #include "keyboard/panel_geometry.h"
 #include "settings/parameters.h"
-
-const WCHAR* const PictureFolder = u"\\windows\\Tapora\\Image\\";
 
 namespace {
 
