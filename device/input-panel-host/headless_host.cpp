@@ -27,7 +27,6 @@
 #include "device/host-script/trace_text.h"
 #include "device/input-panel-host/key_injection.h"
 #include "platform/command_line.h"
-#include "device/input-panel-host/x11_injection.h"
 
 namespace {
 
@@ -317,7 +316,7 @@ void StartReading(int fd) {
 
 }  // namespace
 
-int RunHeadlessHost(const HostOptions& options) {
+int RunHeadlessHost(const HostOptions& options, const DesktopBackEnd& desktop) {
     // Another program reads the trace as it comes.
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     Run.advisories = options.advisories;
@@ -336,7 +335,7 @@ int RunHeadlessHost(const HostOptions& options) {
     SetProcessStartObserver(TraceStart);
     std::string error;
     int status = 1;
-    if (options.inject && !StartInjection(error)) {
+    if (options.inject && !StartInjection(desktop.startKeys, error)) {
         std::fprintf(stderr, "input-panel-host: %s\n", error.c_str());
     } else if (StartHost(options, Front, CLSID_TaporaKeyboard, error)) {
         StartReading(fd);

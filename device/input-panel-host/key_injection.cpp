@@ -3,13 +3,10 @@
 #include <xkbcommon/xkbcommon-keysyms.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <vector>
 
 #include "platform/input_panel.h"
 #include "platform/virtual_keys.h"
-#include "device/input-panel-host/wayland_keyboard.h"
-#include "device/input-panel-host/x11_injection.h"
 
 namespace {
 
@@ -84,11 +81,6 @@ void PressCharacter(char32_t ch) {
 
 }  // namespace
 
-DesktopSession SessionOfEnvironment() {
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    return wayland != nullptr && *wayland != 0 ? DesktopSession::Wayland : DesktopSession::X11;
-}
-
 KeySymbol VirtualKeySymbol(UINT vk) {
     if (vk >= '0' && vk <= '9') return XKB_KEY_0 + (vk - '0');
     if (vk >= 'A' && vk <= 'Z') return XKB_KEY_a + (vk - 'A');
@@ -106,9 +98,9 @@ KeySymbol CharacterKeySymbol(char32_t ch) {
     return ch <= 0xFF ? ch : UnicodeSymbolBase + ch;
 }
 
-bool StartInjection(std::string& error) {
+bool StartInjection(const KeyTarget* (*startKeys)(std::string& error), std::string& error) {
     StopInjection();
-    Desktop.target = SessionOfEnvironment() == DesktopSession::Wayland ? StartWaylandKeys(error) : StartX11Keys(error);
+    Desktop.target = startKeys(error);
     return Desktop.target != nullptr;
 }
 
