@@ -524,7 +524,7 @@ void TypingTapora(benchmark::State& state) {
     std::string error;
     setenv("DISPLAY", XTestDisplayName.c_str(), 1);
     unsetenv("WAYLAND_DISPLAY");
-    if (!StartInjection(error)) return state.SkipWithError(error.c_str());
+    if (!StartInjection(StartX11Keys, error)) return state.SkipWithError(error.c_str());
     for (auto _ : state) {
         InjectCharEvent('E', KeyStateDownFlag, u'e');
         InjectCharEvent('E', KeyShiftNoCharacterFlag, u'e');

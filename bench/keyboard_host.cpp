@@ -47,7 +47,7 @@ bool KeyboardHost::Start(const std::filesystem::path& deviceRoot, const std::fil
     }
     auto getClassObject = reinterpret_cast<DllGetClassObjectFunction>(dlsym(library, "DllGetClassObject"));
     SetSipInfoHandler(AnswerPanelInformation);
-    SetHostScreenSize(480, 640);
+    SetHostScreenSize(HandheldScreenWidth, HandheldScreenHeight);
     inputPanel = CreateInputPanelWindow(392, 480, 222);
     if (getClassObject == nullptr ||
         getClassObject(CLSID_TaporaKeyboard, IID_IClassFactory, reinterpret_cast<void**>(&factory)) != S_OK ||

@@ -12,7 +12,7 @@
 #include "glossary/glossary_store.h"
 #include "platform/file_system.h"
 #include "platform/text.h"
-#include "device/input-panel-host/trace_text.h"
+#include "device/host-script/trace_text.h"
 #include "keyboard/word_tracking.h"
 
 const CommandUsage GlossaryUsage = {

@@ -3,7 +3,7 @@
 
 #include "cli/commands.h"
 #include "platform/text.h"
-#include "device/input-panel-host/host_script.h"
+#include "device/host-script/host_script.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "settings/parameters.h"
 #include "platform/shell.h"
 #include "platform/window.h"
-#include "device/input-panel-host/host_script.h"
+#include "device/host-script/host_script.h"
 
 const CommandUsage PostUsage = {
     "tapora post",

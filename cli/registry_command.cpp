@@ -7,7 +7,7 @@
 #include "cli/commands.h"
 #include "platform/registry.h"
 #include "platform/text.h"
-#include "device/input-panel-host/trace_text.h"
+#include "device/host-script/trace_text.h"
 
 const CommandUsage RegistryUsage = {
     "tapora registry",

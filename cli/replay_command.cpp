@@ -19,7 +19,8 @@
 #include <vector>
 
 #include "cli/commands.h"
-#include "device/input-panel-host/host_script.h"
+#include "device/host-script/host_script.h"
+#include "platform/device_constants.h"
 
 extern char** environ;
 
@@ -43,10 +44,10 @@ Exit status: 0 the script ran; 1 the host or the keyboard could not start;
 
 namespace {
 
-// The device the replay stands for: a 480 x 640 screen whose input panel sits
-// on the 52-pixel menu bar.
-const char* const ReplayScreen = "480x640";
-const char* const ReplayPanelBottom = "588";
+// The device the replay stands for: the handheld's screen, whose input panel
+// sits on the 52-pixel menu bar.
+const std::string ReplayScreen = std::to_string(HandheldScreenWidth) + "x" + std::to_string(HandheldScreenHeight);
+const std::string ReplayPanelBottom = std::to_string(HandheldScreenHeight - 52);
 
 // Checks the whole script before anything runs, so a bad line changes nothing.
 // Returns 0, or the exit status after reporting the line.

@@ -11,7 +11,7 @@
 #include "customizer/keyboard_file.h"
 #include "platform/file_system.h"
 #include "platform/text.h"
-#include "device/input-panel-host/trace_text.h"
+#include "device/host-script/trace_text.h"
 #include "glossary/expansion_macros.h"
 #include "settings/parameters.h"
 #include "platform/registry.h"

@@ -13,7 +13,6 @@
 #include "glossary/expansion_macros.h"
 #include "settings/parameters.h"
 
-const WCHAR* const CustomizerWindowClass = u"Tapora Customizer";
 
 
 const FileFilter KeyboardFileFilters[2] = {

@@ -6,9 +6,11 @@
 #include <vector>
 
 #include "glossary/exchange_text.h"
+#include "platform/device_constants.h"
 #include "platform/win_types.h"
 
-extern const WCHAR* const CustomizerWindowClass;  // "Tapora Customizer", also the title's first part
+// CustomizerWindowClass (device_constants.h) is the main window's class, and
+// the first part of its title.
 
 // Main window commands (low word of WM_COMMAND's wParam).
 constexpr int DoneCommand = 1;

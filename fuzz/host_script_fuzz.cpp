@@ -8,7 +8,7 @@
 #include <string>
 
 #include "fuzz/fuzz_support.h"
-#include "device/input-panel-host/host_script.h"
+#include "device/host-script/host_script.h"
 #include "platform/command_line.h"
 
 namespace {

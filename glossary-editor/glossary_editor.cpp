@@ -13,7 +13,6 @@
 #include "platform/shell.h"
 #include "platform/text.h"
 
-const WCHAR* const ViewerWindowClass = u"Tapora Viewer";
 
 const MenuItemRecord EditorMenuItems[EditorMenuItemCount] = {
     {u"File", u"New", NewGlossaryCommand},
@@ -69,11 +68,6 @@ const GlossaryFormatChoice GlossaryFormatChoices[GlossaryFormatChoiceCount] = {
 };
 
 namespace {
-
-// The handheld's screen, which the editor fills when no host reports the
-// visible desktop: a desktop display's full size would make no sense for it.
-constexpr int HandheldScreenWidth = 480;
-constexpr int HandheldScreenHeight = 640;
 
 const WCHAR* const NoSelectionText = u"No shortcut is selected";
 // A change the store refused; the glossary is as it was before it.

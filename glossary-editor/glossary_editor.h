@@ -11,11 +11,12 @@
 #include "glossary/glossary_import.h"
 #include "glossary/glossary_store.h"
 #include "settings/parameters.h"
+#include "platform/device_constants.h"
 #include "platform/win_types.h"
 #include "platform/window.h"
 
-// Window class and title of the main window, by which a second start finds it.
-extern const WCHAR* const ViewerWindowClass;  // "Tapora Viewer"
+// ViewerWindowClass (device_constants.h) is the main window's class and title,
+// by which a second start finds it.
 
 // Command ids of the menus, the buttons and the title-bar OK button.
 constexpr int CloseViewerCommand = 1;

@@ -2,6 +2,7 @@
 
 #include "keyboard/modal_interface.h"
 #include "settings/parameters.h"
+#include "platform/device_constants.h"
 #include "platform/process.h"
 
 namespace {
@@ -20,6 +21,6 @@ void StartGlossaryEditor() { StartCompanion(u"TaporaViewer.exe"); }
 void StartOptions() { StartCompanion(u"TaporaOptions.exe"); }
 
 void StartHelp() {
-    if (!CreateProcessW(u"peghelp.exe", u"TaporaHelpContents.htm"))
+    if (!CreateProcessW(u"peghelp.exe", HelpContentsPage))
         ShowKeyboardMessage(u"peghelp process creation error");
 }

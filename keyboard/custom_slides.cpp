@@ -2,12 +2,13 @@
 
 #include <initializer_list>
 
+#include "platform/device_constants.h"
 #include "platform/registry.h"
 #include "platform/text.h"
 #include "platform/device_paths.h"
 #include "settings/parameters.h"
 
-const WCHAR* const CustomizationKeyPath = u"Software\\Norvane\\Tapora\\Customization";
+const WCHAR* const CustomizationKeyPath = TAPORA_REGISTRY_ROOT u"\\Customization";
 
 
 namespace {

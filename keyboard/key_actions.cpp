@@ -20,31 +20,16 @@ constexpr WCHAR Tab = u'\t';
 constexpr WCHAR Enter = u'\r';
 constexpr WCHAR BackspaceCharacter = u'\b';
 
-bool SideBarAtLeft() { return GetSideBarPosition() == SideBarLeft; }
 bool ProduceAtDown() { return GetProduceKeyAt() == 1; }
 bool ProduceAtUp() { return GetProduceKeyAt() == 2; }
 bool CtrlOrAlt() { return Modes.ctrl || Modes.alt; }
 
-// The bar beside the sidebar column, with accents or arrows, and the sidebar
-// column that offers the switch to the other.
 void ShowWideBar(bool accents) {
-    if (SideBarAtLeft()) {
-        ShowPanel(accents ? LeftAccents : LeftArrows);
-        ShowPanel(accents ? LeftSidebarArrows : SidebarAccents);
-    } else {
-        ShowPanel(accents ? RightAccents : RightArrows);
-        ShowPanel(accents ? RightSidebarArrows : SidebarAccents);
-    }
+    ShowPanel(WideBarPanel(GetSideBarPosition(), accents));
+    ShowPanel(SidebarPanel(GetSideBarPosition(), accents));
 }
 
-// The bar on the other side, with the 123 key (letters shown) or the Abc key.
-void ShowSwitchBar(bool numbersKey) {
-    if (SideBarAtLeft()) {
-        ShowPanel(numbersKey ? Right123 : RightAbc);
-    } else {
-        ShowPanel(numbersKey ? Left123 : LeftAbc);
-    }
-}
+void ShowSwitchBar(bool numbersKey) { ShowPanel(SwitchBarPanel(GetSideBarPosition(), numbersKey)); }
 
 // A latching key's look and its modifier follow its mode.
 void ShowLatch(bool on, GridCell cell, Modifier modifier) {
@@ -227,25 +212,12 @@ void StopKeyboard() {
 }
 
 void SelectMainPanel(bool draw) {
-    if (Modes.numberMode == 0) {
-        const int first = Modes.capsLock == Modes.shift ? LetterNormal : CapsNormal;
-        ShowPanel(first + Modes.accentMode, draw);
-    } else if (Modes.shift) {
-        ShowPanel(NumberShifted);
-    } else {
-        ShowPanel(GetNumbersLayout() == 1 ? NumberPhone : NumberCalcul);
-    }
+    ShowPanel(MainPanel(Modes.numberMode, Modes.capsLock != Modes.shift, Modes.shift, Modes.accentMode,
+                        GetNumbersLayout()),
+              Modes.numberMode == 0 ? draw : true);
 }
 
-void SelectSymbolPanel() {
-    if (Modes.accentMode != 0) {
-        ShowPanel(SymbolGrave + Modes.accentMode - 1);
-    } else if (Modes.shift) {
-        ShowPanel(SymbolShifted);
-    } else {
-        ShowPanel(Modes.numberMode == 1 ? SymbolPunctuation : SymbolNormal);
-    }
-}
+void SelectSymbolPanel() { ShowPanel(SymbolPanel(Modes.numberMode, Modes.shift, Modes.accentMode)); }
 
 void ReleaseOneShots() {
     if (Modes.shift) ToggleShift();

@@ -26,10 +26,12 @@ struct PunctuationKey {
 };
 constexpr PunctuationKey PunctuationKeys[] = {
     {u')', 48}, {u'!', 49}, {u'@', 50}, {u'#', 51}, {u'$', 52}, {u'%', 53}, {u'^', 54},
-    {u'&', 55}, {u'*', 56}, {u'(', 57}, {u';', 186}, {u':', 186}, {u'=', 187}, {u'+', 187},
-    {u',', 188}, {u'<', 188}, {u'-', 189}, {u'_', 189}, {u'.', 190}, {u'>', 190},
-    {u'/', 191}, {u'?', 191}, {u'[', 219}, {u'{', 219}, {u'\\', 220}, {u'|', 220},
-    {u']', 221}, {u'}', 221}, {u'\'', 222}, {u'"', 222},
+    {u'&', 55}, {u'*', 56}, {u'(', 57},
+    {u';', VK_OEM_1}, {u':', VK_OEM_1}, {u'=', VK_OEM_PLUS}, {u'+', VK_OEM_PLUS},
+    {u',', VK_OEM_COMMA}, {u'<', VK_OEM_COMMA}, {u'-', VK_OEM_MINUS}, {u'_', VK_OEM_MINUS},
+    {u'.', VK_OEM_PERIOD}, {u'>', VK_OEM_PERIOD}, {u'/', VK_OEM_2}, {u'?', VK_OEM_2},
+    {u'[', VK_OEM_4}, {u'{', VK_OEM_4}, {u'\\', VK_OEM_5}, {u'|', VK_OEM_5},
+    {u']', VK_OEM_6}, {u'}', VK_OEM_6}, {u'\'', VK_OEM_7}, {u'"', VK_OEM_7},
 };
 
 // Characters that have a Ctrl code besides the letters.

@@ -51,16 +51,7 @@ void ComputeSlidePanels(Zone& zone, ZoneId id) {
 }
 
 CellContent ReadPanel(int panel, const ZoneCell& cell, int halfFlag) {
-    if (panel == NoPanel) return {0, CharacterKey};
-    if (panel == SymbolNormal) {
-        // "half cells" splits each key along its diagonal into punctuation above
-        // and a digit below; the other two settings give one set on taps.
-        int source = SymbolPunctuation;
-        if (GetSymbols() == 1 || (GetSymbols() == 0 && halfFlag != 1)) source = SymbolNumber;
-        return {PanelCharacter(source, cell.row, cell.column), CharacterKey};
-    }
-    if (panel <= SymbolShifted) return {PanelCharacter(panel, cell.row, cell.column), CharacterKey};
-    return {0, PanelKind(panel, cell.row, cell.column)};
+    return PanelCell(panel, cell.row, cell.column, halfFlag);
 }
 
 }  // namespace

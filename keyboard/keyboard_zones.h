@@ -19,12 +19,6 @@ struct Zone {
     BYTE slidePanels[16];          // panel read by each slide code, 0 for none
 };
 
-// What a cell stands for: a character or a key kind, at most one non-zero.
-struct CellContent {
-    WCHAR character;
-    KeyKind kind;
-};
-
 // A zone-local cell of a zone.
 struct ZoneCell {
     ZoneId zone;

@@ -124,6 +124,8 @@ constexpr BarKinds BarPanels[8] = {
 constexpr BYTE SidebarAccentKinds[GridRows] = {24, 22, 23, 20, 27};
 constexpr BYTE SidebarArrowKinds[GridRows] = {24, 22, 23, 21, 27};
 
+// The build reads the names of this table too (tapora_table_names): the
+// generator's outputs, the package and the installer's list follow it.
 constexpr const WCHAR* PictureNames[LastPictureId - FirstPictureId + 1] = {
     u"LetterNormal", u"LetterGrave", u"LetterAcute", u"LetterCircum", u"LetterUmlaut",
     u"CapsNormal", u"CapsGrave", u"CapsAcute", u"CapsCircum", u"CapsUmlaut",
@@ -263,4 +265,55 @@ SpecialLetter SpecialLetterOf(WCHAR letter, DWORD action) {
         if (rule.letter == letter && rule.action == action) return rule.result;
     }
     return {0, NoPanel};
+}
+
+CellContent PanelCell(int panelId, int row, int column, int halfFlag) {
+    if (panelId == NoPanel) return {0, CharacterKey};
+    if (panelId == SymbolNormal) {
+        // "half cells" splits each key along its diagonal into punctuation above
+        // and a digit below; the other two settings give one set on taps.
+        int source = SymbolPunctuation;
+        if (GetSymbols() == 1 || (GetSymbols() == 0 && halfFlag != 1)) source = SymbolNumber;
+        return {PanelCharacter(source, row, column), CharacterKey};
+    }
+    if (panelId <= SymbolShifted) return {PanelCharacter(panelId, row, column), CharacterKey};
+    return {0, PanelKind(panelId, row, column)};
+}
+
+PictureId SlideFeedbackPicture(int slideCode, DWORD action, DWORD sideBarPosition, const CellContent& tap) {
+    const bool left = sideBarPosition == SideBarLeft;
+    if (IsLetter(tap.character) && action == CustomTextSlide) return CustomSlide;
+    if (tap.character == u' ') return SpaceSlideDeletes(slideCode) ? Delete : Backspace;
+    const SpecialLetter special = SpecialLetterOf(tap.character, action);
+    if (special.character != 0) return special.picture;
+    if (tap.kind == EscapeAltKey) return left ? AltLS : AltRS;
+    if (tap.kind == BackspaceDeleteKey) return left ? DeleteLS : DeleteRS;
+    return NoPanel;
+}
+
+int MainPanel(int numberMode, bool capitals, bool shift, int accentMode, DWORD numbersLayout) {
+    if (numberMode == 0) return (capitals ? CapsNormal : LetterNormal) + accentMode;
+    if (shift) return NumberShifted;
+    return numbersLayout == 1 ? NumberPhone : NumberCalcul;
+}
+
+int SymbolPanel(int numberMode, bool shift, int accentMode) {
+    if (accentMode != 0) return SymbolGrave + accentMode - 1;
+    if (shift) return SymbolShifted;
+    return numberMode == 1 ? SymbolPunctuation : SymbolNormal;
+}
+
+int WideBarPanel(DWORD sideBarPosition, bool accents) {
+    if (sideBarPosition == SideBarLeft) return accents ? LeftAccents : LeftArrows;
+    return accents ? RightAccents : RightArrows;
+}
+
+int SidebarPanel(DWORD sideBarPosition, bool accents) {
+    if (!accents) return SidebarAccents;
+    return sideBarPosition == SideBarLeft ? LeftSidebarArrows : RightSidebarArrows;
+}
+
+int SwitchBarPanel(DWORD sideBarPosition, bool numbersKey) {
+    if (sideBarPosition == SideBarLeft) return numbersKey ? Right123 : RightAbc;
+    return numbersKey ? Left123 : LeftAbc;
 }

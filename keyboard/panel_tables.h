@@ -113,6 +113,16 @@ WCHAR PanelCharacter(int panelId, int row, int column);
 // Kind of a kind panel (32 to 42) at zone-local cell.
 KeyKind PanelKind(int panelId, int row, int column);
 
+// What a cell stands for: a character or a key kind, at most one non-zero.
+struct CellContent {
+    WCHAR character;
+    KeyKind kind;
+};
+// What panel `panelId` (NoPanel: nothing) gives at a zone-local cell. On
+// SymbolNormal the "Symbols" setting picks the panel read: "half cells" (0)
+// the punctuation where `halfFlag` is 1 and the digit otherwise.
+CellContent PanelCell(int panelId, int row, int column, int halfFlag);
+
 // The letter test of custom slides: ASCII letters only.
 bool IsLetter(WCHAR unit);
 
@@ -124,3 +134,28 @@ struct SpecialLetter {
     PictureId picture;
 };
 SpecialLetter SpecialLetterOf(WCHAR letter, DWORD action);
+
+// The key-sized picture that slide `slideCode` (0 to 15) with slide action
+// `action` shows over a key whose tap gives `tap`, at side-bar position
+// `sideBarPosition`; NoPanel when the slide shows a part of a panel instead.
+PictureId SlideFeedbackPicture(int slideCode, DWORD action, DWORD sideBarPosition, const CellContent& tap);
+
+// Key-sized pictures leave out the border pixel a missing inset would show:
+// a key's part of one is copied from one pixel in on each side whose inset is 0.
+constexpr int FeedbackSourceX(const CellInsets& insets) { return insets.left == 0 ? 1 : 0; }
+constexpr int FeedbackSourceY(const CellInsets& insets) { return insets.top == 0 ? 1 : 0; }
+
+// The panels the keyboard's modes choose. MainZone: letters (capitals when
+// `capitals`) with the accent mode's forms (1 grave to 4 umlaut, 0 none), or
+// with `numberMode` 1 the digits, shifted or in the "Numbers layout" setting's
+// arrangement `numbersLayout`.
+int MainPanel(int numberMode, bool capitals, bool shift, int accentMode, DWORD numbersLayout);
+// SymbolZone: an accent mode's marks, the shifted symbols, or beside the digits
+// the punctuation and beside the letters the half-cell panel.
+int SymbolPanel(int numberMode, bool shift, int accentMode);
+// The bar beside the side-bar column, with accents or arrows, and the side-bar
+// column, which offers the switch to the other.
+int WideBarPanel(DWORD sideBarPosition, bool accents);
+int SidebarPanel(DWORD sideBarPosition, bool accents);
+// The bar on the other side, with the 123 key (`numbersKey`) or the Abc key.
+int SwitchBarPanel(DWORD sideBarPosition, bool numbersKey);

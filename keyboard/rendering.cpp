@@ -3,12 +3,11 @@
 #include <initializer_list>
 
 #include "keyboard/key_output.h"
+#include "platform/device_constants.h"
 #include "platform/device_paths.h"
 #include "keyboard/keyboard_zones.h"
 #include "keyboard/panel_geometry.h"
 #include "settings/parameters.h"
-
-const WCHAR* const PictureFolder = u"\\windows\\Tapora\\Image\\";
 
 namespace {
 
@@ -24,20 +23,6 @@ constexpr ZoneId ReinvertOrder[ZoneCount] = {RightZone, SymbolZone, LeftZone, Si
 
 // Advisory texts are at most 512 units; four spaces and the terminator come on top.
 constexpr int LineTextUnits = 540;
-
-// The key-sized picture a slide shows instead of a panel's part, or NoPanel.
-PictureId FeedbackPicture(int slideCode, WCHAR tap, KeyKind kind) {
-    if (!IsSlideCode(slideCode)) return NoPanel;
-    const DWORD action = GetSlideAction(slideCode);
-    const bool left = GetSideBarPosition() == SideBarLeft;
-    if (IsLetter(tap) && action == CustomTextSlide) return CustomSlide;
-    if (tap == u' ') return SpaceSlideDeletes(slideCode) ? Delete : Backspace;
-    const SpecialLetter special = SpecialLetterOf(tap, action);
-    if (special.character != 0) return special.picture;
-    if (kind == EscapeAltKey) return left ? AltLS : AltRS;
-    if (kind == BackspaceDeleteKey) return left ? DeleteLS : DeleteRS;
-    return NoPanel;
-}
 
 }  // namespace
 
@@ -91,11 +76,12 @@ void ShowSlideFeedback(BYTE row, BYTE column, int slideCode, int halfFlag) {
     const CellInsets inset = InsetsOf(zone.insets, cell.row, cell.column);
     const CellContent tap = EvaluateCell(row, column, TapCode, halfFlag);
 
-    const PictureId picture = FeedbackPicture(slideCode, tap.character, tap.kind);
+    const PictureId picture = IsSlideCode(slideCode)
+                                  ? SlideFeedbackPicture(slideCode, GetSlideAction(slideCode), GetSideBarPosition(), tap)
+                                  : NoPanel;
     if (picture != NoPanel) {
-        // Key-sized pictures leave out the border pixel a missing inset would show.
-        DrawImage(PictureName(picture), key.x, key.y, key.width, key.height,
-                  inset.left == 0 ? 1 : 0, inset.top == 0 ? 1 : 0);
+        DrawImage(PictureName(picture), key.x, key.y, key.width, key.height, FeedbackSourceX(inset),
+                  FeedbackSourceY(inset));
     } else {
         int panel = NoPanel;
         if (slideCode == TapCode) panel = zone.panel;

@@ -7,8 +7,7 @@
 #include "keyboard/keyboard_zones.h"
 #include "keyboard/panel_geometry.h"
 
-// Device folder of the panel pictures, with its trailing backslash.
-extern const WCHAR* const PictureFolder;  // "\windows\Tapora\Image\"
+// The pictures are read from PictureFolder (device_constants.h).
 
 void SetDrawingSurface(DrawingSurface* surface);
 

@@ -7,12 +7,7 @@
 #include "platform/registry.h"
 #include "platform/shell.h"
 
-const WCHAR* const SipSettingsKeyPath = u"ControlPanel\\Sip";
-const WCHAR* const DefaultImValueName = u"DefaultIm";
-
 namespace {
-
-constexpr DWORD DefaultImBytes = 512;  // room the value is read with
 
 // What the enumeration callbacks work on. The enumeration takes a plain
 // callback, so its context is process-wide; user-interface thread only.

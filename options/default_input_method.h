@@ -3,9 +3,8 @@
 // among the installed input methods. The key is opened, never created.
 #pragma once
 #include "options/options_sheet.h"
+#include "platform/device_constants.h"  // SipSettingsKeyPath, DefaultImValueName, DefaultImBytes
 
-extern const WCHAR* const SipSettingsKeyPath;  // "ControlPanel\Sip"
-extern const WCHAR* const DefaultImValueName;  // "DefaultIm"
 
 // Lists every installed input method's name and shows the current default's
 // name when the stored identifier names an installed one.

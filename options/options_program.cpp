@@ -4,11 +4,10 @@
 #include "settings/parameters.h"
 #include "platform/shell.h"
 
-const WCHAR* const SheetWindowClass = u"Dialog";
 
 
 int RunOptionsProgram(void (*runSheet)()) {
-    if (HWND running = FindWindowW(SheetWindowClass, OptionsCaption)) {
+    if (HWND running = FindWindowW(OptionsWindowClass, OptionsCaption)) {
         SetForegroundWindow(running);
         ShowWindow(running, SW_SHOW);
         return 0;

@@ -2,11 +2,13 @@
 // keyboard told to reread its settings once an accepted sheet has closed.
 #pragma once
 #include "platform/com.h"
+#include "platform/device_constants.h"
 #include "settings/parameters.h"
 #include "platform/window.h"
 
 // A running sheet is found by this class and the title "Tapora Options".
-extern const WCHAR* const SheetWindowClass;  // "Dialog"
+// OptionsWindowClass and OptionsWindowTitle (device_constants.h) are the
+// sheet's class and title, by which a second start finds it.
 
 
 // Brings a running sheet to the front when there is one; otherwise creates

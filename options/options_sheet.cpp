@@ -5,6 +5,7 @@
 #include <string>
 
 #include "options/default_input_method.h"
+#include "platform/device_constants.h"
 #include "platform/message_box.h"
 #include "platform/process.h"
 
@@ -102,15 +103,9 @@ const RadioGroup OtherGroups[OtherGroupCount] = {
 };
 const WCHAR* const DefaultImLabel = u"Default IM:";
 
-const WCHAR* const OptionsCaption = u"Tapora Options";
+const WCHAR* const OptionsCaption = OptionsWindowTitle;
 
 namespace {
-
-// Where each option sits in the array that WriteAllOptions takes.
-enum OptionIndex {
-    ProduceOption, SpaceOption, SideBarOption, NumbersLayoutOption, ShiftingOption, AdvisoryLinesOption,
-    ArrowsOption, SymbolsOption, AccentsOption, ShortDistanceOption, LongDistanceOption,
-};
 
 const WCHAR* const CustomizerFileName = u"TaporaCustomizer.exe";
 constexpr int CommandLineUnits = 8;  // "%d" of a slide code, at most 7 units and the terminator
@@ -237,8 +232,8 @@ void ApplyPage(SheetPageIndex index, SheetPage& page) {
     switch (index) {
         case SlidingPage:
             options[AccentsOption] = static_cast<LONG>(Values.slideMode);
-            options[ShortDistanceOption] = static_cast<LONG>(Values.shortDistance);
-            options[LongDistanceOption] = static_cast<LONG>(Values.longDistance);
+            options[ShortSlideDistanceOption] = static_cast<LONG>(Values.shortDistance);
+            options[LongSlideDistanceOption] = static_cast<LONG>(Values.longDistance);
             actions = Values.actions;
             break;
         case CustomizePage: actions = Values.actions; break;
@@ -247,9 +242,9 @@ void ApplyPage(SheetPageIndex index, SheetPage& page) {
             options[SymbolsOption] = static_cast<LONG>(Values.symbols);
             break;
         case OtherPage:
-            options[ProduceOption] = static_cast<LONG>(Values.produce);
-            options[SpaceOption] = static_cast<LONG>(Values.spaceAfterExpansion);
-            options[SideBarOption] = static_cast<LONG>(Values.sideBar);
+            options[ProduceKeyAtOption] = static_cast<LONG>(Values.produce);
+            options[SpaceAfterExpansionOption] = static_cast<LONG>(Values.spaceAfterExpansion);
+            options[SideBarPositionOption] = static_cast<LONG>(Values.sideBar);
             options[ShiftingOption] = static_cast<LONG>(Values.shifting);
             break;
         default: return;

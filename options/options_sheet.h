@@ -43,10 +43,11 @@ extern const WCHAR* const SlideModeTexts[3];
 extern const WCHAR* const SingleDistanceText;  // "Sliding distance:"
 extern const WCHAR* const ShortDistanceText;   // "Short sliding distance:"
 extern const WCHAR* const LongDistanceText;    // "Long sliding distance:"
-constexpr int ShortDistanceLow = 10;
-constexpr int LongDistanceLow = 20;
+// The spins' ranges: the settings' limits below, 200 pixels above.
+constexpr int ShortDistanceLow = MinimumShortDistance;
+constexpr int DistanceGap = LongOverShort;  // the long distance stays at least this far above the short one
+constexpr int LongDistanceLow = ShortDistanceLow + DistanceGap;
 constexpr int DistanceHigh = 200;
-constexpr int DistanceGap = 10;  // the long distance stays at least this far above the short one
 
 constexpr int DirectionCount = 8;
 // The eight directions in slide-code order (North, South, East, West,

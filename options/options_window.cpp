@@ -30,10 +30,6 @@
 
 namespace {
 
-// Without an input-panel host to ask, the sheet takes a handheld's screen
-// (or less) rather than a whole desktop display.
-constexpr int DeviceScreenWidth = 480;
-constexpr int DeviceScreenHeight = 640;
 constexpr int SheetFontPoints = 9;
 // What the shell sends its top-level windows when the input panel has moved
 // (wParam SPI_SETSIPINFO).
@@ -319,8 +315,10 @@ QRect FreeArea() {
             return QRect(desktop.left, desktop.top, desktop.right - desktop.left,
                          desktop.bottom - desktop.top);
     }
-    return QRect(0, 0, std::min(GetSystemMetrics(SM_CXSCREEN), DeviceScreenWidth),
-                 std::min(GetSystemMetrics(SM_CYSCREEN), DeviceScreenHeight));
+    // Without an input-panel host to ask, the sheet takes a handheld's screen
+    // (or less) rather than a whole desktop display.
+    return QRect(0, 0, std::min(GetSystemMetrics(SM_CXSCREEN), HandheldScreenWidth),
+                 std::min(GetSystemMetrics(SM_CYSCREEN), HandheldScreenHeight));
 }
 
 // On the handheld the sheet fills the free area; on the desktop it keeps the
@@ -379,7 +377,7 @@ bool RegisterSheetClass() {
     static bool registered = false;
     if (!registered) {
         const WNDCLASSW sheetClass = {0, SheetProcedure, nullptr, GetStockObject(WHITE_BRUSH),
-                                      SheetWindowClass};
+                                      OptionsWindowClass};
         registered = RegisterClassW(&sheetClass) != 0;
     }
     return registered;
@@ -406,7 +404,7 @@ HWND CreateOptionsSheet() {
         width = area.width();
         height = area.height();
     }
-    HWND window = CreateWindowExW(0, SheetWindowClass, OptionsCaption, 0, x, y, width, height, nullptr, 0);
+    HWND window = CreateWindowExW(0, OptionsWindowClass, OptionsCaption, 0, x, y, width, height, nullptr, 0);
     QWidget* root = WindowWidget(window);
     if (!root) return nullptr;
     Sheet.window = window;

@@ -1,5 +1,6 @@
 #include "platform/input_methods.h"
 
+#include "platform/device_constants.h"
 #include "platform/registry.h"
 #include "platform/sqlite_database.h"
 #include "platform/text.h"
@@ -8,8 +9,6 @@ const CLSID CLSID_StandardKeyboard = {0x42429667, 0xAE04, 0x11D0, {0xA4, 0xF8, 0
 const WCHAR* const StandardKeyboardName = u"Keyboard";
 
 namespace {
-
-constexpr DWORD DefaultImBytes = 512;  // the room the shell reads "DefaultIm" with
 
 // Layout 1; the first releases wrote the same tables without a version (0).
 const char* const InputPanelSchema =
@@ -132,10 +131,10 @@ bool RecordedInputMethod(CLSID& clsid) {
 
 bool DefaultInputMethod(CLSID& clsid) {
     HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_CURRENT_USER, u"ControlPanel\\Sip", &key) != ERROR_SUCCESS) return false;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, SipSettingsKeyPath, &key) != ERROR_SUCCESS) return false;
     WCHAR text[DefaultImBytes / sizeof(WCHAR) + 1] = {};  // one unit more keeps a full value terminated
     DWORD size = DefaultImBytes;
-    const LONG read = RegQueryValueExW(key, u"DefaultIm", nullptr, reinterpret_cast<BYTE*>(text), &size);
+    const LONG read = RegQueryValueExW(key, DefaultImValueName, nullptr, reinterpret_cast<BYTE*>(text), &size);
     RegCloseKey(key);
     return read == ERROR_SUCCESS && CLSIDFromString(text, &clsid) == S_OK;
 }

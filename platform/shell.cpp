@@ -7,13 +7,9 @@
 
 #include "platform/input_methods.h"
 
-const WCHAR* const SipWindowClass = u"SipWndClass";
-
 namespace {
 
 constexpr int MenuBarHeight = 26;
-constexpr int DefaultScreenWidth = 480;
-constexpr int DefaultScreenHeight = 640;
 
 // Set by the host process; 0 and false elsewhere.
 int HostScreenWidth = 0;
@@ -126,5 +122,5 @@ int GetSystemMetrics(int index) {
         QSize screen = QGuiApplication::primaryScreen()->size();
         return width ? screen.width() : screen.height();
     }
-    return width ? DefaultScreenWidth : DefaultScreenHeight;
+    return width ? HandheldScreenWidth : HandheldScreenHeight;
 }

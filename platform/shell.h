@@ -4,6 +4,7 @@
 // changed while no host runs; a running host answers the rest through private
 // messages to its "SipWndClass" window.
 #pragma once
+#include "platform/device_constants.h"  // SipWindowClass, the host's window class
 #include "platform/input_panel.h"
 #include "platform/window.h"
 
@@ -11,9 +12,6 @@ constexpr UINT SPI_SETSIPINFO = 224;
 constexpr UINT SPI_GETSIPINFO = 225;
 constexpr UINT SPI_SETCURRENTIM = 226;
 constexpr UINT SPI_GETCURRENTIM = 227;
-
-// The host's window class, which every process looks for.
-extern const WCHAR* const SipWindowClass;  // "SipWndClass"
 
 // Private messages the host's "SipWndClass" window answers for other processes.
 constexpr UINT SipHostInputMethodChanged = 0xB001;  // post: the current input method changed
@@ -49,7 +47,7 @@ struct IMENUMINFO {
 using IMENUMPROC = int (*)(IMENUMINFO* info);
 int SipEnumIM(IMENUMPROC callback);
 
-// The simulated device screen: the host's, else the display's, else 480 x 640.
+// The simulated device screen: the host's, else the display's, else the handheld's.
 constexpr int SM_CXSCREEN = 0;
 constexpr int SM_CYSCREEN = 1;
 constexpr int SM_CYMENU = 15;  // 26 pixels, the height of the menu bar

@@ -19,6 +19,20 @@ constexpr BYTE VK_UP = 38;
 constexpr BYTE VK_RIGHT = 39;
 constexpr BYTE VK_DOWN = 40;
 constexpr BYTE VK_DELETE = 46;
+// Digits are their characters' codes, '0' (48) to '9' (57); letters their
+// capitals', 'A' (65) to 'Z' (90).
+
+// The punctuation keys of the US keyboard, each named by its two characters.
+constexpr BYTE VK_OEM_1 = 186;       // ; :
+constexpr BYTE VK_OEM_PLUS = 187;    // = +
+constexpr BYTE VK_OEM_COMMA = 188;   // , <
+constexpr BYTE VK_OEM_MINUS = 189;   // - _
+constexpr BYTE VK_OEM_PERIOD = 190;  // . >
+constexpr BYTE VK_OEM_2 = 191;       // / ?
+constexpr BYTE VK_OEM_4 = 219;       // [ {
+constexpr BYTE VK_OEM_5 = 220;       // \ |
+constexpr BYTE VK_OEM_6 = 221;       // ] }
+constexpr BYTE VK_OEM_7 = 222;       // ' "
 
 // The character word sent under Ctrl for a character that has no Ctrl code.
 constexpr UINT NoCtrlCode = 0xFFFFFFFF;

@@ -354,7 +354,7 @@ void Listen(Window* window) {
 QSize DesktopWindowSize() {
     // Room for the window manager's frame and the desktop's own bars.
     constexpr int FrameRoom = 64;
-    const QSize handheld(480, 640);
+    const QSize handheld(HandheldScreenWidth, HandheldScreenHeight);
     const QScreen* screen = QGuiApplication::primaryScreen();
     if (screen == nullptr) return handheld;
     const QSize free = screen->availableGeometry().size() - QSize(FrameRoom, FrameRoom);

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "keyboard/keyboard_menu.h"
+#include "keyboard/keyboard_menu_rows.h"
 #include "resources/icon_bitmaps.h"
 
 namespace {
@@ -29,9 +29,8 @@ QImage Doubled(const QImage& image) {
     return image.scaled(image.size() * 2, Qt::IgnoreAspectRatio, Qt::FastTransformation);
 }
 
-QImage Keyboard(const PictureSet& pictures, DWORD sideBarPosition, DWORD arrows,
-                KeyKind tapped = CharacterKey) {
-    return ComposeKeyArea(pictures, sideBarPosition, PanelsShown(sideBarPosition, arrows, tapped));
+QImage Keyboard(const PictureSet& pictures, DWORD sideBarPosition, DWORD arrows) {
+    return ComposeKeyArea(pictures, sideBarPosition, PanelsShown(sideBarPosition, arrows));
 }
 
 // The cell of `unit` on panel `panelId`, row-major; false when it has none.
@@ -131,13 +130,14 @@ QImage IconImage(const IndexedBitmap& icon) {
 
 // --- The pictures ---------------------------------------------------------
 
-QImage MainZoneShown(const PictureSet& pictures, KeyKind tapped) {
-    return FitWidth(pictures[PanelsShown(SideBarRight, 1, tapped)[MainZone]], HelpPictureMaxWidth);
+QImage MainZoneShown(const PictureSet& pictures, int numberMode, int accentMode) {
+    return FitWidth(pictures[PanelsShown(SideBarRight, 1, numberMode, accentMode)[MainZone]], HelpPictureMaxWidth);
 }
 
-QImage PaintNumbers(const PictureSet& pictures) { return MainZoneShown(pictures, NumbersKey); }
-QImage PaintLetters(const PictureSet& pictures) { return MainZoneShown(pictures, CharacterKey); }
-QImage PaintAccentPanel(const PictureSet& pictures) { return MainZoneShown(pictures, AcuteKey); }
+constexpr int AcuteMode = 2;  // accent modes run 1 grave, 2 acute, 3 circumflex, 4 umlaut
+QImage PaintNumbers(const PictureSet& pictures) { return MainZoneShown(pictures, 1, 0); }
+QImage PaintLetters(const PictureSet& pictures) { return MainZoneShown(pictures, 0, 0); }
+QImage PaintAccentPanel(const PictureSet& pictures) { return MainZoneShown(pictures, 0, AcuteMode); }
 
 // The wide side bar and the side-bar column beside it, at the default right side.
 QImage WideSideBar(const PictureSet& pictures, DWORD arrows) {
@@ -199,12 +199,13 @@ QImage PaintSlideDirections(const PictureSet& pictures) {
     painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
     const QPointF centre(canvas.width() / 2.0, canvas.height() / 2.0);
     painter.drawImage(QPointF(centre.x() - key.width() / 2.0, centre.y() - key.height() / 2.0), key);
+    // Clockwise from north, each labelled with its abbreviation.
     const struct {
-        const char* name;
+        SlideCode code;
         double dx;
         double dy;
-    } directions[] = {{"N", 0, -1}, {"NE", 1, -1}, {"E", 1, 0}, {"SE", 1, 1},
-                      {"S", 0, 1},  {"SW", -1, 1}, {"W", -1, 0}, {"NW", -1, -1}};
+    } directions[] = {{North, 0, -1}, {NorthEast, 1, -1}, {East, 1, 0},  {SouthEast, 1, 1},
+                      {South, 0, 1},  {SouthWest, -1, 1}, {West, -1, 0}, {NorthWest, -1, -1}};
     for (const auto& direction : directions) {
         const QPointF unit = QPointF(direction.dx, direction.dy) /
                              std::hypot(direction.dx, direction.dy);
@@ -214,7 +215,7 @@ QImage PaintSlideDirections(const PictureSet& pictures) {
         DrawArrow(painter, from, to);
         const QPointF label = centre + QPointF(unit.x() * 92, unit.y() * 72);
         DrawText(painter, QRectF(label - QPointF(12, 8), QSizeF(24, 16)), Qt::AlignCenter,
-                 QString::fromLatin1(direction.name), Black, true);
+                 QString::fromUtf16(SlideDirections[direction.code].abbreviation), Black, true);
     }
     return canvas;
 }
@@ -328,6 +329,8 @@ struct HelpPainter {
     QImage (*paint)(const PictureSet&);
 };
 
+// The build reads the names of this table too (tapora_table_names): the
+// generator's outputs, the package and the installer's list follow it.
 constexpr HelpPainter HelpPainters[] = {
     {"123", PaintNumbers},
     {"4accents", PaintWideBarAccents},

@@ -6,12 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/drawing_surface.h"
-#include "keyboard/key_actions.h"
-#include "keyboard/pen_tracking.h"
-#include "keyboard/keyboard_zones.h"
 #include "settings/parameters.h"
-#include "keyboard/rendering.h"
 
 namespace {
 
@@ -54,89 +49,36 @@ struct Placement {
     bool functionKey;
 };
 
-// Catches what ShowSlideFeedback draws instead of drawing it.
-struct PlacementRecorder final : DrawingSurface {
-    struct Draw {
-        std::u16string path;
-        QRect target;
-        QPoint source;
-    };
-    std::vector<Draw> draws;
-    std::vector<QRect> inversions;
-
-    bool DrawPicture(const WCHAR* basePath, int x, int y, int width, int height, int srcX, int srcY) override {
-        draws.push_back({basePath, QRect(x, y, width, height), QPoint(srcX, srcY)});
-        return true;
-    }
-    void InvertRect(int x, int y, int width, int height) override {
-        inversions.push_back(QRect(x, y, width, height));
-    }
-    void SetLineBoxText(int, const WCHAR*) override {}
-    void Clear() {
-        draws.clear();
-        inversions.clear();
-    }
-};
-
-// The key-sized picture a recorded path names, or 0 for a panel picture.
-int FeedbackPictureOf(const std::u16string& path) {
-    const std::u16string name = path.substr(path.find_last_of(u'\\') + 1);
-    for (int id = LastPanelId + 1; id <= LastPictureId; ++id) {
-        if (name == PictureName(id)) return id;
-    }
-    return 0;
-}
-
-// Runs the engine's slide feedback over every cell of every panel, pressed,
-// at both side-bar positions, with the slide actions that pick each
-// key-sized picture, and records where each one lands.
+// Every key-sized picture over every cell of every panel, at both side-bar
+// positions, with the slide actions that pick each one, where the keyboard
+// draws it: the key's rectangle copied from the picture's source offset, the
+// key less the cell's insets inverted while it is pressed.
 std::vector<Placement> FindPlacements() {
-    const Settings saved = CurrentSettings();
-    PlacementRecorder recorder;
-    SetDrawingSurface(&recorder);
-
     constexpr DWORD Choosing[] = {RingSlashSlide, LigatureSlide, TildeSlide, CustomTextSlide};
-    DWORD actions[SlideCodeCount];
-    for (int code = 0; code < SlideCodeCount; ++code) actions[code] = Choosing[code % 4];
-    SetAllSlideActions(actions);
-
     std::vector<Placement> found;
     for (DWORD position : {SideBarLeft, SideBarRight}) {
-        SetSideBarPosition(static_cast<LONG>(position));
-        CreateZones();
+        const KeyboardLayout& layout = LayoutAt(position);
         for (int panel = FirstPictureId; panel <= LastPanelId; ++panel) {
-            ShowPanel(panel);
-            const ZoneId zone = PanelOf(panel).zone;
-            const GridCell first = ZoneFirstCell(zone);
+            const PanelInfo& info = PanelOf(panel);
             for (int row = 0; row < GridRows; ++row) {
-                for (int column = 0; column < ZoneColumns(zone); ++column) {
-                    const ZoneCell cell = {zone, row, column};
-                    MarkPressed(cell);
+                for (int column = 0; column < ZoneColumns(info.zone); ++column) {
+                    const QRect key = KeyRectIn(layout, info.zone, SpanOf(info.spans, row, column));
+                    const CellInsets insets = InsetsOf(info.insets, row, column);
+                    const QPoint source(FeedbackSourceX(insets), FeedbackSourceY(insets));
                     for (int code = 0; code < SlideCodeCount; ++code) {
                         for (int half = 0; half <= 1; ++half) {
-                            recorder.Clear();
-                            ShowSlideFeedback(static_cast<BYTE>(row), static_cast<BYTE>(first.column + column),
-                                              code, half);
-                            if (recorder.draws.size() != 1 || recorder.inversions.size() != 1) continue;
-                            const PlacementRecorder::Draw& draw = recorder.draws.front();
-                            const int picture = FeedbackPictureOf(draw.path);
-                            if (picture == 0) continue;
-                            const QPoint toPicture = draw.source - draw.target.topLeft();
-                            found.push_back({picture, QRect(draw.source, draw.target.size()),
-                                             recorder.inversions.front().translated(toPicture),
-                                             zone != MainZone && zone != SymbolZone});
+                            const CellContent tap = PanelCell(panel, row, column, half);
+                            const int picture = SlideFeedbackPicture(code, Choosing[code % 4], position, tap);
+                            if (picture == NoPanel) continue;
+                            found.push_back({picture, QRect(source, key.size()),
+                                             PressedRect(QRect(source, key.size()), insets),
+                                             info.zone != MainZone && info.zone != SymbolZone});
                         }
                     }
-                    ClearKey(cell);
                 }
             }
         }
-        ReleaseZones();
     }
-
-    SetDrawingSurface(nullptr);
-    SetAllSlideActions(saved.slideActions);
-    SetSideBarPosition(static_cast<LONG>(saved.sideBarPosition));
     return found;
 }
 
@@ -277,24 +219,14 @@ QImage ComposeKeyArea(const PictureSet& pictures, DWORD sideBarPosition, const s
     return area;
 }
 
-std::array<int, ZoneCount> PanelsShown(DWORD sideBarPosition, DWORD arrows, KeyKind tapped) {
-    const Settings saved = CurrentSettings();
-    SetDrawingSurface(nullptr);
-    SetSideBarPosition(static_cast<LONG>(sideBarPosition));
-    SetArrows(static_cast<LONG>(arrows));
-    StartKeyboardInput();
-    if (tapped != CharacterKey) {
-        PenState pen = CurrentPenState();
-        pen.tapKind = tapped;
-        pen.slideCode = TapCode;
-        PenDownAction(pen);
-        PenUpAction(pen);
-    }
+std::array<int, ZoneCount> PanelsShown(DWORD sideBarPosition, DWORD arrows, int numberMode, int accentMode) {
     std::array<int, ZoneCount> panels{};
-    for (int zone = 0; zone < ZoneCount; ++zone) panels[zone] = ZoneRecord(static_cast<ZoneId>(zone)).panel;
-    StopKeyboard();
-    SetSideBarPosition(static_cast<LONG>(saved.sideBarPosition));
-    SetArrows(static_cast<LONG>(saved.arrows));
+    const int shown[] = {MainPanel(numberMode, false, false, accentMode, GetNumbersLayout()),
+                         SymbolPanel(numberMode, false, accentMode),
+                         SwitchBarPanel(sideBarPosition, numberMode == 0),
+                         WideBarPanel(sideBarPosition, arrows == 1),
+                         SidebarPanel(sideBarPosition, arrows == 1)};
+    for (int panel : shown) panels[PanelOf(panel).zone] = panel;
     return panels;
 }
 

@@ -1,11 +1,12 @@
 // The 53 pictures the keyboard shows: whole-zone panel pictures (ids 11 to 42)
 // and key-sized slide-feedback pictures (ids 43 to 63), painted from the
-// engine's own tables and geometry so they follow any change to them.
+// keyboard's panel tables and geometry so they follow any change to them. The
+// painting reads those alone, never the keyboard engine, so that the pictures
+// are painted again only when the tables change.
 //
-// The engine answers geometry for the side-bar position in its settings
-// record, so these functions set that setting (and with it the registry):
-// run them in a device root of their own. Those that run the engine leave it
-// with no drawing surface.
+// The geometry is answered for the side-bar position in the settings record,
+// so these functions set that setting (and with it the registry): run them in
+// a device root of their own.
 #pragma once
 #include <QImage>
 #include <QString>
@@ -62,10 +63,11 @@ bool PaintAllPictures(PictureSet& pictures, QString& error);
 QImage ComposeKeyArea(const PictureSet& pictures, DWORD sideBarPosition,
                       const std::array<int, ZoneCount>& panels);
 
-// The panels each zone shows (indexed by ZoneId) once the keyboard has started
-// with these settings and then, unless `tapped` is CharacterKey, a key of that
-// kind has been tapped.
-std::array<int, ZoneCount> PanelsShown(DWORD sideBarPosition, DWORD arrows, KeyKind tapped = CharacterKey);
+// The panels each zone shows (indexed by ZoneId) with these settings, no
+// latch on, and the letters (`numberMode` 0) or digits (1) with accent mode
+// `accentMode` (0 none, 1 grave to 4 umlaut) in MainZone.
+std::array<int, ZoneCount> PanelsShown(DWORD sideBarPosition, DWORD arrows, int numberMode = 0,
+                                       int accentMode = 0);
 
 // A key's rectangle within the picture of panel `panelId` (11 to 42).
 QRect KeyPictureRect(int panelId, int row, int column);

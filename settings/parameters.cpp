@@ -2,14 +2,15 @@
 
 #include <cstring>
 
+#include "platform/device_constants.h"
 #include "platform/device_paths.h"
 #include "platform/registry.h"
 
 const CLSID CLSID_TaporaKeyboard = {0x7C4E2A91, 0x3B6D, 0x4E58, {0xA1, 0xF2, 0x9D, 0x0B, 0x46, 0xC3, 0xE7, 0x18}};
 const WCHAR* const TaporaKeyboardName = u"Tapora";
 
-const WCHAR* const GeneralKeyPath = u"Software\\Norvane\\Tapora";
-const WCHAR* const OptionsKeyPath = u"Software\\Norvane\\Tapora\\Options";
+const WCHAR* const GeneralKeyPath = TAPORA_REGISTRY_ROOT;
+const WCHAR* const OptionsKeyPath = TAPORA_REGISTRY_ROOT u"\\Options";
 
 const SlideDirection SlideDirections[SlideCodeCount] = {
     {u"North", u"N", u"NorthShort"},         {u"South", u"S", u"SouthShort"},
@@ -40,8 +41,6 @@ const OptionRow OptionRows[OptionCount] = {
 namespace {
 
 constexpr DWORD DefaultSlideAction = CapitalSlide;
-constexpr DWORD MinimumShortDistance = 10;
-constexpr DWORD LongOverShort = 10;
 
 // This process's settings record: filled by ReadAllOptions, touched only by
 // the user-interface thread. Starts at the defaults so a getter called before

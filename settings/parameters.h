@@ -38,13 +38,18 @@ struct Settings {
     DWORD slideActions[SlideCodeCount];
 };
 
+// The sliding distances' limits, in pixels: the short distance is at least
+// MinimumShortDistance, the long one at least LongOverShort above the short.
+constexpr DWORD MinimumShortDistance = 10;
+constexpr DWORD LongOverShort = 10;
+
 // How a stored option is checked when read.
 enum class ReadingCheck {
     OneOrTwo,      // 0 or above 2 becomes the fallback
     UpToTwo,       // above 2 becomes 0
     UpToOne,       // above 1 becomes 1
-    ShortDistance, // below 10 becomes 10
-    LongDistance,  // below short + 10 becomes short + 10
+    ShortDistance, // below MinimumShortDistance becomes MinimumShortDistance
+    LongDistance,  // below short + LongOverShort becomes short + LongOverShort
 };
 
 // The master table of the 11 options: everything the store, the getters and

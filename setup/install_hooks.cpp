@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "platform/file_digest.h"
+#include "platform/device_constants.h"
 #include "platform/file_system.h"
 #include "glossary/glossary_store.h"
 #include "platform/input_methods.h"
@@ -24,17 +25,14 @@ struct CompanionWindow {
 
 // Options program, glossary editor, customizer: the order they are closed in.
 const CompanionWindow Companions[] = {
-    {u"Dialog", u"Tapora Options"},
-    {u"Tapora Viewer", nullptr},
-    {u"Tapora Customizer", nullptr},
+    {OptionsWindowClass, OptionsWindowTitle},
+    {ViewerWindowClass, nullptr},
+    {CustomizerWindowClass, nullptr},
 };
 
-const WCHAR DefaultImKey[] = u"ControlPanel\\Sip";
-const WCHAR DefaultImValue[] = u"DefaultIm";
 // Written in lower case, as the device's own installers write it.
 const WCHAR StandardKeyboardText[] = u"{42429667-ae04-11d0-a4f8-00aa00a749b9}";
 static_assert(sizeof StandardKeyboardText == 78);
-constexpr DWORD DefaultImBufferBytes = 512;
 
 void CloseCompanions() {
     for (const CompanionWindow& companion : Companions) {
@@ -62,12 +60,12 @@ bool NamesThisKeyboard(const WCHAR* value, DWORD size) {
 // A default input method that would name a removed keyboard goes back to the standard one.
 void ResetDefaultInputMethod() {
     HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_CURRENT_USER, DefaultImKey, &key) != ERROR_SUCCESS) return;
-    WCHAR value[DefaultImBufferBytes / sizeof(WCHAR)] = {};
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, SipSettingsKeyPath, &key) != ERROR_SUCCESS) return;
+    WCHAR value[DefaultImBytes / sizeof(WCHAR)] = {};
     DWORD size = sizeof value;
-    if (RegQueryValueExW(key, DefaultImValue, nullptr, reinterpret_cast<BYTE*>(value), &size) == ERROR_SUCCESS &&
+    if (RegQueryValueExW(key, DefaultImValueName, nullptr, reinterpret_cast<BYTE*>(value), &size) == ERROR_SUCCESS &&
         NamesThisKeyboard(value, size)) {
-        RegSetValueExW(key, DefaultImValue, REG_SZ, reinterpret_cast<const BYTE*>(StandardKeyboardText),
+        RegSetValueExW(key, DefaultImValueName, REG_SZ, reinterpret_cast<const BYTE*>(StandardKeyboardText),
                        sizeof StandardKeyboardText);
     }
     RegCloseKey(key);
@@ -210,7 +208,7 @@ codINSTALL_INIT Install_Init(HWND, BOOL, BOOL, const WCHAR* installationDirector
 
 codINSTALL_EXIT Install_Exit(HWND, const WCHAR*, WORD failedFolders, WORD failedFiles, WORD, WORD, WORD) {
     CreateDirectoryW(TaporaFolder);
-    CreateDirectoryW(PictureFolder);
+    CreateDirectoryW(InstalledPictureFolder);
     CreateDirectoryW(HelpFolder);
     const bool packageWhole = failedFolders == 0 && failedFiles == 0;
     for (const PlacedFileGroup& group : PlacedFileGroups) {
@@ -239,7 +237,7 @@ codUNINSTALL_EXIT Uninstall_Exit(HWND) {
     DeleteOlderHelpCopies(PlacedFileGroups[HelpPicturesGroup]);
     for (const PlacedFileGroup& group : PlacedFileGroups) DeleteOwnFiles(group);
     DropEmptyRecord();
-    RemoveDirectoryW(PictureFolder);
+    RemoveDirectoryW(InstalledPictureFolder);
     RemoveDirectoryW(HelpFolder);
     RemoveDirectoryW(SpacedHelpFolder);
     RemoveDirectoryW(TaporaFolder);

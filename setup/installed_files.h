@@ -8,7 +8,7 @@
 
 
 extern const WCHAR* const TaporaFolder;      // "\windows\Tapora"
-extern const WCHAR* const PictureFolder;     // "\windows\Tapora\image"
+// The pictures' folder is InstalledPictureFolder (device_constants.h).
 extern const WCHAR* const HelpFolder;        // "\windows\Tapora\help"
 extern const WCHAR* const SpacedHelpFolder;  // "\windows\Tapora help": cleaned on removal only
 

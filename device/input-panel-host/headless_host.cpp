@@ -14,7 +14,7 @@
 #include <deque>
 #include <string>
 
-#include "device/input-panel-host/host_script.h"
+#include "device/host-script/host_script.h"
 #include "device/input-panel-host/host_session.h"
 #include "platform/file_system.h"
 #include "platform/message_box.h"
@@ -23,10 +23,9 @@
 #include "platform/process.h"
 #include "platform/qt_surface.h"
 #include "device/input-panel-host/text_pad_model.h"
-#include "device/input-panel-host/trace_text.h"
+#include "device/host-script/trace_text.h"
 #include "device/input-panel-host/key_injection.h"
 #include "platform/command_line.h"
-#include "device/input-panel-host/x11_injection.h"
 
 namespace {
 
@@ -315,7 +314,7 @@ void StartReading(int fd) {
 
 }  // namespace
 
-int RunHeadlessHost(const HostOptions& options) {
+int RunHeadlessHost(const HostOptions& options, const DesktopBackEnd& desktop) {
     // Another program reads the trace as it comes.
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     Run.advisories = options.advisories;
@@ -334,7 +333,7 @@ int RunHeadlessHost(const HostOptions& options) {
     SetProcessStartObserver(TraceStart);
     std::string error;
     int status = 1;
-    if (options.inject && !StartInjection(error)) {
+    if (options.inject && !StartInjection(desktop.startKeys, error)) {
         std::fprintf(stderr, "input-panel-host: %s\n", error.c_str());
     } else if (StartHost(options, Front, CLSID_TaporaKeyboard, error)) {
         StartReading(fd);

@@ -6,8 +6,10 @@
 // With --inject the key events are typed into the desktop's focused
 // application instead of the trace's text.
 #pragma once
+#include "device/input-panel-host/desktop_back_end.h"
 #include "device/input-panel-host/host_options.h"
 
-// Runs the whole session in the program's QApplication; returns the exit
-// status: 0 done, 1 the input method could not be started, 2 a bad script.
-int RunHeadlessHost(const HostOptions& options);
+// Runs the whole session in the program's QApplication, typing with
+// --inject through `desktop`; returns the exit status: 0 done, 1 the input
+// method could not be started, 2 a bad script.
+int RunHeadlessHost(const HostOptions& options, const DesktopBackEnd& desktop);

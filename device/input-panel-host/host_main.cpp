@@ -12,14 +12,13 @@
 #include "device/input-panel-host/desktop_host.h"
 #include "device/input-panel-host/headless_host.h"
 #include "device/input-panel-host/host_options.h"
-#include "device/input-panel-host/key_injection.h"
 #include "device/input-panel-host/screen_host.h"
 #include "platform/shell.h"
 #include "platform/window.h"
 #include "platform/device_paths.h"
 #include "platform/input_methods.h"
 #include "settings/parameters.h"
-#include "device/input-panel-host/host_script.h"
+#include "device/host-script/host_script.h"
 
 namespace {
 
@@ -49,6 +48,8 @@ int main(int argc, char** argv) {
                            "Tapora is not installed in the device root %s; install it with 'package-installer install'",
                            DeviceRoot().c_str());
     }
+    // The desktop the host docks on and types into (--inject), chosen once.
+    const DesktopBackEnd& desktop = DesktopOfEnvironment();
     // Headless means no display at all, whatever the session has.
     const char* const sessionPlatform = std::getenv("QT_QPA_PLATFORM");
     const std::string programsPlatform = sessionPlatform ? sessionPlatform : "";
@@ -56,9 +57,9 @@ int main(int argc, char** argv) {
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
         qInstallMessageHandler(HeadlessQtMessage);
     } else if (options.inject) {
-        // On X11 the panel is a window of the display it types into; on
-        // Wayland Qt draws offscreen and the host shows the pictures itself.
-        setenv("QT_QPA_PLATFORM", SessionOfEnvironment() == DesktopSession::Wayland ? "offscreen" : "xcb", 1);
+        // The desktop's own display, or offscreen where the back end shows
+        // the host's windows itself.
+        setenv("QT_QPA_PLATFORM", desktop.qtPlatform, 1);
     }
     QApplication application(argc, argv);
     // The programs the panel starts (its companions) open on the session's display.
@@ -66,6 +67,6 @@ int main(int argc, char** argv) {
         sessionPlatform ? setenv("QT_QPA_PLATFORM", programsPlatform.c_str(), 1) : unsetenv("QT_QPA_PLATFORM");
     }
     StartWindowLayer();
-    if (options.headless) return RunHeadlessHost(options);
-    return options.inject ? RunDesktopHost(options) : RunScreenHost(options);
+    if (options.headless) return RunHeadlessHost(options, desktop);
+    return options.inject ? RunDesktopHost(options, desktop) : RunScreenHost(options);
 }

@@ -3,11 +3,12 @@
 #include <string>
 
 #include "platform/command_line.h"
+#include "platform/device_constants.h"
 
 struct HostOptions {
     std::string library;    // empty: the registered library, else the one built beside the host
-    int screenWidth = 480;  // the simulated device screen
-    int screenHeight = 640;
+    int screenWidth = HandheldScreenWidth;  // the simulated device screen
+    int screenHeight = HandheldScreenHeight;
     int sipBottom = -1;     // the panel's bottom row; -1: the screen height less the menu bar
     bool headless = false;
     std::string script;     // headless: the script file; empty or "-" for standard input

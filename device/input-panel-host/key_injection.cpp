@@ -3,12 +3,10 @@
 #include <xkbcommon/xkbcommon-keysyms.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <vector>
 
-#include "keyboard/key_output.h"
-#include "device/input-panel-host/wayland_keyboard.h"
-#include "device/input-panel-host/x11_injection.h"
+#include "platform/input_panel.h"
+#include "platform/virtual_keys.h"
 
 namespace {
 
@@ -24,10 +22,10 @@ constexpr VirtualKeyEntry VirtualKeys[] = {
     {VK_CAPITAL, XKB_KEY_Caps_Lock},  {VK_ESCAPE, XKB_KEY_Escape},     {VK_SPACE, XKB_KEY_space},
     {VK_END, XKB_KEY_End},            {VK_HOME, XKB_KEY_Home},         {VK_LEFT, XKB_KEY_Left},
     {VK_UP, XKB_KEY_Up},              {VK_RIGHT, XKB_KEY_Right},       {VK_DOWN, XKB_KEY_Down},
-    {VK_DELETE, XKB_KEY_Delete},      {186, XKB_KEY_semicolon},        {187, XKB_KEY_equal},
-    {188, XKB_KEY_comma},             {189, XKB_KEY_minus},            {190, XKB_KEY_period},
-    {191, XKB_KEY_slash},             {219, XKB_KEY_bracketleft},      {220, XKB_KEY_backslash},
-    {221, XKB_KEY_bracketright},      {222, XKB_KEY_apostrophe},
+    {VK_DELETE, XKB_KEY_Delete},      {VK_OEM_1, XKB_KEY_semicolon},   {VK_OEM_PLUS, XKB_KEY_equal},
+    {VK_OEM_COMMA, XKB_KEY_comma},    {VK_OEM_MINUS, XKB_KEY_minus},   {VK_OEM_PERIOD, XKB_KEY_period},
+    {VK_OEM_2, XKB_KEY_slash},        {VK_OEM_4, XKB_KEY_bracketleft}, {VK_OEM_5, XKB_KEY_backslash},
+    {VK_OEM_6, XKB_KEY_bracketright}, {VK_OEM_7, XKB_KEY_apostrophe},
 };
 
 // Control characters that have keys of their own; the rest type nothing.
@@ -83,11 +81,6 @@ void PressCharacter(char32_t ch) {
 
 }  // namespace
 
-DesktopSession SessionOfEnvironment() {
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    return wayland != nullptr && *wayland != 0 ? DesktopSession::Wayland : DesktopSession::X11;
-}
-
 KeySymbol VirtualKeySymbol(UINT vk) {
     if (vk >= '0' && vk <= '9') return XKB_KEY_0 + (vk - '0');
     if (vk >= 'A' && vk <= 'Z') return XKB_KEY_a + (vk - 'A');
@@ -105,9 +98,9 @@ KeySymbol CharacterKeySymbol(char32_t ch) {
     return ch <= 0xFF ? ch : UnicodeSymbolBase + ch;
 }
 
-bool StartInjection(std::string& error) {
+bool StartInjection(const KeyTarget* (*startKeys)(std::string& error), std::string& error) {
     StopInjection();
-    Desktop.target = SessionOfEnvironment() == DesktopSession::Wayland ? StartWaylandKeys(error) : StartX11Keys(error);
+    Desktop.target = startKeys(error);
     return Desktop.target != nullptr;
 }
 

@@ -1,17 +1,12 @@
 // Typing into the desktop's focused application: the key events an input
 // method sends through the host's callback become key presses and releases of
-// the desktop the host runs on, X11 (XTest) or Wayland (a virtual keyboard).
+// the desktop the host runs on, through that desktop's KeyTarget.
 // Process-wide, touched only on the user-interface thread.
 #pragma once
 #include <cstdint>
 #include <string>
 
 #include "platform/win_types.h"
-
-enum class DesktopSession { X11, Wayland };
-
-// Wayland when WAYLAND_DISPLAY names a display, else X11.
-DesktopSession SessionOfEnvironment();
 
 // Key symbols as X11 and XKB both number them.
 using KeySymbol = std::uint32_t;
@@ -29,8 +24,9 @@ struct KeyTarget {
     void (*stop)();  // disconnects; everything held was released before
 };
 
-// Connects to the session's desktop; false with the reason in `error`.
-bool StartInjection(std::string& error);
+// Connects to a desktop with `startKeys` (a back end's: StartX11Keys,
+// StartWaylandKeys); false with the reason in `error`.
+bool StartInjection(const KeyTarget* (*startKeys)(std::string& error), std::string& error);
 // Lets go of every key still held and of the Caps Lock it turned on, and
 // disconnects.
 void StopInjection();

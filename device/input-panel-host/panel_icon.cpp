@@ -4,7 +4,7 @@
 #include <QIcon>
 #include <QPixmap>
 
-#include "keyboard/panel_icons.h"
+#include "platform/image_list.h"
 
 namespace {
 

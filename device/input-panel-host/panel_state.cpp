@@ -2,14 +2,20 @@
 
 #include <cstring>
 
+#include "platform/device_constants.h"
+
 namespace {
+// Until StartPanelState: the handheld's screen, the panel docked above its
+// 26-pixel menu bar.
+constexpr int StartBottom = HandheldScreenHeight - 26;
+
 // The one panel of this host; user-interface thread only.
-int Width = 480;
-int Height = 640;
-int Bottom = 614;
+int Width = HandheldScreenWidth;
+int Height = HandheldScreenHeight;
+int Bottom = StartBottom;
 DWORD Flags = SIPF_ON | SIPF_DOCKED;
-RECT Panel = {0, 455, 480, 614};
-int WorkLeft = 0, WorkTop = 0, WorkRight = 480;
+RECT Panel = {0, StartBottom - DefaultPanelHeight + 1, HandheldScreenWidth, StartBottom};
+int WorkLeft = 0, WorkTop = 0, WorkRight = HandheldScreenWidth;
 
 constexpr DWORD KnownFlags = SIPF_ON | SIPF_DOCKED | SIPF_LOCKED;
 }  // namespace

@@ -3,14 +3,15 @@
 #pragma once
 #include <string>
 
+#include "platform/device_constants.h"
 #include "platform/win_types.h"
 
 // Folders searched for a bare name, in this order: the main pages are placed
 // in "\windows", the other pages and pictures in "\windows\Tapora\help", the
 // help link in "\windows\help"; "\windows\Tapora help" is an older place.
 constexpr int HelpFolderCount = 4;
-// The page the keyboard's Help item asks for, and the viewer's Contents button opens.
-constexpr const WCHAR* HelpContentsPage = u"TaporaHelpContents.htm";
+// HelpContentsPage (device_constants.h), the page the keyboard's Help item asks
+// for, is also what the viewer's Contents button opens.
 
 extern const WCHAR* const HelpFolders[HelpFolderCount];
 

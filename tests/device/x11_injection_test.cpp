@@ -187,7 +187,7 @@ TEST_F(XServerTest, HeadlessScriptTypesIntoTheFocusedApplication) {
 
 TEST_F(XServerTest, FlagWordsDecideWhatIsTyped) {
     std::string error;
-    ASSERT_TRUE(StartInjection(error)) << error;
+    ASSERT_TRUE(StartInjection(StartX11Keys, error)) << error;
     const auto Character = [](UINT vk, UINT flags, UINT character) {
         InjectCharEvent(vk, KeyStateDownFlag | flags, character);
         InjectCharEvent(vk, KeyShiftNoCharacterFlag | flags, character);
@@ -229,7 +229,7 @@ TEST_F(XServerTest, FlagWordsDecideWhatIsTyped) {
 // lifted for a lowercase one, kept for a capital, and gone once let go.
 TEST_F(XServerTest, ShiftHeldOnTheDesktopIsSeenBetweenCharacters) {
     std::string error;
-    ASSERT_TRUE(StartInjection(error)) << error;
+    ASSERT_TRUE(StartInjection(StartX11Keys, error)) << error;
     // Each side waits for the server to handle its events: the two connections
     // are otherwise served in no fixed order.
     const auto Character = [](UINT character) {

@@ -9,7 +9,7 @@
 
 #include "glossary/glossary_file.h"
 #include "glossary/glossary_import.h"
-#include "tests/glossary/glossary_fixture.h"
+#include "tests/support/glossary_fixture.h"
 #include "glossary/glossary_store.h"
 #include "platform/message_box.h"
 #include "tests/support/store_faults.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/glossary/glossary_fixture.h"
+#include "tests/support/glossary_fixture.h"
 #include "glossary/glossary_file.h"
 #include "glossary/glossary_import.h"
 #include "glossary/glossary_store.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/glossary/glossary_fixture.h"
+#include "tests/support/glossary_fixture.h"
 #include "glossary/exchange_text.h"
 #include "glossary/glossary_import.h"
 

@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "tests/glossary/glossary_fixture.h"
+#include "tests/support/glossary_fixture.h"
 #include "glossary/glossary_import.h"
 #include "glossary/glossary_store.h"
 #include "platform/text.h"

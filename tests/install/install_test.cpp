@@ -21,8 +21,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Quoted(const std::string& text) { return "'" + text + "'"; }
-
 std::string Slurp(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -45,7 +43,7 @@ protected:
 };
 
 TEST_F(InstalledProductTest, InstallsEveryFileAndWorksFromThePrefixOnAFreshDevice) {
-    ASSERT_EQ(RunCommand(Quoted(CMAKE_COMMAND_PATH) + " --install " + Quoted(BUILD_DIR) + " --prefix " + Quoted(prefix_),
+    ASSERT_EQ(RunCommand(ShellQuoted(CMAKE_COMMAND_PATH) + " --install " + ShellQuoted(BUILD_DIR) + " --prefix " + ShellQuoted(prefix_),
                          "", out_, err_),
               0)
         << err_;
@@ -147,7 +145,7 @@ TEST_F(InstalledProductTest, InstallsEveryFileAndWorksFromThePrefixOnAFreshDevic
 
     // Help works: the keyboard's Help item starts \windows\peghelp with the contents page.
     EXPECT_EQ(Slurp(root_ + "/fs/windows/peghelp"), Slurp(Installed("bin/peghelp")));
-    ASSERT_EQ(RunCommand(Quoted(root_ + "/fs/windows/peghelp") + " --print-text TaporaHelpContents.htm", "", out_, err_), 0)
+    ASSERT_EQ(RunCommand(ShellQuoted(root_ + "/fs/windows/peghelp") + " --print-text TaporaHelpContents.htm", "", out_, err_), 0)
         << err_;
     EXPECT_TRUE(out_.starts_with("title Tapora Help Contents\n")) << out_;
 

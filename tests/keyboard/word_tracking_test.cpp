@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "tests/glossary/glossary_fixture.h"
+#include "tests/support/glossary_fixture.h"
 #include "tests/support/key_event_recorder.h"
 #include "keyboard/key_output.h"
 #include "settings/parameters.h"

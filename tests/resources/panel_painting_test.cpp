@@ -10,7 +10,9 @@
 
 #include "tests/support/device_fixture.h"
 #include "resources/help_pictures.h"
+#include "keyboard/key_actions.h"
 #include "keyboard/keyboard_zones.h"
+#include "keyboard/pen_tracking.h"
 #include "settings/parameters.h"
 #include "keyboard/rendering.h"
 
@@ -66,6 +68,27 @@ TEST_F(PanelPaintingTest, EveryKeyFaceIsExactlyWhatThePressedLookInverts) {
     }
 }
 
+// The panels each zone of the keyboard engine shows (indexed by ZoneId) once
+// it has started with these settings and then, unless `tapped` is
+// CharacterKey, a key of that kind has been tapped.
+std::array<int, ZoneCount> EngineShows(DWORD sideBarPosition, DWORD arrows, KeyKind tapped) {
+    SetDrawingSurface(nullptr);
+    SetSideBarPosition(static_cast<LONG>(sideBarPosition));
+    SetArrows(static_cast<LONG>(arrows));
+    StartKeyboardInput();
+    if (tapped != CharacterKey) {
+        PenState pen = CurrentPenState();
+        pen.tapKind = tapped;
+        pen.slideCode = TapCode;
+        PenDownAction(pen);
+        PenUpAction(pen);
+    }
+    std::array<int, ZoneCount> panels{};
+    for (int zone = 0; zone < ZoneCount; ++zone) panels[zone] = ZoneRecord(static_cast<ZoneId>(zone)).panel;
+    StopKeyboard();
+    return panels;
+}
+
 // A bar picture is laid out for one side-bar position: the keyboard must
 // never show it at the other, whatever it starts with or switches to.
 TEST_F(PanelPaintingTest, BarPicturesAreShownOnlyAtThePositionTheyAreLaidOutFor) {
@@ -73,7 +96,7 @@ TEST_F(PanelPaintingTest, BarPicturesAreShownOnlyAtThePositionTheyAreLaidOutFor)
     for (DWORD position : {SideBarLeft, SideBarRight}) {
         for (DWORD arrows : {0u, 1u}) {
             for (KeyKind tapped : {CharacterKey, NumbersKey, ShowAccentsKey, ShowArrowsKey}) {
-                const std::array<int, ZoneCount> panels = PanelsShown(position, arrows, tapped);
+                const std::array<int, ZoneCount> panels = EngineShows(position, arrows, tapped);
                 for (ZoneId zone : {LeftZone, RightZone}) {
                     EXPECT_EQ(SideBarPositionShowing(panels[zone]), position)
                         << QString::fromUtf16(PictureName(panels[zone])).toStdString();
@@ -84,6 +107,29 @@ TEST_F(PanelPaintingTest, BarPicturesAreShownOnlyAtThePositionTheyAreLaidOutFor)
     }
     for (int bar = LeftAbc; bar <= RightArrows; ++bar)
         EXPECT_NE(std::find(seen.begin(), seen.end(), bar), seen.end()) << "never shown: " << bar;
+}
+
+// The help pictures show the panels the keyboard shows: as it starts, with the
+// digits, and with each accent.
+TEST_F(PanelPaintingTest, PanelsShownAreThoseTheKeyboardShows) {
+    const struct {
+        KeyKind tapped;
+        int numberMode;
+        int accentMode;
+    } cases[] = {
+        {CharacterKey, 0, 0}, {NumbersKey, 1, 0}, {GraveKey, 0, 1},
+        {AcuteKey, 0, 2},     {CircumflexKey, 0, 3}, {UmlautKey, 0, 4},
+    };
+    for (DWORD position : {SideBarLeft, SideBarRight}) {
+        for (DWORD arrows : {0u, 1u}) {
+            for (const auto& c : cases) {
+                SCOPED_TRACE(testing::Message() << "side bar " << position << ", arrows " << arrows << ", key "
+                                                << int(c.tapped));
+                const std::array<int, ZoneCount> expected = EngineShows(position, arrows, c.tapped);
+                EXPECT_EQ(PanelsShown(position, arrows, c.numberMode, c.accentMode), expected);
+            }
+        }
+    }
 }
 
 // The engine's slide feedback, recorded: where it copies key-sized pictures from.

@@ -31,8 +31,6 @@ std::vector<std::string> PackageNames() {
 
 bool PackageHasKeyboard() { return fs::exists(std::string(PACKAGE_DIR) + "/libTaporaInput.so"); }
 
-std::string Quoted(const std::string& text) { return "'" + text + "'"; }
-
 class PackageInstallerTest : public SetupTest {
 protected:
     std::string ManifestText() const {
@@ -161,7 +159,7 @@ TEST_F(PackageInstallerTest, PackageHoldsEveryPlacedFileAndTheDeliverables) {
 TEST_F(PackageInstallerTest, InstallsPlacesRegistersAndRemovesEverything) {
     StartCompanion("Tapora Viewer", "Glossary");
     std::string out, err;
-    ASSERT_EQ(RunInstaller("install " + Quoted(PACKAGE_DIR), out, err), 0) << err;
+    ASSERT_EQ(RunInstaller("install " + ShellQuoted(PACKAGE_DIR), out, err), 0) << err;
     EXPECT_EQ(CloseLog(), std::vector<std::string>{"Tapora Viewer|Glossary WM_CLOSE 0 0"});
 
     for (const std::string& path : PlacedPaths()) {
@@ -202,12 +200,12 @@ TEST_F(PackageInstallerTest, UpgradingReplacesThePackagesFilesAndNeverTheUsers) 
     const std::string older = MakePackage("older", {}, {{"LetterNormal.png", "an older picture"},
                                                         {"usearrow.htm", "an older page"}});
     std::string out, err;
-    ASSERT_EQ(RunInstaller("install " + Quoted(older), out, err), 0) << err;
+    ASSERT_EQ(RunInstaller("install " + ShellQuoted(older), out, err), 0) << err;
     EXPECT_EQ(Contents("windows/Tapora/image/LetterNormal.png"), "an older picture");
     EXPECT_EQ(Contents("windows/TaporaHelp.htm"), "the user's page");
     EXPECT_EQ(Contents("windows/Tapora/image/AltLS.png"), "the user's picture");
 
-    ASSERT_EQ(RunInstaller("install " + Quoted(PACKAGE_DIR), out, err), 0) << err;
+    ASSERT_EQ(RunInstaller("install " + ShellQuoted(PACKAGE_DIR), out, err), 0) << err;
     std::ifstream picture(PackageFile("LetterNormal.png"), std::ios::binary);
     EXPECT_EQ(Contents("windows/Tapora/image/LetterNormal.png"),
               std::string(std::istreambuf_iterator<char>(picture), std::istreambuf_iterator<char>()));
@@ -236,14 +234,14 @@ TEST_F(PackageInstallerTest, AnInstallationKilledHalfWayIsUndoneOrFinished) {
     const std::string package = MakePackage("large", {}, {{"LetterNormal.png", std::string(4 * limit, 'p')}});
     // dash counts the limit in 512-byte blocks (bash in 1024): either way the picture passes it.
     const std::string killed = "ulimit -f " + std::to_string(limit / 512) + " && exec '" + PACKAGE_INSTALLER_PATH +
-                               "' install " + Quoted(package);
+                               "' install " + ShellQuoted(package);
     struct Case {
         const char* what;
         std::string then;
     };
     const Case cases[] = {
         {"removal undoes it", "uninstall --answer no"},
-        {"a new installation finishes it", "install " + Quoted(PACKAGE_DIR)},
+        {"a new installation finishes it", "install " + ShellQuoted(PACKAGE_DIR)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -373,7 +371,7 @@ TEST_F(PackageInstallerTest, AnUninstallKeepsTheSetupLibraryUntilThePlacedFilesA
 
 TEST_F(PackageInstallerTest, AnUnfinishedLastLineOfTheRecordIsNotActedOn) {
     std::string out, err;
-    ASSERT_EQ(RunInstaller("install " + Quoted(PACKAGE_DIR), out, err), 0) << err;
+    ASSERT_EQ(RunInstaller("install " + ShellQuoted(PACKAGE_DIR), out, err), 0) << err;
     // Stopped while it wrote the next path, cut short where it names the user's file.
     WriteDeviceFile("Program Files/Tapora/Tapora", "the user's");
     std::ofstream(root_ + "/installed/Tapora.manifest", std::ios::app) << "\\Program Files\\Tapora\\Tapora";
@@ -393,17 +391,17 @@ TEST_F(PackageInstallerTest, AnIncompletePackageOrAUsersFileInTheWayChangesNothi
         const char* said;
     };
     const Case cases[] = {
-        {"no keyboard library", "install " + Quoted(MakePackage("nokeyboard", {"libTaporaInput.so"}, {})), 2,
+        {"no keyboard library", "install " + ShellQuoted(MakePackage("nokeyboard", {"libTaporaInput.so"}, {})), 2,
          "holds no libTaporaInput.so"},
-        {"no setup library", "install " + Quoted(MakePackage("nosetup", {"libTaporaSetup.so"}, {})), 2,
+        {"no setup library", "install " + ShellQuoted(MakePackage("nosetup", {"libTaporaSetup.so"}, {})), 2,
          "holds no libTaporaSetup.so"},
-        {"a picture missing", "install " + Quoted(MakePackage("nopicture", {"SymbolUmlaut.png"}, {})), 2,
+        {"a picture missing", "install " + ShellQuoted(MakePackage("nopicture", {"SymbolUmlaut.png"}, {})), 2,
          "lacks the picture SymbolUmlaut.png"},
         {"a keyboard library that does not load",
-         "install " + Quoted(MakePackage("brokenkeyboard", {}, {{"libTaporaInput.so", "not a library"}})), 2,
+         "install " + ShellQuoted(MakePackage("brokenkeyboard", {}, {{"libTaporaInput.so", "not a library"}})), 2,
          "the keyboard library does not load"},
         {"a file of the user's where a package file would go",
-         "install " + Quoted(PACKAGE_DIR) + " --to " + Quoted(theirs), 1, "was not installed by Tapora"},
+         "install " + ShellQuoted(PACKAGE_DIR) + " --to " + ShellQuoted(theirs), 1, "was not installed by Tapora"},
     };
     const std::vector<std::string> before = Everything();
     for (const Case& c : cases) {
@@ -424,7 +422,7 @@ TEST_F(PackageInstallerTest, AnOverLongInstallationFolderKeepsWhatCannotBePlaced
     const std::string top = fs::path(root_).parent_path().string() + "/elsewhere";
     const std::string folder = FolderOfLength(top, 240);
     std::string out, err;
-    ASSERT_EQ(RunInstaller("install " + Quoted(PACKAGE_DIR) + " --to " + Quoted(folder), out, err), 0) << err;
+    ASSERT_EQ(RunInstaller("install " + ShellQuoted(PACKAGE_DIR) + " --to " + ShellQuoted(folder), out, err), 0) << err;
     EXPECT_TRUE(Exists("windows/Tapora/image/AltLS.png"));
     EXPECT_TRUE(fs::exists(folder + "/LetterALigature.png"));
     EXPECT_FALSE(Exists("windows/Tapora/image/LetterALigature.png"));
@@ -459,12 +457,12 @@ TEST_F(PackageInstallerTest, AnInstallerAloneSaysWhatDidNotComeWithIt) {
     fs::create_directories(fs::path(alone).parent_path());
     fs::copy_file(PACKAGE_INSTALLER_PATH, alone);
     std::string out, err;
-    EXPECT_EQ(RunCommand(Quoted(alone) + " install", "", out, err), 1);
+    EXPECT_EQ(RunCommand(ShellQuoted(alone) + " install", "", out, err), 1);
     EXPECT_EQ(err, "package-installer install: no package came with this program; name the package folder\n");
     EXPECT_FALSE(fs::exists(root_ + "/installed"));
 
     // The package itself installs; Help will not open, and the installer says so.
-    ASSERT_EQ(RunCommand(Quoted(alone) + " install " + Quoted(PACKAGE_DIR), "", out, err), 0) << err;
+    ASSERT_EQ(RunCommand(ShellQuoted(alone) + " install " + ShellQuoted(PACKAGE_DIR), "", out, err), 0) << err;
     EXPECT_EQ(err, "package-installer: no help viewer (peghelp) came with this installer: "
                    "the keyboard's Help will not open\n");
     EXPECT_FALSE(Exists("windows/peghelp"));
@@ -475,7 +473,7 @@ TEST_F(PackageInstallerTest, BadCommandLinesAndMissingPackagesChangeNothing) {
     const std::string empty = fs::path(root_).parent_path().string() + "/empty";
     fs::create_directories(empty);
     std::ofstream(empty + "/AltLS.png") << "picture";
-    const std::string package = Quoted(PACKAGE_DIR);
+    const std::string package = ShellQuoted(PACKAGE_DIR);
     struct Case {
         const char* what;
         std::string arguments;
@@ -492,8 +490,8 @@ TEST_F(PackageInstallerTest, BadCommandLinesAndMissingPackagesChangeNothing) {
         {"a folder that climbs out with ..", "install " + package + " --to '\\Program Files\\..\\Tapora'", 2, true},
         {"an unknown option", "install " + package + " --frobnicate", 2, true},
         {"uninstall takes no folder", "uninstall --to /tmp", 2, true},
-        {"a package folder that does not exist", "install " + Quoted(empty + "/missing"), 2, false},
-        {"a folder that is no package", "install " + Quoted(empty), 2, false},
+        {"a package folder that does not exist", "install " + ShellQuoted(empty + "/missing"), 2, false},
+        {"a folder that is no package", "install " + ShellQuoted(empty), 2, false},
         {"uninstall with nothing installed", "uninstall", 1, false},
     };
     for (const Case& c : cases) {

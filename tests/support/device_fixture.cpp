@@ -62,6 +62,12 @@ int MessageLineCount(const std::string& err) {
     return static_cast<int>(std::count(message.begin(), message.end(), '\n'));
 }
 
+std::string ShellQuoted(const std::string& text) {
+    std::string quoted = "'";
+    for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
 int RunCommand(const std::string& command, const std::string& input, std::string& out, std::string& err) {
     std::string folder = MakeTemporaryFolder();
     std::string inPath = folder + "/in", outPath = folder + "/out", errPath = folder + "/err";

@@ -30,6 +30,10 @@ std::string TaporaCommand();
 // lines ("usage: ..." and those below it) that a usage error adds.
 int MessageLineCount(const std::string& err);
 
+// `text` as one word of a /bin/sh command line: in single quotes, each single
+// quote of it written as '\''.
+std::string ShellQuoted(const std::string& text);
+
 // Runs `command` through /bin/sh, feeding `input` on standard input; returns the
 // exit status and fills `out` and `err`.
 int RunCommand(const std::string& command, const std::string& input, std::string& out,

@@ -1,4 +1,4 @@
-#include "device/input-panel-host/trace_text.h"
+#include "device/host-script/trace_text.h"
 
 #include <cstdio>
 

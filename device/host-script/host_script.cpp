@@ -1,4 +1,4 @@
-#include "device/input-panel-host/host_script.h"
+#include "device/host-script/host_script.h"
 
 #include <cstdint>
 #include <cstdio>

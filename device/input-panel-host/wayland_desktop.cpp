@@ -1,0 +1,75 @@
+// The Wayland desktop: Qt draws the host's windows offscreen and each one
+// shown is a layer surface of its own (wayland_panel.cpp), which never takes
+// the keyboard focus; the panel's surface keeps its band with an exclusive
+// zone, and a virtual keyboard types (wayland_keyboard.cpp).
+#include "device/input-panel-host/desktop_back_end.h"
+
+#include <QWidget>
+
+#include "device/input-panel-host/host_session.h"
+#include "device/input-panel-host/panel_state.h"
+#include "device/input-panel-host/wayland_connection.h"
+#include "device/input-panel-host/wayland_keyboard.h"
+#include "device/input-panel-host/wayland_panel.h"
+
+namespace {
+
+void (*PlaceAgain)() = nullptr;
+
+// A Wayland output is the device's screen, the panel docked at its bottom edge
+// (the compositor keeps it above the desktop's own panels).
+void FollowOutput() {
+    const WaylandGlobals& wayland = Wayland();
+    if (wayland.outputWidth < 1 || wayland.outputHeight < 2) return;
+    ChangeHostScreen(wayland.outputWidth, wayland.outputHeight, wayland.outputHeight - 1);
+    if (PlaceAgain) PlaceAgain();
+}
+
+bool DockOnWayland(HostOptions& options, void (*placeAgain)(), std::string& error) {
+    if (!StartWaylandPanel(error)) return false;
+    options.screenWidth = Wayland().outputWidth;
+    options.screenHeight = Wayland().outputHeight;
+    options.sipBottom = options.screenHeight - 1;
+    PlaceAgain = placeAgain;
+    SetOutputHandler(FollowOutput);
+    return true;
+}
+
+// The compositor keeps its own work area: the visible desktop stays the screen.
+void TakeNoWorkArea() {}
+
+void UndockFromWayland() {
+    SetOutputHandler(nullptr);
+    PlaceAgain = nullptr;
+    StopWaylandPanel();
+}
+
+// A layer surface never takes the keyboard focus.
+void KeepUnfocusedOnWayland(QWidget*) {}
+
+void ReserveWaylandBand(QWidget* panel, const RECT& rect, bool shown) {
+    if (!shown) {
+        HideFromLayer(panel);
+        return;
+    }
+    const int height = rect.bottom - rect.top + 1;
+    const int below = ScreenHeight() - 1 - rect.bottom;
+    ShowOnLayer(panel, LayerPlace{rect.right - rect.left, height, below, false, height});
+}
+
+void ShowWaylandPopup(QWidget* popup, int width, int height, int bottom, bool shown) {
+    popup->resize(width, height);
+    popup->setVisible(shown);
+    if (shown) {
+        ShowOnLayer(popup, LayerPlace{width, height, ScreenHeight() - 1 - bottom, true, 0});
+    } else {
+        HideFromLayer(popup);
+    }
+}
+
+}  // namespace
+
+const DesktopBackEnd WaylandDesktop = {
+    "offscreen",        DockOnWayland,      TakeNoWorkArea,   UndockFromWayland,
+    KeepUnfocusedOnWayland, ReserveWaylandBand, ShowWaylandPopup, StartWaylandKeys,
+};
