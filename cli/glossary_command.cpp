@@ -18,8 +18,8 @@ const CommandUsage GlossaryUsage = {
     "tapora glossary",
     "tapora glossary list\n"
     "tapora glossary add SHORT EXPANSION\n"
-    "tapora glossary import [--format glo|csv|espanso] FILE\n"
-    "tapora glossary open [--format glo|csv|espanso] FILE\n"
+    "tapora glossary import [--format glo|csv|espanso] [--separator SEP] FILE\n"
+    "tapora glossary open [--format glo|csv|espanso] [--separator SEP] FILE\n"
     "tapora glossary export FILE\n"
     "tapora glossary count\n"
     "tapora glossary clear\n"
@@ -36,10 +36,15 @@ const CommandUsage GlossaryUsage = {
            page or UTF-8), an espanso match file (.yml, .yaml) or a CSV file
            of two columns, short form then expansion; the format is told by
            the extension, else by the first lines, or named by --format.
-           Each entry that cannot be imported is named on standard error
-           with its line, and the last line counts the imported and skipped
+           A CSV file's separator (comma, semicolon or tab) is told by its
+           first line, or named by --separator (, ; or tab, which imply
+           --format csv). An entry the glossary holds already is not added
+           again. Each entry that cannot be imported, and what an imported
+           one leaves behind, is named on standard error with its line, and
+           the last line counts the imported, already there and skipped
   open     replaces the whole glossary by the entries of FILE, read as import
-           reads it; a file that cannot be read leaves the glossary as it was
+           reads it; a file that cannot be read, or gives no entry, leaves
+           the glossary as it was
   export   writes every entry to FILE, replacing it
   count    the number of entries
   clear    deletes every entry
@@ -50,8 +55,8 @@ FILE is a Linux path, relative to the working folder; one that starts with
 '\' is a device path.
 
 Exit status: 0 done; 1 lookup matched nothing, or import or open skipped some
-entries; 2 a bad command line, an entry the editor would refuse, or a file or
-store that cannot be opened or written.)"};
+entries; 2 a bad command line, an entry the editor would refuse, a file or
+store that cannot be opened or written, or a file open finds no entry in.)"};
 
 namespace {
 
@@ -88,27 +93,55 @@ int Add(char** argv) {
     return 0;
 }
 
-// The format --format names for import and open; Detect when none is given.
+// The format --format names for import and open, Detect when none is given,
+// and the CSV separator --separator names, 0 when none is.
 GlossaryFormat ChosenFormat = GlossaryFormat::Detect;
+char ChosenSeparator = 0;
 
-// Names each skipped entry on standard error, then how many were imported and
-// skipped: 0 when all were imported, 1 when some were skipped, 2 when the file
-// cannot be read as any format or the store refuses it (the glossary is then
-// as it was).
+// Messages about an import's entries, gathered and written to standard error
+// in large pieces: a file of a million bad entries makes a million lines.
+struct MessageBuffer {
+    std::string text;
+    void Add(const std::string& line) {
+        text += line;
+        if (text.size() >= 1 << 16) Flush();
+    }
+    void Flush() {
+        std::fwrite(text.data(), 1, text.size(), stderr);
+        text.clear();
+    }
+};
+
+// Names each skipped entry, and what each imported one left behind, on
+// standard error, then how many were imported, already there and skipped: 0
+// when none was skipped, 1 when some were, 2 when the file cannot be read as
+// any format, open finds no entry in it, or the store refuses it (the
+// glossary is then as it was).
 int ReadIntoGlossary(const char* action, const char* argument, bool replace) {
     std::u16string path;
     if (!FileArgument(argument, path)) return Refuse(action, "cannot open \"" + std::string(argument) + "\"");
-    const GlossaryImport result = ImportGlossaryFile(path.c_str(), ChosenFormat, replace,
-                                                     [action, argument](const SkippedEntry& skipped) {
-        std::fprintf(stderr, "tapora glossary %s: %s:%d: ", action, argument, skipped.line);
-        if (skipped.entry > 0) std::fprintf(stderr, "entry %d: ", skipped.entry);
-        std::fprintf(stderr, "skipped: %s\n", skipped.reason.c_str());
-    });
-    if (result.status == ImportStatus::NotWritten) return Refuse(action, "cannot write the glossary; it is as it was");
-    if (result.status != ImportStatus::Imported) {
-        return Refuse(action, "\"" + std::string(argument) + "\" " + result.why);
+    MessageBuffer messages;
+    const GlossaryImport result = ImportGlossaryFile(
+        path.c_str(), ChosenFormat, replace,
+        [action, argument, &messages](const SkippedEntry& skipped) {
+            std::string line = std::string("tapora glossary ") + action + ": " +
+                               (skipped.file.empty() ? argument : skipped.file.c_str()) + ":" +
+                               std::to_string(skipped.line) + ": ";
+            if (skipped.entry > 0) line += "entry " + std::to_string(skipped.entry) + ": ";
+            messages.Add(line + (skipped.noted ? "note: " : "skipped: ") + skipped.reason + "\n");
+        },
+        ChosenSeparator);
+    messages.Flush();
+    switch (result.status) {
+        case ImportStatus::Imported: break;
+        case ImportStatus::NotWritten: return Refuse(action, "cannot write the glossary; it is as it was");
+        case ImportStatus::TemporaryFileFailed: return Refuse(action, result.why + "; the glossary is as it was");
+        case ImportStatus::NoEntries:
+            return Refuse(action, "\"" + std::string(argument) + "\" " + result.why + "; the glossary is as it was");
+        default: return Refuse(action, "\"" + std::string(argument) + "\" " + result.why);
     }
-    std::fprintf(stderr, "tapora glossary %s: %d imported, %d skipped\n", action, result.imported, result.skipped);
+    std::fprintf(stderr, "tapora glossary %s: %d imported, %d already in the glossary, %d skipped\n", action,
+                 result.imported, result.alreadyThere, result.skipped);
     return result.skipped > 0 ? 1 : 0;
 }
 
@@ -152,7 +185,7 @@ struct Action {
     const char* name;
     int argumentCount;
     int (*run)(char** argv);
-    bool takesFormat;  // may be given --format glo|csv|espanso among its arguments
+    bool takesFormat;  // may be given --format glo|csv|espanso and --separator among its arguments
 };
 
 const Action Actions[] = {
@@ -161,20 +194,56 @@ const Action Actions[] = {
     {"clear", 0, Clear, false},   {"lookup", 1, Lookup, false},
 };
 
-// Takes "--format NAME" or "--format=NAME" out of an action's arguments,
-// wherever it stands; false for a name that is no format.
-bool TakeFormatOption(int& argc, char** argv) {
-    ChosenFormat = GlossaryFormat::Detect;
+// Takes "--NAME VALUE" or "--NAME=VALUE" out of an action's arguments,
+// wherever it stands: its value, null when the option is not there; false
+// when it has no value.
+bool TakeOption(const char* name, int& argc, char** argv, const char*& value) {
+    value = nullptr;
+    const std::size_t length = std::strlen(name);
     for (int i = 0; i < argc; ++i) {
-        if (std::strncmp(argv[i], "--format", 8) != 0 || (argv[i][8] != 0 && argv[i][8] != '=')) continue;
-        const bool joined = argv[i][8] == '=';
+        if (std::strncmp(argv[i], name, length) != 0 || (argv[i][length] != 0 && argv[i][length] != '=')) continue;
+        const bool joined = argv[i][length] == '=';
         if (!joined && i + 1 >= argc) return false;
-        if (!GlossaryFormatNamed(joined ? argv[i] + 9 : argv[i + 1], ChosenFormat)) return false;
+        value = joined ? argv[i] + length + 1 : argv[i + 1];
         const int taken = joined ? 1 : 2;
         for (int j = i; j + taken < argc; ++j) argv[j] = argv[j + taken];
         argc -= taken;
         return true;
     }
+    return true;
+}
+
+// The names --separator takes, and the separators they stand for.
+constexpr struct {
+    const char* name;
+    char separator;
+} SeparatorNames[] = {{",", ','}, {"comma", ','}, {";", ';'}, {"semicolon", ';'}, {"tab", '\t'}, {"\t", '\t'}};
+
+// Takes --format and --separator out of an action's arguments; false, with
+// `problem` for the usage message, for a value they do not take.
+bool TakeFormatOptions(int& argc, char** argv, std::string& problem) {
+    ChosenFormat = GlossaryFormat::Detect;
+    ChosenSeparator = 0;
+    const char* format = nullptr;
+    if (!TakeOption("--format", argc, argv, format) || (format && !GlossaryFormatNamed(format, ChosenFormat))) {
+        problem = "--format takes glo, csv or espanso";
+        return false;
+    }
+    const char* separator = nullptr;
+    const bool given = TakeOption("--separator", argc, argv, separator);
+    for (const auto& named : SeparatorNames) {
+        if (given && separator && std::strcmp(separator, named.name) == 0) ChosenSeparator = named.separator;
+    }
+    if (!given || (separator && ChosenSeparator == 0)) {
+        problem = "--separator takes , ; or tab";
+        return false;
+    }
+    if (ChosenSeparator == 0) return true;
+    if (ChosenFormat != GlossaryFormat::Detect && ChosenFormat != GlossaryFormat::Csv) {
+        problem = "--separator is for CSV files only";
+        return false;
+    }
+    ChosenFormat = GlossaryFormat::Csv;
     return true;
 }
 
@@ -186,8 +255,9 @@ int RunGlossaryCommand(int argc, char** argv) {
         if (std::strcmp(argv[0], action.name) != 0) continue;
         int count = argc - 1;
         char** arguments = argv + 1;
-        if (action.takesFormat && !TakeFormatOption(count, arguments)) {
-            return UsageError(GlossaryUsage, action.name, "--format takes glo, csv or espanso");
+        std::string problem;
+        if (action.takesFormat && !TakeFormatOptions(count, arguments, problem)) {
+            return UsageError(GlossaryUsage, action.name, "%s", problem.c_str());
         }
         if (count != action.argumentCount) {
             return UsageError(GlossaryUsage, action.name, "takes %d argument%s", action.argumentCount,

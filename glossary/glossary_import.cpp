@@ -81,7 +81,8 @@ bool GlossaryFormatNamed(const char* name, GlossaryFormat& format) {
     return false;
 }
 
-GlossaryImport ImportGlossaryFile(const WCHAR* path, GlossaryFormat format, bool replace, const SkipListener& listener) {
+GlossaryImport ImportGlossaryFile(const WCHAR* path, GlossaryFormat format, bool replace, const SkipListener& listener,
+                                  char csvSeparator) {
     TextReader reader;
     switch (OpenTextFile(path, reader)) {
         case TextFileStatus::CannotOpen: return Refused(ImportStatus::CannotOpen, "cannot be opened");
@@ -92,40 +93,47 @@ GlossaryImport ImportGlossaryFile(const WCHAR* path, GlossaryFormat format, bool
     if (format == GlossaryFormat::Detect) format = FormatOfContent(FirstTextBlock(reader));
     ImportStatus refusal = ImportStatus::Imported;
     std::string why;
-    std::vector<EspansoMatch> matches;
     if (format == GlossaryFormat::Detect) {
         refusal = ImportStatus::UnknownFormat;
         why = "is no glossary, CSV or espanso file by its name or its first lines (name its format)";
     } else if (reader.encoding == TextEncoding::CodePage && !AnsiCodePageAvailable()) {
         refusal = ImportStatus::Unreadable;
         why = Utf16ToUtf8(CodePageProblem());
-    } else if (format == GlossaryFormat::Espanso && !ReadEspansoFile(reader, matches, why)) {
-        refusal = ImportStatus::Unreadable;
     }
     if (refusal != ImportStatus::Imported) {
         CloseTextFile(reader);
         return Refused(refusal, why, format);
     }
+    // The whole file is read, and its entries sorted, before the store changes.
     ImportTally tally;
     tally.listener = listener;
+    switch (format) {
+        case GlossaryFormat::Glo: ImportGlossaryLines(reader, tally); break;
+        case GlossaryFormat::Csv: ImportCsvRecords(reader, csvSeparator, tally); break;
+        case GlossaryFormat::Espanso: ImportEspansoFile(reader, path, tally); break;
+        case GlossaryFormat::Detect: break;
+    }
+    CloseTextFile(reader);
+    if (!tally.refusal.empty()) return Refused(ImportStatus::Unreadable, tally.refusal, format);
+    if (!tally.runFault.empty()) return Refused(ImportStatus::TemporaryFileFailed, tally.runFault, format);
+    if (replace && (tally.heldText || tally.skipped > 0) && !HasPendingEntries(tally)) {
+        return Refused(ImportStatus::NoEntries,
+                       "gives no entry" + (tally.skipped > 0 ? " (" + std::to_string(tally.skipped) + " skipped)"
+                                                             : std::string()),
+                       format);
+    }
     bool stored = BeginBulkChanges();
     if (stored) {
         const bool emptied = !replace || DeleteAllEntries();
-        switch (format) {
-            case GlossaryFormat::Glo: ImportGlossaryLines(reader, tally); break;
-            case GlossaryFormat::Csv: ImportCsvRecords(reader, tally); break;
-            case GlossaryFormat::Espanso: ImportEspansoMatches(matches, tally); break;
-            case GlossaryFormat::Detect: break;
-        }
-        StorePendingEntries(tally);
+        if (emptied) StorePendingEntries(tally);
         stored = EndBulkChanges() && emptied && !tally.storeFailed;
     }
-    CloseTextFile(reader);
     if (!stored) return Refused(ImportStatus::NotWritten, "the glossary cannot be written; it is as it was", format);
     GlossaryImport result;
     result.status = ImportStatus::Imported;
     result.format = format;
     result.imported = tally.imported;
+    result.alreadyThere = tally.alreadyThere;
     result.skipped = tally.skipped;
     return result;
 }
@@ -135,6 +143,8 @@ namespace {
 ImportResult Summary(const GlossaryImport& done) {
     switch (done.status) {
         case ImportStatus::Imported: return ImportResult::Imported;
+        case ImportStatus::NoEntries: return ImportResult::NoEntries;
+        case ImportStatus::TemporaryFileFailed:
         case ImportStatus::NotWritten: return ImportResult::GlossaryNotWritten;
         default: return ImportResult::FileNotOpened;
     }
