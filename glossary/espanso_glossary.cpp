@@ -544,7 +544,10 @@ bool Converter::Substitute(const std::u16string& text, std::size_t file, std::u1
             return false;
         }
         out += value.text;
-        if (out.size() > MostRawExpansionUnits) out.resize(MostRawExpansionUnits);
+        if (out.size() >= MostRawExpansionUnits) {
+            out.resize(MostRawExpansionUnits);  // too long however the rest reads
+            return true;
+        }
     }
     out.append(text, at);
     if (out.size() > MostRawExpansionUnits) out.resize(MostRawExpansionUnits);
@@ -783,7 +786,10 @@ void ImportMatch(Converter& converter, std::size_t file, std::uint32_t node, int
     // What the entries left behind, once there are entries.
     if (!imported) return;
     for (const auto& [noteLine, reason] : notes) NoteEntry(tally, noteLine, entry, reason, fileName);
-    for (const std::string& note : problem.notes) NoteEntry(tally, yaml.Line(replace), entry, note, fileName);
+    std::set<std::string> told;
+    for (const std::string& note : problem.notes) {
+        if (told.insert(note).second) NoteEntry(tally, yaml.Line(replace), entry, note, fileName);
+    }
 }
 
 constexpr const char* FileKeys[] = {"matches", "global_vars", "imports"};
