@@ -19,8 +19,8 @@ const CommandUsage GlossaryUsage = {
     "tapora glossary",
     "tapora glossary list\n"
     "tapora glossary add SHORT EXPANSION\n"
-    "tapora glossary import [--format glo|csv|espanso] [--encoding utf-8|codepage] FILE\n"
-    "tapora glossary open [--format glo|csv|espanso] [--encoding utf-8|codepage] FILE\n"
+    "tapora glossary import [--format glo|csv|espanso] [--encoding utf-8|codepage] [--separator SEP] FILE\n"
+    "tapora glossary open [--format glo|csv|espanso] [--encoding utf-8|codepage] [--separator SEP] FILE\n"
     "tapora glossary export FILE\n"
     "tapora glossary count\n"
     "tapora glossary clear\n"
@@ -39,12 +39,16 @@ const CommandUsage GlossaryUsage = {
            whatever the name. The encoding, the code page or UTF-8, is told
            by the bytes (a UTF-8 byte-order mark, or what only UTF-8 reads
            well; a file valid both ways is in the code page), or named by
-           --encoding. Each entry that cannot be imported, and each line
-           that is no valid UTF-8 in a UTF-8 file, is named on standard
-           error with its line, and the last line counts the imported and
-           skipped
+           --encoding. A CSV file's separator (comma, semicolon or tab) is
+           told by its first line, or named by --separator (, ; or tab,
+           which imply --format csv). An entry the glossary holds already is
+           not added again. Each entry that cannot be imported, what an
+           imported one leaves behind, and each line that is no valid UTF-8
+           in a UTF-8 file, is named on standard error with its line, and
+           the last line counts the imported, already there and skipped
   open     replaces the whole glossary by the entries of FILE, read as import
-           reads it; a file that cannot be read leaves the glossary as it was
+           reads it; a file that cannot be read, or gives no entry, leaves
+           the glossary as it was
   export   writes every entry to FILE, replacing it
   count    the number of entries
   clear    deletes every entry
@@ -55,8 +59,8 @@ FILE is a Linux path, relative to the working folder; one that starts with
 '\' is a device path.
 
 Exit status: 0 done; 1 lookup matched nothing, or import or open skipped some
-entries; 2 a bad command line, an entry the editor would refuse, or a file or
-store that cannot be opened or written.)"};
+entries; 2 a bad command line, an entry the editor would refuse, a file or
+store that cannot be opened or written, or a file open finds no entry in.)"};
 
 namespace {
 
@@ -107,31 +111,56 @@ int Add(char** argv) {
     return 0;
 }
 
-// What --format and --encoding name for import and open; ByName and
-// ByContent when they are not given.
+// What --format, --encoding and --separator name for import and open;
+// ByName, ByContent and 0 (told by the first line) when they are not given.
 GlossaryFormat ChosenFormat = GlossaryFormat::ByName;
 TextEncoding ChosenEncoding = TextEncoding::ByContent;
+char ChosenSeparator = 0;
 
-// Names each skipped entry on standard error, then how many were imported and
-// skipped: 0 when all were imported, 1 when some were skipped, 2 when the file
-// cannot be read as any format or the store refuses it (the glossary is then
-// as it was).
+// Messages about an import's entries, gathered and written to standard error
+// in large pieces: a file of a million bad entries makes a million lines.
+struct MessageBuffer {
+    std::string text;
+    void Add(const std::string& line) {
+        text += line;
+        if (text.size() >= 1 << 16) Flush();
+    }
+    void Flush() {
+        std::fwrite(text.data(), 1, text.size(), stderr);
+        text.clear();
+    }
+};
+
+// Names each skipped entry, and what each imported one left behind, on
+// standard error, then how many were imported, already there and skipped: 0
+// when none was skipped, 1 when some were, 2 when the file cannot be read as
+// any format, open finds no entry in it, or the store refuses it (the
+// glossary is then as it was).
 int ReadIntoGlossary(const char* action, const char* argument, bool replace) {
     std::u16string path;
     if (!FileArgument(argument, path)) return Refuse(action, "cannot open \"" + std::string(argument) + "\"");
+    MessageBuffer messages;
     const GlossaryImport result = ImportGlossaryFile(
         path.c_str(), ChosenFormat, replace,
-        [action, argument](const SkippedEntry& skipped) {
-            std::fprintf(stderr, "tapora glossary %s: %s:%d: ", action, argument, skipped.line);
-            if (skipped.entry > 0) std::fprintf(stderr, "entry %d: ", skipped.entry);
-            std::fprintf(stderr, "skipped: %s\n", skipped.reason.c_str());
+        [action, argument, &messages](const SkippedEntry& skipped) {
+            std::string line = std::string("tapora glossary ") + action + ": " +
+                               (skipped.file.empty() ? argument : skipped.file.c_str()) + ":" +
+                               std::to_string(skipped.line) + ": ";
+            if (skipped.entry > 0) line += "entry " + std::to_string(skipped.entry) + ": ";
+            messages.Add(line + (skipped.noted ? "note: " : "skipped: ") + skipped.reason + "\n");
         },
-        ChosenEncoding);
-    if (result.status == ImportStatus::NotWritten) return StoreFailure(action, "cannot write the glossary; it is as it was");
-    if (result.status != ImportStatus::Imported) {
-        return Refuse(action, "\"" + std::string(argument) + "\" " + result.why);
+        ChosenEncoding, ChosenSeparator);
+    messages.Flush();
+    switch (result.status) {
+        case ImportStatus::Imported: break;
+        case ImportStatus::NotWritten: return StoreFailure(action, "cannot write the glossary; it is as it was");
+        case ImportStatus::TemporaryFileFailed: return Refuse(action, result.why + "; the glossary is as it was");
+        case ImportStatus::NoEntries:
+            return Refuse(action, "\"" + std::string(argument) + "\" " + result.why + "; the glossary is as it was");
+        default: return Refuse(action, "\"" + std::string(argument) + "\" " + result.why);
     }
-    std::fprintf(stderr, "tapora glossary %s: %d imported, %d skipped\n", action, result.imported, result.skipped);
+    std::fprintf(stderr, "tapora glossary %s: %d imported, %d already in the glossary, %d skipped\n", action,
+                 result.imported, result.alreadyThere, result.skipped);
     return result.skipped > 0 ? 1 : 0;
 }
 
@@ -175,7 +204,7 @@ struct Action {
     const char* name;
     int argumentCount;
     int (*run)(char** argv);
-    bool readsFile;  // may be given --format and --encoding among its arguments
+    bool readsFile;  // may be given --format, --encoding and --separator among its arguments
 };
 
 const Action Actions[] = {
@@ -184,16 +213,32 @@ const Action Actions[] = {
     {"clear", 0, Clear, false},   {"lookup", 1, Lookup, false},
 };
 
-// Takes --format and --encoding out of an action's arguments, wherever they
-// stand; the message for a usage error, or null.
+// The names --separator takes, and the separators they stand for.
+constexpr struct {
+    const char* name;
+    char separator;
+} SeparatorNames[] = {{",", ','}, {"comma", ','}, {";", ';'}, {"semicolon", ';'}, {"tab", '\t'}, {"\t", '\t'}};
+
+// Takes --format, --encoding and --separator out of an action's arguments,
+// wherever they stand; the message for a usage error, or null.
 const char* TakeReadingOptions(int& argc, char** argv) {
     ChosenFormat = GlossaryFormat::ByName;
     ChosenEncoding = TextEncoding::ByContent;
+    ChosenSeparator = 0;
     const char* value;
     if (!TakeOptionValue(argc, argv, "--format", value) || (value && !GlossaryFormatNamed(value, ChosenFormat)))
         return "--format takes glo, csv or espanso";
     if (!TakeOptionValue(argc, argv, "--encoding", value) || (value && !TextEncodingNamed(value, ChosenEncoding)))
         return "--encoding takes utf-8 or codepage";
+    if (!TakeOptionValue(argc, argv, "--separator", value)) return "--separator takes , ; or tab";
+    if (!value) return nullptr;
+    for (const auto& named : SeparatorNames) {
+        if (std::strcmp(value, named.name) == 0) ChosenSeparator = named.separator;
+    }
+    if (ChosenSeparator == 0) return "--separator takes , ; or tab";
+    if (ChosenFormat != GlossaryFormat::ByName && ChosenFormat != GlossaryFormat::Csv)
+        return "--separator is for CSV files only";
+    ChosenFormat = GlossaryFormat::Csv;
     return nullptr;
 }
 

@@ -253,8 +253,9 @@ void EmptyGlossary() {
     WriteGlossaryModified(0);
 }
 
-// Opening replaces the glossary, never merges. The file is opened before the
-// store is emptied, so one that cannot be read leaves everything as it was.
+// Opening replaces the glossary, never merges. The file is read before the
+// store is emptied, so one that cannot be read, or holds no entry, leaves
+// everything as it was.
 void OpenGlossaryFile() {
     if (!MayReplaceGlossary()) return;
     MakeGlossaryFolder();
@@ -265,7 +266,10 @@ void OpenGlossaryFile() {
     const ImportResult result = ReplaceGlossary(path.c_str(), choice.format, choice.encoding);
     View->SetWaitCursor(false);
     if (result != ImportResult::Imported) {
-        Tell(result == ImportResult::FileNotOpened ? u"The file cannot be read" : NotWrittenText, u"Cannot open");
+        Tell(result == ImportResult::FileNotOpened ? u"The file cannot be read"
+             : result == ImportResult::NoEntries   ? u"The file holds no shortcuts"
+                                                   : NotWrittenText,
+             u"Cannot open");
         return;
     }
     WriteGlossaryFileName(path.c_str());

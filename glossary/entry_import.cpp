@@ -1,10 +1,17 @@
 #include "glossary/entry_import.h"
 
+#include <stdlib.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
+#include <unordered_set>
 
 #include "glossary/exchange_text.h"
 #include "glossary/glossary_store.h"
+#include "platform/device_paths.h"
 #include "platform/text.h"
 
 namespace {
@@ -69,6 +76,38 @@ bool StoreEntry(ImportTally& tally, const WCHAR* shortForm, const WCHAR* expansi
     return true;
 }
 
+// Where the sorted runs go: the user's temporary folder, else beside the store.
+std::string RunFolder() {
+    const char* folder = std::getenv("TMPDIR");
+    return folder && *folder ? folder : DeviceRoot();
+}
+
+// What to tell of a run that could not be written to `folder` with `error`.
+std::string RunFault(const std::string& folder, int error) {
+    const std::string where = "cannot write the entries being sorted to a temporary file in \"" + folder + "\": ";
+    switch (error) {
+        case ENOSPC: return where + "the disk that holds it is full";
+        case EDQUOT: return where + "the disk quota there is used up";
+        default: return where + std::strerror(error);
+    }
+}
+
+// A new temporary file for a run, gone from its folder as soon as it is
+// made, so that nothing is left behind however the import ends.
+RunFile OpenRunFile(const std::string& folder) {
+    std::string name = folder + "/tapora-import-XXXXXX";
+    const int descriptor = mkstemp(name.data());
+    if (descriptor < 0) return nullptr;
+    unlink(name.c_str());
+    RunFile file(fdopen(descriptor, "w+b"));
+    if (!file) {
+        const int error = errno;
+        close(descriptor);
+        errno = error;
+    }
+    return file;
+}
+
 // A run's file holds its entries in order, each as its short form and its
 // expansion with their terminators, as they lie in pendingText.
 //
@@ -84,15 +123,17 @@ void WriteRun(ImportTally& tally) {
         run.append(text + entry.shortForm, text + entry.expansion);  // the short form and its terminator
         run.append(text + entry.expansion).push_back(0);
     }
-    RunFile file(std::tmpfile());
-    const bool written = file && std::fwrite(run.data(), sizeof(WCHAR), run.size(), file.get()) == run.size() &&
-                         std::fflush(file.get()) == 0 && std::fseek(file.get(), 0, SEEK_SET) == 0;
     tally.pending.clear();
     tally.pendingText.clear();
+    const std::string folder = RunFolder();
+    errno = 0;
+    RunFile file = OpenRunFile(folder);
+    const bool written = file && std::fwrite(run.data(), sizeof(WCHAR), run.size(), file.get()) == run.size() &&
+                         std::fflush(file.get()) == 0 && std::fseek(file.get(), 0, SEEK_SET) == 0;
     if (written) {
         tally.runs.push_back(std::move(file));
     } else {
-        tally.storeFailed = true;
+        tally.runFault = RunFault(folder, errno ? errno : EIO);
         tally.runs.clear();
     }
 }
@@ -151,10 +192,84 @@ void Advance(RunHead& head, const ImportTally& tally, bool& unreadable) {
     head.at += length;
 }
 
+// The entries of one short form that the glossary holds, or that this import
+// stored, while the merge is at that short form. The glossary's entries are
+// looked up only where it may hold some: its next short form after the last
+// look-up is kept, and every short form the merge meets before that one is
+// new to it (the merge stores in the store's order).
+struct KnownEntries {
+    bool storeMayHold = false;     // the glossary held entries as the merge began
+    bool storeEnded = false;       // no stored short form comes after the last look-up
+    std::u16string nextStored;     // the first stored short form after the last look-up
+    std::u16string shortForm;      // the short form the merge is at
+    // Its expansions known: most short forms have one, kept apart, so that
+    // the set is filled only for those that have more.
+    std::u16string onlyExpansion;
+    bool hasOnly = false;
+    std::unordered_set<std::u16string> expansions;
+};
+
+// Adds an expansion of the short form the merge is at; false when it is known already.
+bool AddKnownExpansion(KnownEntries& known, const WCHAR* expansion) {
+    if (!known.hasOnly && known.expansions.empty()) {
+        known.onlyExpansion = expansion;
+        known.hasOnly = true;
+        return true;
+    }
+    if (known.hasOnly) {
+        if (known.onlyExpansion == expansion) return false;
+        known.expansions.insert(known.onlyExpansion);
+        known.hasOnly = false;
+    }
+    return known.expansions.insert(expansion).second;
+}
+
+// Moves on to `shortForm` (sorting after the one before): fills in what the
+// glossary holds of it. False when the glossary cannot be read.
+bool MoveToShortForm(KnownEntries& known, const WCHAR* shortForm) {
+    known.shortForm = shortForm;
+    known.hasOnly = false;
+    // Dropped rather than cleared: clearing walks every bucket a large set once had.
+    if (!known.expansions.empty()) std::unordered_set<std::u16string>().swap(known.expansions);
+    if (!known.storeMayHold || known.storeEnded ||
+        CompareShortForms(PrefixOf(shortForm), shortForm, PrefixOf(known.nextStored.c_str()),
+                          known.nextStored.c_str()) < 0) {
+        return true;
+    }
+    WCHAR stored[ShortFormBufferUnits];
+    WCHAR expansion[ExpansionBufferUnits];
+    for (EntryId id = FindAtOrAfter(shortForm); id != 0; id = NextEntry()) {
+        if (!ReadCurrentEntry(stored, expansion)) return false;
+        const std::u16string lower = LowerCase(stored);
+        if (lower != known.shortForm) {
+            known.nextStored = lower;
+            return true;
+        }
+        AddKnownExpansion(known, expansion);
+    }
+    known.storeEnded = true;
+    return LastSeekReachedEnd();
+}
+
 // Stores the runs written out, if any, and the sorted run in memory as one
 // order: the smallest short form first, of equal ones the earliest run's, so
-// that entries of one short form keep the file's order.
+// that entries of one short form keep the file's order. Entries known already
+// are counted and passed over.
 void MergeRuns(ImportTally& tally) {
+    KnownEntries known;
+    WCHAR first[ShortFormBufferUnits];
+    WCHAR firstExpansion[ExpansionBufferUnits];
+    if (FirstEntry() != 0) {
+        if (!ReadCurrentEntry(first, firstExpansion)) {
+            tally.storeFailed = true;
+            return;
+        }
+        known.storeMayHold = true;
+        known.nextStored = LowerCase(first);
+    } else if (!LastSeekReachedEnd()) {
+        tally.storeFailed = true;
+        return;
+    }
     std::vector<RunHead> heads(tally.runs.size() + 1);
     bool unreadable = false;
     // Heads by run number, the least entry on top; ties go to the earlier run.
@@ -170,10 +285,20 @@ void MergeRuns(ImportTally& tally) {
         if (heads[i].shortForm) heap.push_back(i);
     }
     std::make_heap(heap.begin(), heap.end(), later);
+    bool started = false;
     while (!heap.empty() && !unreadable) {
         std::pop_heap(heap.begin(), heap.end(), later);
         RunHead& head = heads[heap.back()];
-        if (!StoreEntry(tally, head.shortForm, head.expansion)) return;
+        if ((!started || known.shortForm != head.shortForm) && !MoveToShortForm(known, head.shortForm)) {
+            tally.storeFailed = true;
+            return;
+        }
+        started = true;
+        if (!AddKnownExpansion(known, head.expansion)) {
+            ++tally.alreadyThere;
+        } else if (!StoreEntry(tally, head.shortForm, head.expansion)) {
+            return;
+        }
         Advance(head, tally, unreadable);
         if (head.shortForm) {
             std::push_heap(heap.begin(), heap.end(), later);
@@ -186,14 +311,20 @@ void MergeRuns(ImportTally& tally) {
 
 }  // namespace
 
-void SkipEntry(ImportTally& tally, int line, int entry, const std::string& reason) {
+void SkipEntry(ImportTally& tally, int line, int entry, const std::string& reason, const std::string& file) {
     ++tally.skipped;
-    if (tally.listener) tally.listener({line, entry, reason});
+    if (tally.listener) tally.listener({line, entry, reason, false, file});
 }
+
+void NoteEntry(ImportTally& tally, int line, int entry, const std::string& reason, const std::string& file) {
+    if (tally.listener) tally.listener({line, entry, reason, true, file});
+}
+
+bool HasPendingEntries(const ImportTally& tally) { return !tally.pending.empty() || !tally.runs.empty(); }
 
 void StoreImportedEntry(ImportTally& tally, int, int, const std::u16string& shortForm,
                         const std::u16string& expansion) {
-    if (tally.storeFailed) return;  // the whole import is refused already
+    if (tally.storeFailed || !tally.runFault.empty()) return;  // the whole import is refused already
     std::u16string& text = tally.pendingText;
     const auto shortFormAt = static_cast<std::uint32_t>(text.size());
     text.append(shortForm).push_back(0);
@@ -232,24 +363,28 @@ bool ShortFormOfTrigger(const std::u16string& trigger, std::u16string& shortForm
     return false;
 }
 
-void ImportForeignEntry(ImportTally& tally, int line, int entry, const std::u16string& trigger,
-                        const std::u16string& text) {
+bool ImportForeignEntry(ImportTally& tally, int line, int entry, const std::u16string& trigger,
+                        const std::u16string& text, const std::string& file) {
     std::u16string shortForm;
     std::string reason;
     if (!ShortFormOfTrigger(trigger, shortForm, reason)) {
-        SkipEntry(tally, line, entry, reason);
-        return;
+        SkipEntry(tally, line, entry, reason, file);
+        return false;
     }
     std::u16string expansion = text;
     StoreLineBreaks(expansion.data());
     expansion.resize(std::char_traits<char16_t>::length(expansion.c_str()));
     if (expansion.empty()) {
-        SkipEntry(tally, line, entry, "the expansion of \"" + Utf16ToUtf8(trigger) + "\" is empty");
-    } else if (expansion.size() > static_cast<std::size_t>(ExpansionUnits)) {
+        SkipEntry(tally, line, entry, "the expansion of \"" + Utf16ToUtf8(trigger) + "\" is empty", file);
+        return false;
+    }
+    if (expansion.size() > static_cast<std::size_t>(ExpansionUnits)) {
         SkipEntry(tally, line, entry,
                   "the expansion of \"" + Utf16ToUtf8(trigger) + "\" is longer than 512 units (" +
-                      std::to_string(expansion.size()) + ")");
-    } else {
-        StoreImportedEntry(tally, line, entry, shortForm, expansion);
+                      std::to_string(expansion.size()) + ")",
+                  file);
+        return false;
     }
+    StoreImportedEntry(tally, line, entry, shortForm, expansion);
+    return true;
 }

@@ -1,39 +1,33 @@
 // espanso match files (.yml, .yaml): a "matches" list whose entries give a
-// trigger (or several under "triggers") and the text that replaces it.
+// trigger (or several under "triggers") and the text that replaces it, with
+// variables defined for one match ("vars") or for the file ("global_vars"),
+// and other match files brought in by "imports".
 #pragma once
+#include <cstddef>
 #include <string>
-#include <vector>
 
 #include "glossary/entry_import.h"
 #include "glossary/exchange_text.h"
 
-// A match file is read whole before anything is stored; this is far more
-// than any match file a user keeps.
+// A match file is read whole, with the files it imports, before anything is
+// stored; this bounds both what is read and what its aliases repeat, and is
+// far more than any match file a user keeps.
 constexpr std::size_t LongestMatchFileBytes = 4 * 1024 * 1024;
 
-struct EspansoTrigger {
-    std::u16string text;
-    int line;  // 1-based
-};
+// Reads the opened file at `path` as a match file, and the files it imports
+// (relative to its folder), then imports each trigger of each match. Echo and
+// date variables are put in place of their "{{name}}": a date as the macros
+// that type it. A match that cannot be imported as espanso would type it (a
+// variable of another kind, a date no macro types, a form) is skipped and
+// told to the tally, and so is each key it has that the glossary has no use
+// for. A file that is no UTF-8, no YAML, too long, or gives a key twice
+// outside a match sets the tally's refusal.
+void ImportEspansoFile(TextReader& reader, const WCHAR* path, ImportTally& tally);
 
-// One entry of the "matches" list, ready to store.
-struct EspansoMatch {
-    int entry;  // 1-based place in the list
-    int line;   // 1-based line where it begins
-    std::vector<EspansoTrigger> triggers;
-    std::u16string text;  // the replace text, date variables made macros where they can be
-    std::string problem;  // why the whole entry cannot be imported; empty when it can
-};
-
-// Reads an opened file as YAML. False, with `why` for the user, when it is no
-// UTF-8, no YAML, too long, or has no "matches" list.
-bool ReadEspansoFile(TextReader& reader, std::vector<EspansoMatch>& matches, std::string& why);
-
-// Imports each trigger of each match; what cannot be is told to the tally.
-void ImportEspansoMatches(const std::vector<EspansoMatch>& matches, ImportTally& tally);
-
-// The macro ("<shortdate>", "<longdate>", "<shorttime>", "<longtime>") that
-// types what an espanso date variable of this format types, when the format
-// is one of the locale's four; empty when none is. `format` holds chrono
-// (strftime) specifiers such as "%m/%d/%Y".
-std::u16string MacroOfDateFormat(const std::u16string& format);
+// The macros and text that type what an espanso date variable of `format`
+// types (chrono's strftime specifiers such as "%m/%d/%Y"): %x and %X are the
+// locale's date and time, and any run of specifiers that shows what one of
+// the locale's four forms shows becomes that form's macro ("<shortdate>",
+// "<longdate>", "<shorttime>", "<longtime>"). False, with `why` naming the
+// first specifier that no macro types, when some part of it is none of them.
+bool DateFormatAsMacros(const std::u16string& format, std::u16string& text, std::string& why);

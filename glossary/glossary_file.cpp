@@ -73,6 +73,7 @@ void ImportGlossaryLines(TextReader& reader, ImportTally& tally) {
             continue;
         }
         const std::u16string text = DecodeText(reader, bytes);
+        tally.heldText = tally.heldText || text.find_first_not_of(u" \t\r") != std::u16string::npos;
         if (!SplitExchangeLine(text, shortForm, expansion)) {
             if (!IsFrameLine(text)) SkipEntry(tally, line, 0, "no tab or space follows the short form");
             continue;

@@ -62,7 +62,7 @@ bool GlossaryFormatNamed(const char* name, GlossaryFormat& format) {
 }
 
 GlossaryImport ImportGlossaryFile(const WCHAR* path, GlossaryFormat format, bool replace, const SkipListener& listener,
-                                  TextEncoding encoding) {
+                                  TextEncoding encoding, char csvSeparator) {
     TextReader reader;
     switch (OpenTextFile(path, reader, encoding)) {
         case TextFileStatus::CannotOpen: return Refused(ImportStatus::CannotOpen, "cannot be opened");
@@ -72,37 +72,43 @@ GlossaryImport ImportGlossaryFile(const WCHAR* path, GlossaryFormat format, bool
     if (format == GlossaryFormat::ByName) format = FormatOfName(path);
     ImportStatus refusal = ImportStatus::Imported;
     std::string why;
-    std::vector<EspansoMatch> matches;
     if (format == GlossaryFormat::Espanso && encoding == TextEncoding::CodePage) {
         refusal = ImportStatus::Unreadable;
         why = "is an espanso match file, which is always UTF-8, never in the code page";
     } else if (reader.encoding == TextEncoding::CodePage && !AnsiCodePageAvailable()) {
         refusal = ImportStatus::Unreadable;
         why = Utf16ToUtf8(CodePageProblem());
-    } else if (format == GlossaryFormat::Espanso && !ReadEspansoFile(reader, matches, why)) {
-        refusal = ImportStatus::Unreadable;
     }
     if (refusal != ImportStatus::Imported) {
         const TextEncoding decoded = reader.encoding;
         CloseTextFile(reader);
         return Refused(refusal, why, format, decoded);
     }
+    // The whole file is read, and its entries sorted, before the store changes.
     ImportTally tally;
     tally.listener = listener;
-    bool stored = BeginBulkChanges();
-    if (stored) {
-        const bool emptied = !replace || DeleteAllEntries();
-        switch (format) {
-            case GlossaryFormat::Glo: ImportGlossaryLines(reader, tally); break;
-            case GlossaryFormat::Csv: ImportCsvRecords(reader, tally); break;
-            case GlossaryFormat::Espanso: ImportEspansoMatches(matches, tally); break;
-            case GlossaryFormat::ByName: break;
-        }
-        StorePendingEntries(tally);
-        stored = EndBulkChanges() && emptied && !tally.storeFailed;
+    switch (format) {
+        case GlossaryFormat::Glo: ImportGlossaryLines(reader, tally); break;
+        case GlossaryFormat::Csv: ImportCsvRecords(reader, csvSeparator, tally); break;
+        case GlossaryFormat::Espanso: ImportEspansoFile(reader, path, tally); break;
+        case GlossaryFormat::ByName: break;
     }
     const TextEncoding decoded = reader.encoding;
     CloseTextFile(reader);
+    if (!tally.refusal.empty()) return Refused(ImportStatus::Unreadable, tally.refusal, format, decoded);
+    if (!tally.runFault.empty()) return Refused(ImportStatus::TemporaryFileFailed, tally.runFault, format, decoded);
+    if (replace && (tally.heldText || tally.skipped > 0) && !HasPendingEntries(tally)) {
+        return Refused(ImportStatus::NoEntries,
+                       "gives no entry" + (tally.skipped > 0 ? " (" + std::to_string(tally.skipped) + " skipped)"
+                                                             : std::string()),
+                       format, decoded);
+    }
+    bool stored = BeginBulkChanges();
+    if (stored) {
+        const bool emptied = !replace || DeleteAllEntries();
+        if (emptied) StorePendingEntries(tally);
+        stored = EndBulkChanges() && emptied && !tally.storeFailed;
+    }
     if (!stored)
         return Refused(ImportStatus::NotWritten, "the glossary cannot be written; it is as it was", format, decoded);
     GlossaryImport result;
@@ -110,6 +116,7 @@ GlossaryImport ImportGlossaryFile(const WCHAR* path, GlossaryFormat format, bool
     result.format = format;
     result.encoding = decoded;
     result.imported = tally.imported;
+    result.alreadyThere = tally.alreadyThere;
     result.skipped = tally.skipped;
     return result;
 }
@@ -119,6 +126,8 @@ namespace {
 ImportResult Summary(const GlossaryImport& done) {
     switch (done.status) {
         case ImportStatus::Imported: return ImportResult::Imported;
+        case ImportStatus::NoEntries: return ImportResult::NoEntries;
+        case ImportStatus::TemporaryFileFailed:
         case ImportStatus::NotWritten: return ImportResult::GlossaryNotWritten;
         default: return ImportResult::FileNotOpened;
     }

@@ -81,6 +81,9 @@ TEST_F(GlossaryCommandTest, BadInputIsRefusedWithOneLineAndChangesNothing) {
         {"an unknown encoding is refused", "glossary import --encoding latin1 g.glo", "--encoding takes utf-8 or codepage"},
         {"--encoding without a value is refused", "glossary open g.glo --encoding",
          "--encoding takes utf-8 or codepage"},
+        {"an unknown separator is refused", "glossary import --separator : g.csv", "--separator takes , ; or tab"},
+        {"a separator for another format is refused", "glossary import --format glo --separator=tab g.glo",
+         "--separator is for CSV files only"},
         {"export to a missing folder names the fault", "glossary export /no/such/folder/g.glo",
          "cannot write \"/no/such/folder/g.glo\": No such file"},
     };
@@ -110,8 +113,8 @@ TEST_F(GlossaryCommandTest, FilesAreImportedOpenedAndExported) {
 }
 
 // What import and open tell on standard error, and their exit status: 0 when
-// every entry was imported, 1 when some were skipped, 2 when the file cannot
-// be read as any format (and the glossary is as it was).
+// no entry was skipped, 1 when some were, 2 when the file cannot be read as
+// any format (and the glossary is as it was).
 TEST_F(GlossaryCommandTest, ImportNamesWhatItSkipsAndCountsTheRest) {
     const struct {
         const char* label;
@@ -122,34 +125,50 @@ TEST_F(GlossaryCommandTest, ImportNamesWhatItSkipsAndCountsTheRest) {
         std::string err;  // with FILE for the file's path
         const char* list;
     } cases[] = {
-        {"a CSV file", "snips.csv", "abbreviation,expansion\nbrb,be right back\n", "", 0,
-         "tapora glossary import: 1 imported, 0 skipped\n", "brb\tbe right back\nzz\tkept\n"},
+        {"a CSV file", "snips.csv", "abbreviation,expansion\nbrb,be right back\nzz,kept\n", "", 0,
+         "tapora glossary import: 1 imported, 1 already in the glossary, 0 skipped\n", "brb\tbe right back\nzz\tkept\n"},
+        {"a CSV file as a spreadsheet saves it, with semicolons", "snips.csv",
+         "Abbreviation;Expansion\r\nbrb;be right back, ok\r\nsig;\"Best;\nMe\"\r\n", "", 0,
+         "tapora glossary import: 2 imported, 0 already in the glossary, 0 skipped\n",
+         "brb\tbe right back, ok\nsig\tBest;\\rMe\nzz\tkept\n"},
         {"a glossary file with a bad line", "mine.glo", "brb\tbe right back\na.b\tno\n", "", 1,
          "tapora glossary import: FILE:2: skipped: the short form \"a.b\" holds a line break or one of .,:;!?(){}[]\n"
-         "tapora glossary import: 1 imported, 1 skipped\n",
+         "tapora glossary import: 1 imported, 0 already in the glossary, 1 skipped\n",
          "brb\tbe right back\nzz\tkept\n"},
-        {"an espanso file with a form", "base.yml",
-         "matches:\n  - trigger: \":form\"\n    form: x\n  - trigger: \":brb\"\n    replace: be right back\n", "", 1,
+        {"an espanso file with a form and a dropped key", "base.yml",
+         "matches:\n  - trigger: \":form\"\n    form: x\n  - trigger: \":brb\"\n    replace: be right back\n"
+         "    propagate_case: true\n",
+         "", 1,
          "tapora glossary import: FILE:2: entry 1: skipped: the match has no replace text (forms, images, HTML and Markdown are not "
-         "imported)\ntapora glossary import: 1 imported, 1 skipped\n",
+         "imported)\ntapora glossary import: FILE:6: entry 2: note: \"propagate_case\" is dropped: the keyboard types an "
+         "expansion as it is stored (in capitals under Caps Lock)\n"
+         "tapora glossary import: 1 imported, 0 already in the glossary, 1 skipped\n",
          "brb\tbe right back\nzz\tkept\n"},
         {"a format named for a file of another name", "snips.txt", "brb,be right back\n", "--format csv", 0,
-         "tapora glossary import: 1 imported, 0 skipped\n", "brb\tbe right back\nzz\tkept\n"},
+         "tapora glossary import: 1 imported, 0 already in the glossary, 0 skipped\n", "brb\tbe right back\nzz\tkept\n"},
+        {"a separator named, which means CSV", "snips.txt", "notes\nbrb;be right back, ok\n", "--separator ';'", 1,
+         "tapora glossary import: FILE:1: skipped: the record has one field, not two (the abbreviation and its "
+         "expansion)\ntapora glossary import: 1 imported, 0 already in the glossary, 1 skipped\n",
+         "brb\tbe right back, ok\nzz\tkept\n"},
         {"UTF-16", "wide.glo", std::string("\xFF\xFE" "b\0r\0b\0\t\0x\0", 12), "", 2,
          "tapora glossary import: \"FILE\" is UTF-16 text; save it as UTF-8\n", "zz\tkept\n"},
         {"a glossary file of another name, with spaces", "notes.txt", "brb be right back\n", "", 0,
-         "tapora glossary import: 1 imported, 0 skipped\n", "brb\tbe right back\nzz\tkept\n"},
+         "tapora glossary import: 1 imported, 0 already in the glossary, 0 skipped\n", "brb\tbe right back\nzz\tkept\n"},
         {"windows-1252 that is valid UTF-8 too", "sig.glo", "sig\tJOS\xC9\xB6Madrid\n", "", 0,
-         "tapora glossary import: 1 imported, 0 skipped\n", "sig\tJOS\xC3\x89\\rMadrid\nzz\tkept\n"},
+         "tapora glossary import: 1 imported, 0 already in the glossary, 0 skipped\n", "sig\tJOS\xC3\x89\\rMadrid\nzz\tkept\n"},
         {"UTF-8 named for it", "sig.glo", "sig\tJOS\xC9\xB6Madrid\n", "--encoding utf-8", 0,
-         "tapora glossary import: 1 imported, 0 skipped\n", "sig\tJOS\xC9\xB6Madrid\nzz\tkept\n"},
+         "tapora glossary import: 1 imported, 0 already in the glossary, 0 skipped\n", "sig\tJOS\xC9\xB6Madrid\nzz\tkept\n"},
         {"UTF-8 with a stray byte", "cafe.glo", "cafe\tcaf\xC3\xA9\nbad\tcaf\xE9\n", "", 1,
          "tapora glossary import: FILE:2: skipped: the line is not valid UTF-8\n"
-         "tapora glossary import: 1 imported, 1 skipped\n",
+         "tapora glossary import: 1 imported, 0 already in the glossary, 1 skipped\n",
          "cafe\tcaf\xC3\xA9\nzz\tkept\n"},
         {"the code page named for it", "cafe.glo", "cafe\tcaf\xC3\xA9\nbad\tcaf\xE9\n", "--encoding=codepage", 0,
-         "tapora glossary import: 2 imported, 0 skipped\n",
+         "tapora glossary import: 2 imported, 0 already in the glossary, 0 skipped\n",
          "bad\tcaf\xC3\xA9\ncafe\tcaf\xC3\x83\xC2\xA9\nzz\tkept\n"},
+        {"a quote never closed", "open.csv", "brb,be right back\nsig,\"Best\n", "", 2,
+         "tapora glossary import: \"FILE\" is no CSV file: the quoted field that begins on line 2 is never closed, so "
+         "the rest of the file cannot be read\n",
+         "zz\tkept\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -203,6 +222,61 @@ TEST_F(GlossaryCommandTest, OpenRefusesWhatIsNoTextWithoutEmptyingTheGlossary) {
     EXPECT_EQ(List(), "brb\tbe right back\n");
     ASSERT_EQ(Tapora("slides list 4"), 0);
     EXPECT_TRUE(out_.starts_with("a\tkept\nb\tb\n")) << out_;
+}
+
+TEST_F(GlossaryCommandTest, ImportingAFileTwiceAddsItsEntriesOnce) {
+    const std::string file = documents_ + "/snips.csv";
+    std::ofstream(file, std::ios::binary) << "brb,be right back\nbtw,by the way\n";
+    ASSERT_EQ(Tapora("glossary import '" + file + "'"), 0) << err_;
+    ASSERT_EQ(Tapora("glossary import '" + file + "'"), 0) << err_;
+    EXPECT_EQ(err_, "tapora glossary import: 0 imported, 2 already in the glossary, 0 skipped\n");
+    EXPECT_EQ(List(), "brb\tbe right back\nbtw\tby the way\n");
+    ASSERT_EQ(Tapora("glossary lookup b"), 0);
+    EXPECT_EQ(out_, "0=\"be right back\"\n1=\"by the way\"\n");
+}
+
+// Open empties the glossary only for a file it can read whole and finds
+// entries in.
+TEST_F(GlossaryCommandTest, OpenOfAFileThatGivesNothingChangesNothing) {
+    ASSERT_EQ(Tapora("glossary add brb 'be right back'"), 0);
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::string err;  // after "tapora glossary open: \"FILE\" "
+    } cases[] = {
+        {"quote.csv", "a,b\n\"unclosed,x\n",
+         "is no CSV file: the quoted field that begins on line 2 is never closed, so the rest of the file cannot be read"},
+        {"empty.yml", "matches:\n", "has a \"matches\" key that holds no list (line 1)"},
+        {"bad.csv", "a.b,x\n", "gives no entry (1 skipped); the glossary is as it was"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = c.name[0] == '/' ? c.name : documents_ + "/" + c.name;
+        if (c.name[0] != '/') std::ofstream(file, std::ios::binary) << c.bytes;
+        EXPECT_EQ(Tapora("glossary open '" + file + "'"), 2);
+        EXPECT_NE(err_.find("tapora glossary open: \"" + file + "\" " + c.err + "\n"), std::string::npos) << err_;
+        EXPECT_EQ(List(), "brb\tbe right back\n");
+    }
+}
+
+// A large import sorts its entries in temporary files in $TMPDIR; one that
+// cannot be written there is told with its cause, not as the glossary's.
+TEST_F(GlossaryCommandTest, SortedRunsThatCannotBeWrittenAreToldAsSuch) {
+    std::string file = documents_ + "/many.glo";
+    {
+        std::ofstream out(file, std::ios::binary);
+        for (int i = 0; i < 70000; ++i) out << "k" << i << "\tx\n";
+    }
+    ASSERT_EQ(Tapora("glossary add brb 'be right back'"), 0);
+    const std::string folder = documents_ + "/tmp";
+    ASSERT_EQ(RunCommand("mkdir '" + folder + "'", "", out_, err_), 0);
+    EXPECT_EQ(RunCommand("trap '' XFSZ; ulimit -f 256; TMPDIR='" + folder + "' exec '" + TaporaCommand() +
+                             "' glossary import '" + file + "'",
+                         "", out_, err_),
+              2);
+    EXPECT_EQ(err_, "tapora glossary import: cannot write the entries being sorted to a temporary file in \"" + folder +
+                        "\": File too large; the glossary is as it was\n");
+    EXPECT_EQ(List(), "brb\tbe right back\n");
 }
 
 // The old file stays whole when the new one cannot be written: here the
@@ -314,8 +388,8 @@ TEST_F(GlossaryCommandTest, AnUnknownCodePageIsRefusedBeforeAnyFileIsTouched) {
     EXPECT_FALSE(std::ifstream(documents_ + "/out.kbd").good());
 }
 
-// An espanso date variable becomes the macro of the locale's form that its
-// format writes; any other format stays as the variable it was.
+// An espanso date variable becomes the macros of the locale's forms that its
+// format writes; a match whose date no macro types is skipped, naming why.
 TEST_F(GlossaryCommandTest, EspansoDatesBecomeTheLocalesMacros) {
     const std::string yaml =
         "global_vars:\n"
@@ -328,45 +402,48 @@ TEST_F(GlossaryCommandTest, EspansoDatesBecomeTheLocalesMacros) {
         "  - trigger: \":ld\"\n"
         "    replace: \"on {{ d }}\"\n"
         "    vars: [{name: d, type: date, params: {format: \"%A, %B %-d, %Y\"}}]\n"
-        "  - trigger: \":st\"\n"
-        "    replace: \"{{t}}\"\n"
-        "    vars: [{name: t, type: date, params: {format: \"%-I:%M %p\"}}]\n"
-        "  - trigger: \":lt\"\n"
-        "    replace: \"{{t}}\"\n"
-        "    vars: [{name: t, type: date, params: {format: \"%-I:%M:%S %p\"}}]\n"
         "  - trigger: \":de\"\n"
-        "    replace: \"{{d}} {{t}}\"\n"
-        "    vars:\n"
-        "      - {name: d, type: date, params: {format: \"%d.%m.%y\"}}\n"
-        "      - {name: t, type: date, params: {format: \"%H:%M\"}}\n"
-        "  - trigger: \":iso\"\n"
         "    replace: \"{{d}}\"\n"
-        "    vars: [{name: d, type: date, params: {format: \"%Y-%m-%d\"}}]\n"
-        "  - trigger: \":tomorrow\"\n"
+        "    vars: [{name: d, type: date, params: {format: \"%d.%m.%y %H:%M\"}}]\n"
+        "  - trigger: \":x\"\n"
         "    replace: \"{{d}}\"\n"
-        "    vars: [{name: d, type: date, params: {format: \"%-m/%-d/%y\", offset: 86400}}]\n";
+        "    vars: [{name: d, type: date, params: {format: \"%x %X\"}}]\n";
     WriteFile("dates.yml", yaml);
     const struct {
         const char* label;
         const char* locale;
         const char* list;
+        const char* skipped;  // the messages, FILE for its path
     } cases[] = {
-        {"the US locale's date and time forms become macros", "en_US.UTF-8",
-         "de\t{{d}} {{t}}\niso\t{{d}}\nld\ton <longdate>\nlt\t<longtime>\nsd\t<shortdate>\nst\t<shorttime>\n"
-         "tomorrow\t{{d}}\n"},
-        {"the German locale's forms become macros and the US forms stay variables", "de_DE.UTF-8",
-         "de\t<shortdate> <shorttime>\niso\t{{d}}\nld\ton {{ d }}\nlt\t{{t}}\nsd\t{{today}}\nst\t{{t}}\n"
-         "tomorrow\t{{d}}\n"},
+        {"the US locale's forms become macros", "en_US.UTF-8",
+         "ld\ton <longdate>\nsd\t<shortdate>\nx\t<shortdate> <longtime>\n",
+         "tapora glossary import: FILE:11: entry 3: skipped: the date variable \"d\" has the format \"%d.%m.%y %H:%M\", "
+         "which no date macro types: from %d on it is none of this locale's forms (short date \"M/d/yy\", long date "
+         "\"EEEE, MMMM d, y\", short time \"h:mm\u202Fa\", long time \"h:mm:ss\u202Fa\"), which are all the date macros "
+         "type\n"
+         "tapora glossary import: 3 imported, 0 already in the glossary, 1 skipped\n"},
+        {"the German locale's forms become macros and the US forms do not", "de_DE.UTF-8",
+         "de\t<shortdate> <shorttime>\nx\t<shortdate> <longtime>\n",
+         "tapora glossary import: FILE:6: entry 1: skipped: the date variable \"today\" has the format \"%-m/%-d/%y\", "
+         "which no date macro types: from %-m on it is none of this locale's forms (short date \"dd.MM.yy\", long date "
+         "\"EEEE, d. MMMM y\", short time \"HH:mm\", long time \"HH:mm:ss\"), which are all the date macros type\n"
+         "tapora glossary import: FILE:8: entry 2: skipped: the date variable \"d\" has the format \"%A, %B %-d, %Y\", "
+         "which no date macro types: from %A on it is none of this locale's forms (short date \"dd.MM.yy\", long date "
+         "\"EEEE, d. MMMM y\", short time \"HH:mm\", long time \"HH:mm:ss\"), which are all the date macros type\n"
+         "tapora glossary import: 2 imported, 0 already in the glossary, 2 skipped\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
-
         ASSERT_EQ(Tapora("glossary clear"), 0);
-        ASSERT_EQ(RunCommand(std::string("LC_ALL=") + c.locale + " '" + TaporaCommand() + "' glossary import '" +
+        EXPECT_EQ(RunCommand(std::string("LC_ALL=") + c.locale + " '" + TaporaCommand() + "' glossary import '" +
                                  documents_ + "/dates.yml'",
                              "", out_, err_),
-                  0)
-            << err_;
+                  1);
+        std::string skipped = c.skipped;
+        for (std::size_t at; (at = skipped.find("FILE")) != std::string::npos;) {
+            skipped.replace(at, 4, documents_ + "/dates.yml");
+        }
+        EXPECT_EQ(err_, skipped);
         EXPECT_EQ(List(), c.list);
     }
 }

@@ -619,6 +619,7 @@ TEST_F(EditorTest, OpenReadsFilesByTheirNameOrAsChosen) {
         GlossaryFormat format;
         TextEncoding encoding;
         std::vector<std::pair<std::u16string, std::u16string>> entries;  // empty: refused, the glossary kept
+        const WCHAR* refusal = u"The file cannot be read";
     } cases[] = {
         {"a CSV file with a marked trigger and a quoted expansion over two lines", "snips.csv",
          "abbreviation,expansion\n;sig,\"Best,\nMe\"\n", GlossaryFormat::ByName, TextEncoding::ByContent,
@@ -639,6 +640,14 @@ TEST_F(EditorTest, OpenReadsFilesByTheirNameOrAsChosen) {
          TextEncoding::CodePage, {{u"caf", u"caf\u00C3\u00A9"}}},
         {"a UTF-16 file is refused and the glossary kept", "wide.glo", std::string("\xFF\xFE" "a\0\t\0b\0", 8),
          GlossaryFormat::ByName, TextEncoding::ByContent, {}},
+        {"a CSV file of semicolons, an entry given twice", "snips.csv", "brb;be right back\nbrb;be right back\n",
+         GlossaryFormat::ByName, TextEncoding::ByContent, {{u"brb", u"be right back"}}},
+        {"a CSV file whose quote is never closed", "quote.csv", "a,b\n\"unclosed,x\n", GlossaryFormat::ByName,
+         TextEncoding::ByContent, {}},
+        {"a match file whose matches key holds nothing", "empty.yml", "matches:\n", GlossaryFormat::ByName,
+         TextEncoding::ByContent, {}},
+        {"a CSV file whose every record is skipped", "bad.csv", "a.b,x\n", GlossaryFormat::ByName,
+         TextEncoding::ByContent, {}, u"The file holds no shortcuts"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -652,7 +661,7 @@ TEST_F(EditorTest, OpenReadsFilesByTheirNameOrAsChosen) {
         std::vector<std::pair<std::u16string, std::u16string>> stored;
         for (const StoredEntry& e : StoreEntries()) stored.push_back({e.shortForm, e.expansion});
         if (c.entries.empty()) {
-            EXPECT_EQ(view_.messages, (std::vector<Shown>{{u"The file cannot be read", u"Cannot open", MB_OK}}));
+            EXPECT_EQ(view_.messages, (std::vector<Shown>{{c.refusal, u"Cannot open", MB_OK}}));
             EXPECT_EQ(stored, (std::vector<std::pair<std::u16string, std::u16string>>{{u"old", u"entry"}}));
         } else {
             EXPECT_TRUE(view_.messages.empty());

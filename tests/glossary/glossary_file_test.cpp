@@ -80,7 +80,8 @@ TEST_F(GlossaryFileTest, ImportTakesEveryLineOfEntryForm) {
                                                      [&](const SkippedEntry& e) { reported.push_back(e.line); });
     ASSERT_EQ(result.status, ImportStatus::Imported);
     EXPECT_EQ(reported, (std::vector<int>{13, 14, 15, 16, 21})) << "frame lines and empty ones are no skipped entries";
-    EXPECT_EQ(result.imported, 14);
+    EXPECT_EQ(result.imported, 13);
+    EXPECT_EQ(result.alreadyThere, 1) << "the second dup line adds nothing";
     EXPECT_EQ(result.skipped, 5);
     std::u16string euroExpansion;
     for (int i = 0; i < 150; ++i) euroExpansion += u'\u20AC';
@@ -92,7 +93,6 @@ TEST_F(GlossaryFileTest, ImportTakesEveryLineOfEntryForm) {
                              {u"abc", u"more words\there"},
                              {u"caps", u"x"},
                              {u"crlf", u"x"},
-                             {u"dup", u"x"},
                              {u"dup", u"x"},
                              {u"empty", u""},
                              {u"euro", euroExpansion},
