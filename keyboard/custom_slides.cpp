@@ -18,7 +18,8 @@ namespace {
 HKEY OpenDirectionKey(int slideCode) {
     if (!IsSlideCode(slideCode)) return nullptr;
     WCHAR path[MAX_PATH];
-    BuildPath(path, {CustomizationKeyPath, u"\\", SlideDirections[slideCode].compass});
+    // A path that did not fit would be empty, the root key's.
+    if (!BuildPath(path, {CustomizationKeyPath, u"\\", SlideDirections[slideCode].compass})) return nullptr;
     HKEY key = nullptr;
     if (RegCreateKeyExW(HKEY_CURRENT_USER, path, &key) != ERROR_SUCCESS) return nullptr;
     return key;

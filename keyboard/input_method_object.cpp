@@ -6,7 +6,7 @@
 #include "keyboard/advisory_boxes.h"
 #include "keyboard/companion_launch.h"
 #include "glossary/glossary_store.h"
-#include "platform/input_method.h"
+#include "platform/input_method_interface.h"
 #include "keyboard/key_output.h"
 #include "keyboard/keyboard_window.h"
 #include "keyboard/modal_interface.h"

@@ -30,5 +30,5 @@ constexpr int HelpPicturesGroup = 4;
 // Builds folder + "\" + name + extension in a path buffer. False, leaving the
 // buffer empty, when it would not fit with its terminator: a cut path could
 // name another file.
-bool BuildPlacedPath(WCHAR (&path)[MAX_PATH], const WCHAR* folder, const WCHAR* name, const WCHAR* extension);
+[[nodiscard]] bool BuildPlacedPath(WCHAR (&path)[MAX_PATH], const WCHAR* folder, const WCHAR* name, const WCHAR* extension);
 
