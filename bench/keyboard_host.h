@@ -3,7 +3,7 @@
 #pragma once
 #include <filesystem>
 
-#include "platform/input_method.h"
+#include "platform/input_method_interface.h"
 
 struct KeyboardHost {
     HWND inputPanel = nullptr;

@@ -24,4 +24,4 @@ extern const CommandUsage SipUsage;
 // For the subcommands that read or write the exchange files, whose every line
 // an unknown code page would empty: writes why and returns false when
 // $TAPORA_CODEPAGE names no code page known here.
-bool CodePageUsable();
+[[nodiscard]] bool CodePageUsable();

@@ -24,7 +24,7 @@ constexpr int SaveAsCommand = 40027;
 // clamped, so that they stay out of range.
 LONG SlideCodeOfCommandLine(const char* commandLine);
 // The code to edit; false, after telling the user, when it is not 0 to 15.
-bool SlideCodeForStart(const char* commandLine, int& slideCode);
+[[nodiscard]] bool SlideCodeForStart(const char* commandLine, int& slideCode);
 // "Tapora Customizer (NE)" for 4 or 12; `slideCode` is 0 to 15.
 std::u16string CustomizerTitle(int slideCode);
 
@@ -38,7 +38,7 @@ struct SlideRow {
 // more than the keyboard, so that a text the keyboard ignores still shows.
 constexpr int CustomizerTextUnits = 513;
 // The stored text of `letter` for `slideCode`; false when none can be read.
-bool LookUpCustomizerText(WCHAR letter, int slideCode, std::u16string& text);
+[[nodiscard]] bool LookUpCustomizerText(WCHAR letter, int slideCode, std::u16string& text);
 // The 52 rows, a to z then A to Z.
 std::vector<SlideRow> ReadSlideRows(int slideCode);
 

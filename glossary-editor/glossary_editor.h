@@ -187,7 +187,7 @@ bool BringRunningEditorForward();
 // The main window's creation: lowers the input panel and opens the glossary.
 // On lack of memory shows "Not enough memory" and returns false: the editor
 // ends. Any other failure leaves the list empty, silently.
-bool StartEditor(EditorView* view, HWND window);
+[[nodiscard]] bool StartEditor(EditorView* view, HWND window);
 // The main window's destruction: closes the glossary and lets the view go.
 void StopEditor();
 
@@ -203,7 +203,7 @@ void ReloadEntryList();
 // telling why, when the entry cannot be saved (the dialog stays open); else
 // the entry is stored (an edited entry replaced), its row inserted where the
 // store placed it and selected, and true.
-bool SubmitEntry(const std::u16string& shortForm, const std::u16string& expansion);
+[[nodiscard]] bool SubmitEntry(const std::u16string& shortForm, const std::u16string& expansion);
 
 // Tells a running keyboard to forget its current word: posts WordResetMessage
 // to the first child of the input-panel window. Nothing without a host.

@@ -33,9 +33,6 @@
 
 namespace {
 
-// Tells top-level windows that a setting changed; wParam SPI_SETSIPINFO: the
-// input panel moved or changed size. The window layer does not name it.
-
 // The entry dialogs' OK and Cancel buttons, which stand for the caption's OK
 // button and the dialog's cancel, to the right of the fields.
 constexpr int DialogButtonWidth = 80;

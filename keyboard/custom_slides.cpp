@@ -19,7 +19,8 @@ namespace {
 LONG OpenDirectionKey(int slideCode, bool forWriting, HKEY& key) {
     if (!IsSlideCode(slideCode)) return ERROR_INVALID_PARAMETER;
     WCHAR path[MAX_PATH];
-    BuildPath(path, {CustomizationKeyPath, u"\\", SlideDirections[slideCode].compass});
+    // A path that did not fit would be empty, the root key's.
+    if (!BuildPath(path, {CustomizationKeyPath, u"\\", SlideDirections[slideCode].compass})) return ERROR_INVALID_PARAMETER;
     return forWriting ? RegCreateKeyExW(HKEY_CURRENT_USER, path, &key) : OpenSettingsKey(path, &key);
 }
 

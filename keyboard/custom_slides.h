@@ -23,7 +23,7 @@ bool LookUpCustomText(WCHAR letter, int slideCode, WCHAR* buffer, int units = Cu
 
 // False when the direction's key cannot be opened: its texts cannot be read,
 // so that a missing text could not be told from a store that fails.
-bool DirectionReadable(int slideCode);
+[[nodiscard]] bool DirectionReadable(int slideCode);
 
 // Stores `text` (REG_SZ with its terminator); null does nothing. False when
 // it cannot be written.

@@ -6,7 +6,8 @@
 #include "keyboard/advisory_boxes.h"
 #include "keyboard/companion_launch.h"
 #include "glossary/glossary_store.h"
-#include "platform/input_method.h"
+#include "platform/export_boundary.h"
+#include "platform/input_method_interface.h"
 #include "keyboard/key_output.h"
 #include "keyboard/keyboard_window.h"
 #include "keyboard/modal_interface.h"
@@ -240,10 +241,15 @@ void ChangeAdvisoryLines(int lines) {
 }
 
 TAPORA_EXPORT HRESULT DllGetClassObject(REFCLSID clsid, REFIID iid, void** object) {
-    if (!IsEqualGUID(clsid, CLSID_TaporaKeyboard)) return CLASS_E_CLASSNOTAVAILABLE;
-    return ClassFactory::Create(iid, object);
+    return WithoutExceptions("DllGetClassObject", E_FAIL, [&] {
+        if (!IsEqualGUID(clsid, CLSID_TaporaKeyboard)) return CLASS_E_CLASSNOTAVAILABLE;
+        return ClassFactory::Create(iid, object);
+    });
 }
 
+// When in doubt the library stays loaded.
 TAPORA_EXPORT HRESULT DllCanUnloadNow() {
-    return NoModalInterface() == 0 || ObjectCount != 0 || LockCount != 0 ? S_FALSE : S_OK;
+    return WithoutExceptions("DllCanUnloadNow", S_FALSE, [] {
+        return NoModalInterface() == 0 || ObjectCount != 0 || LockCount != 0 ? S_FALSE : S_OK;
+    });
 }

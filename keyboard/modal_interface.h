@@ -9,7 +9,11 @@
 void SetInputPanelWindow(HWND window);
 HWND InputPanelWindow();
 
-// 1 normally; 0 while the library shows a menu, message box or dialog.
+// The no-modal-interface flag: 1 while no menu, message box or dialog of the
+// library is up (the normal case), 0 while one is. A "modal interface" is
+// such a window, which keeps running the library's code until it closes;
+// DllCanUnloadNow refuses to let the host unload the library while the flag
+// is 0. The name is the handheld's: read it as "no modal window is up".
 LONG NoModalInterface();
 void SetNoModalInterface(LONG value);
 

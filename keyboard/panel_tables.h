@@ -58,17 +58,20 @@ enum KeyKind : BYTE {
     MenuKey = 27,
 };
 
-// Classification of one stroke: -1 a tap, 0 to 7 a short slide, plus 8 a long one.
+// Classification of one stroke (a slide code): -1 a tap, 0 to 7 a short
+// slide in one of the eight directions, and the direction plus LongSlideOffset
+// (8 to 15) a long one. Settings and custom texts are indexed by it.
 enum SlideCode : int {
     TapCode = -1,
     North = 0, South, East, West, NorthEast, NorthWest, SouthEast, SouthWest,
 };
-constexpr int LongSlide = 8;
+// Added to a direction for a long slide: not a slide of its own.
+constexpr int LongSlideOffset = 8;
 
 // A slide on a space key deletes forward when it goes east (east, north-east
 // or south-east, short or long); any other slide there is a backspace.
 constexpr bool SpaceSlideDeletes(int slideCode) {
-    const int direction = slideCode % LongSlide;
+    const int direction = slideCode % LongSlideOffset;
     return slideCode >= 0 && (direction == East || direction == NorthEast || direction == SouthEast);
 }
 

@@ -8,7 +8,7 @@ struct PenState {
     int downX;                 // pen-down position
     int downY;
     GridCell downCell;         // 255, 255 while no stroke is in progress
-    int halfFlag;              // of the pen-down point
+    int halfFlag;              // of the pen-down point: 1 above its cell's diagonal, 0 below (HalfFlag)
     GridCell previousCell;     // of the last accepted pen-down, kept across strokes
     int repeatCount;           // accepted pen-downs in a row on previousCell
     WCHAR tapCharacter;        // the pen-down cell evaluated as a tap

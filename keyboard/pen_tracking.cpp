@@ -60,7 +60,7 @@ int ClassifyStroke(int x0, int y0, int x1, int y1) {
     const std::uint64_t dy2 = Squared(static_cast<std::uint64_t>(dy < 0 ? -dy : dy));
     const std::uint64_t d2 = dx2 > UINT64_MAX - dy2 ? UINT64_MAX : dx2 + dy2;
     if (d2 < Squared(GetShortSlideDistance())) return TapCode;
-    const int base = d2 >= Squared(GetLongSlideDistance()) ? LongSlide : 0;
+    const int base = d2 >= Squared(GetLongSlideDistance()) ? LongSlideOffset : 0;
     // 4142 and 24142 are ten thousand times tan 22.5 and tan 67.5 degrees:
     // eight sectors of 45 degrees centred on the compass directions.
     const long long p1 = 10000 * dy - 4142 * dx;

@@ -31,8 +31,6 @@
 namespace {
 
 constexpr int SheetFontPoints = 9;
-// What the shell sends its top-level windows when the input panel has moved
-// (wParam SPI_SETSIPINFO).
 
 // Where each direction's button and combo box sit around the sample letter.
 struct GridCell {

@@ -1,5 +1,8 @@
 // The few COM definitions the input method needs, written from the method
-// orders the input-panel host uses.
+// orders the input-panel host uses. COM (the handheld's component object
+// model) reaches an object through interfaces: tables of virtual methods that
+// begin with IUnknown's QueryInterface, AddRef and Release, each interface and
+// each class named by a GUID (IID, CLSID), each call answering an HRESULT.
 #pragma once
 #include <cstring>
 
@@ -40,11 +43,11 @@ extern const IID IID_IClassFactory;
 
 // "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}" in upper case, 39 units with the
 // terminator. The caller frees the result with CoTaskMemFree.
-HRESULT StringFromCLSID(REFCLSID clsid, WCHAR** text);
+[[nodiscard]] HRESULT StringFromCLSID(REFCLSID clsid, WCHAR** text);
 
 // Reads the braced form, in either case. E_INVALIDARG (0x80070057) leaves *clsid
 // untouched when `text` is not exactly that form.
-HRESULT CLSIDFromString(const WCHAR* text, CLSID* clsid);
+[[nodiscard]] HRESULT CLSIDFromString(const WCHAR* text, CLSID* clsid);
 
 void CoTaskMemFree(void* memory);
 

@@ -43,7 +43,7 @@ int ReportError(const CommandUsage& usage, const char* form, int status, const c
 // digits after "0x" or "0X"; a leading '-' only when `low` is negative;
 // nothing else, not even a space or a '+'. False, leaving `value` untouched,
 // for anything else or a number outside `low` to `high`.
-bool ParseNumber(std::string_view text, long long low, long long high, long long& value);
+[[nodiscard]] bool ParseNumber(std::string_view text, long long low, long long high, long long& value);
 
 // Takes an option with a value, "NAME VALUE" or "NAME=VALUE" (NAME such as
 // "--format"), out of `argv`, wherever it stands, and gives its value: null
@@ -59,5 +59,5 @@ bool TakeOptionValue(int& argc, char** argv, std::string_view name, const char*&
 // return false for an empty argument, a working folder that cannot be read,
 // or (LinuxFileArgument) a device path that names nothing (too long, or
 // leaving the device with "..").
-bool FileArgument(std::string_view argument, std::u16string& path);
-bool LinuxFileArgument(std::string_view argument, std::string& linuxPath);
+[[nodiscard]] bool FileArgument(std::string_view argument, std::u16string& path);
+[[nodiscard]] bool LinuxFileArgument(std::string_view argument, std::string& linuxPath);

@@ -12,7 +12,7 @@ std::string DeviceRoot();
 
 // Creates the device root, its fs/ folder and the device's own \windows and
 // \windows\help folders when missing. Returns false when they cannot be made.
-bool EnsureDeviceRoot();
+[[nodiscard]] bool EnsureDeviceRoot();
 
 // The documents folder (CSIDL_PERSONAL): $TAPORA_DOCUMENTS when set, else the
 // user's XDG documents folder (XDG_DOCUMENTS_DIR in user-dirs.dirs), else ~/Documents.
@@ -29,10 +29,10 @@ std::string DocumentsFolder();
 // The device path must fit in MAX_PATH units with its terminator; a longer one,
 // an empty one, or a device path with a ".." component (it would leave fs/) is
 // refused: returns false and leaves `linuxPath` untouched.
-bool ResolveDevicePath(const WCHAR* devicePath, std::string& linuxPath);
+[[nodiscard]] bool ResolveDevicePath(const WCHAR* devicePath, std::string& linuxPath);
 
 // Builds `parts`, one after the other, into a path buffer of MAX_PATH units.
 // False, with the buffer emptied, when they would not fit with the terminator:
 // a cut path could name another file, so it is never made.
-bool BuildPath(WCHAR (&path)[MAX_PATH], std::initializer_list<const WCHAR*> parts);
+[[nodiscard]] bool BuildPath(WCHAR (&path)[MAX_PATH], std::initializer_list<const WCHAR*> parts);
 

@@ -1,5 +1,6 @@
-// The device's input methods: the built-in standard keyboard, the libraries the
-// installer registered, and which one is current. Kept in
+// The device's input methods (IMs, input_method_interface.h is the interface
+// each offers): the built-in standard keyboard, the libraries the installer
+// registered, and which one is current. Kept in
 // <device root>/inputpanel.sqlite3 so that the installer and the tools can
 // change them while no input-panel host runs; a running host is told through
 // its window.

@@ -41,16 +41,16 @@ constexpr int RegistryMaxNameLength = 255;
 // Create-or-open: creates the key and every missing parent. `subKey` is a path
 // below `parent` with '\' separators. On success *result is a new handle that the
 // caller closes with RegCloseKey; `disposition` (may be null) says whether it was made.
-LONG RegCreateKeyExW(HKEY parent, LPCWSTR subKey, HKEY* result, DWORD* disposition = nullptr);
+[[nodiscard]] LONG RegCreateKeyExW(HKEY parent, LPCWSTR subKey, HKEY* result, DWORD* disposition = nullptr);
 
 // Open-only: ERROR_FILE_NOT_FOUND when the key does not exist.
-LONG RegOpenKeyExW(HKEY parent, LPCWSTR subKey, HKEY* result);
+[[nodiscard]] LONG RegOpenKeyExW(HKEY parent, LPCWSTR subKey, HKEY* result);
 
 // Reads a value. `type` may be null. With `data` null, *size receives the byte
 // size of the value. With `data` given, *size is the buffer's byte size: a value
 // that does not fit gives ERROR_MORE_DATA, copies nothing and sets *size to the
 // size needed; otherwise the bytes are copied and *size set to their count.
-LONG RegQueryValueExW(HKEY key, LPCWSTR name, DWORD* type, BYTE* data, DWORD* size);
+[[nodiscard]] LONG RegQueryValueExW(HKEY key, LPCWSTR name, DWORD* type, BYTE* data, DWORD* size);
 
 // Writes a value of `size` bytes (REG_SZ: UTF-16 with its terminator; REG_DWORD: 4 bytes).
 LONG RegSetValueExW(HKEY key, LPCWSTR name, DWORD type, const BYTE* data, DWORD size);

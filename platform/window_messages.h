@@ -53,7 +53,7 @@ void EncodeWindowMessage(const WindowMessageRecord& record, char (&bytes)[Window
 // False (`record` then holds nothing of use) unless `bytes` is exactly one record
 // with the magic, the version, a known kind and target, and (for posts and
 // sends) a message that can cross; WM_CLOSE only to the listening window itself.
-bool DecodeWindowMessage(const char* bytes, std::size_t size, WindowMessageRecord& record);
+[[nodiscard]] bool DecodeWindowMessage(const char* bytes, std::size_t size, WindowMessageRecord& record);
 
 // The folder of the sockets: $XDG_RUNTIME_DIR/tapora, else /tmp/tapora-<uid>,
 // made with mode 0700 when missing. Empty, with a note on standard error, when
@@ -66,12 +66,12 @@ std::string WindowSocketPath(const WCHAR* className, const WCHAR* title);
 std::vector<std::string> FindWindowSockets(const WCHAR* className, const WCHAR* title);
 
 // Whether a live owner of this user listens at the socket: connects and hangs up.
-bool ReachWindowSocket(const std::string& socketPath);
+[[nodiscard]] bool ReachWindowSocket(const std::string& socketPath);
 
 // Caller's side: connects to the socket (checking that its owner is this
 // user), writes `request` and, when `reply` is not null, waits up to
 // `timeoutMs` for the answer. False when any step fails.
-bool DeliverWindowMessage(const std::string& socketPath, const WindowMessageRecord& request,
+[[nodiscard]] bool DeliverWindowMessage(const std::string& socketPath, const WindowMessageRecord& request,
                           WindowMessageRecord* reply, int timeoutMs);
 
 // Posts `record` to the owner of each socket without waiting for any: each

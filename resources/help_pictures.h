@@ -19,7 +19,7 @@ struct HelpPicture {
 
 // Paints all 16 from `pictures` (all 53 painted); false, with `error`, when
 // one cannot be made.
-bool PaintHelpPictures(const PictureSet& pictures, std::vector<HelpPicture>& help, QString& error);
+[[nodiscard]] bool PaintHelpPictures(const PictureSet& pictures, std::vector<HelpPicture>& help, QString& error);
 
 // Fits `image` into `maxWidth`: smaller images stay as they are, larger ones
 // are reduced so that thin key borders and strokes survive.

@@ -24,10 +24,10 @@ constexpr int IndexedBitmapMaxSide = 8192;
 // Writes `bitmap` as a BMP file, bottom-up rows padded to four bytes. False,
 // with `error` saying why, when the bitmap is inconsistent (size, bit count,
 // palette, an index beyond the palette) or the file cannot be written.
-bool WriteIndexedBitmap(const std::string& path, const IndexedBitmap& bitmap, std::string& error);
+[[nodiscard]] bool WriteIndexedBitmap(const std::string& path, const IndexedBitmap& bitmap, std::string& error);
 
 // Reads a BMP file of 1, 2 or 4 bits per pixel (rows bottom-up or top-down).
 // False, with `error` saying why and `bitmap` untouched, for anything else: a
 // short or unreadable file, another bit count, compression, a palette or pixel
 // data that does not fit in the file, an index beyond the palette.
-bool ReadIndexedBitmap(const std::string& path, IndexedBitmap& bitmap, std::string& error);
+[[nodiscard]] bool ReadIndexedBitmap(const std::string& path, IndexedBitmap& bitmap, std::string& error);

@@ -20,7 +20,7 @@ constexpr QRgb AccentColour = 0xFF2C68B0;
 // Loads the packaged DejaVu Sans faces by file, so that the pictures do not
 // depend on what fontconfig would choose; false, with `error`, when one is
 // missing. Needs a QGuiApplication.
-bool LoadPictureFonts(QString& error);
+[[nodiscard]] bool LoadPictureFonts(QString& error);
 
 // The loaded DejaVu Sans (or its condensed form) at a size in pixels, with no
 // fallback to other fonts.

@@ -48,7 +48,7 @@ struct FeedbackFrame {
     bool functionKey;  // drawn over a bar key rather than a character key
 };
 // False when no key shows the picture. Ids 43 to 63.
-bool FeedbackFrameOf(int pictureId, FeedbackFrame& frame);
+[[nodiscard]] bool FeedbackFrameOf(int pictureId, FeedbackFrame& frame);
 
 // A key-sized feedback picture; a null image when no key shows it.
 QImage PaintFeedbackPicture(int pictureId);
@@ -56,7 +56,7 @@ QImage PaintFeedbackPicture(int pictureId);
 // Every picture by id (11 to 63); the rest empty.
 using PictureSet = std::array<QImage, LastPictureId + 1>;
 // Paints all 53; false, with `error`, when one cannot be painted.
-bool PaintAllPictures(PictureSet& pictures, QString& error);
+[[nodiscard]] bool PaintAllPictures(PictureSet& pictures, QString& error);
 
 // The 480 x 160 key area as the keyboard shows it with `panels` (indexed by
 // ZoneId) at `sideBarPosition`: each zone's picture copied from its top left.

@@ -150,7 +150,7 @@ void WriteInstallationDirectory(const WCHAR* directory);
 // Where a companion program is started from: the installation directory, "\"
 // and `fileName`, or the bare file name when no directory is recorded. False,
 // with `path` emptied, when that does not fit the buffer.
-bool CompanionPath(const WCHAR* fileName, WCHAR (&path)[MAX_PATH]);
+[[nodiscard]] bool CompanionPath(const WCHAR* fileName, WCHAR (&path)[MAX_PATH]);
 
 // What a failed companion start tells the user.
 extern const WCHAR* const MissingComponentsText;

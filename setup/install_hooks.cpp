@@ -5,6 +5,7 @@
 
 #include "platform/file_digest.h"
 #include "platform/device_constants.h"
+#include "platform/export_boundary.h"
 #include "platform/file_system.h"
 #include "glossary/glossary_store.h"
 #include "platform/input_methods.h"
@@ -197,16 +198,14 @@ void DeleteOlderHelpCopies(const PlacedFileGroup& group) {
     }
 }
 
-}  // namespace
-
-codINSTALL_INIT Install_Init(HWND, BOOL, BOOL, const WCHAR* installationDirectory) {
+codINSTALL_INIT BeforeCopying(const WCHAR* installationDirectory) {
     if (installationDirectory) WriteInstallationDirectory(installationDirectory);
     CloseCompanions();
     SwitchToStandardKeyboard();
     return codINSTALL_INIT_CONTINUE;
 }
 
-codINSTALL_EXIT Install_Exit(HWND, const WCHAR*, WORD failedFolders, WORD failedFiles, WORD, WORD, WORD) {
+codINSTALL_EXIT AfterCopying(WORD failedFolders, WORD failedFiles) {
     CreateDirectoryW(TaporaFolder);
     CreateDirectoryW(InstalledPictureFolder);
     CreateDirectoryW(HelpFolder);
@@ -224,7 +223,7 @@ codINSTALL_EXIT Install_Exit(HWND, const WCHAR*, WORD failedFolders, WORD failed
     return codINSTALL_EXIT_DONE;
 }
 
-codUNINSTALL_INIT Uninstall_Init(HWND parent, const WCHAR*) {
+codUNINSTALL_INIT BeforeRemoving(HWND parent) {
     CloseCompanions();
     ResetDefaultInputMethod();
     SwitchToStandardKeyboard();
@@ -232,7 +231,7 @@ codUNINSTALL_INIT Uninstall_Init(HWND parent, const WCHAR*) {
     return codUNINSTALL_INIT_CONTINUE;
 }
 
-codUNINSTALL_EXIT Uninstall_Exit(HWND) {
+codUNINSTALL_EXIT AfterRemoving() {
     DeleteOlderHelpCopies(PlacedFileGroups[HelpPagesGroup]);
     DeleteOlderHelpCopies(PlacedFileGroups[HelpPicturesGroup]);
     for (const PlacedFileGroup& group : PlacedFileGroups) DeleteOwnFiles(group);
@@ -242,4 +241,26 @@ codUNINSTALL_EXIT Uninstall_Exit(HWND) {
     RemoveDirectoryW(SpacedHelpFolder);
     RemoveDirectoryW(TaporaFolder);
     return codUNINSTALL_EXIT_DONE;
+}
+
+}  // namespace
+
+// The hooks, each behind the exports' exception boundary: a failure before
+// the copy or the removal cancels it, one after the copy undoes the
+// installation, and after the removal there is nothing left to refuse.
+codINSTALL_INIT Install_Init(HWND, BOOL, BOOL, const WCHAR* installationDirectory) {
+    return WithoutExceptions("Install_Init", codINSTALL_INIT_CANCEL, [&] { return BeforeCopying(installationDirectory); });
+}
+
+codINSTALL_EXIT Install_Exit(HWND, const WCHAR*, WORD failedFolders, WORD failedFiles, WORD, WORD, WORD) {
+    return WithoutExceptions("Install_Exit", codINSTALL_EXIT_UNINSTALL,
+                             [=] { return AfterCopying(failedFolders, failedFiles); });
+}
+
+codUNINSTALL_INIT Uninstall_Init(HWND parent, const WCHAR*) {
+    return WithoutExceptions("Uninstall_Init", codUNINSTALL_INIT_CANCEL, [&] { return BeforeRemoving(parent); });
+}
+
+codUNINSTALL_EXIT Uninstall_Exit(HWND) {
+    return WithoutExceptions("Uninstall_Exit", codUNINSTALL_EXIT_DONE, [] { return AfterRemoving(); });
 }

@@ -34,7 +34,7 @@ constexpr int HelpPicturesGroup = 4;
 // Builds folder + "\" + name + extension in a path buffer. False, leaving the
 // buffer empty, when it would not fit with its terminator: a cut path could
 // name another file.
-bool BuildPlacedPath(WCHAR (&path)[MAX_PATH], const WCHAR* folder, const WCHAR* name, const WCHAR* extension);
+[[nodiscard]] bool BuildPlacedPath(WCHAR (&path)[MAX_PATH], const WCHAR* folder, const WCHAR* name, const WCHAR* extension);
 
 // Whether a device path, spelt as BuildPlacedPath spells it, is where one of
 // these files is placed: the hooks' to replace and delete, never the installer's.

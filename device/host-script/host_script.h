@@ -37,4 +37,4 @@ extern const char ScriptLanguageHelp[];
 
 // Reads one line (a trailing carriage return and everything from '#' on are
 // left out). A bad line leaves its reason in `error`, e.g. `tap needs 2 numbers`.
-ScriptLineResult ParseScriptLine(const std::string& line, ScriptCommand& command, std::string& error);
+[[nodiscard]] ScriptLineResult ParseScriptLine(const std::string& line, ScriptCommand& command, std::string& error);

@@ -23,4 +23,4 @@ extern const CommandUsage HostUsage;
 // Fills `options` from argv[1..]; false with the reason in `error` for a
 // command line it cannot take. `menuBarHeight` gives the default bottom.
 // PATH and FILE come out as Linux paths (FILE "-" stays standard input).
-bool ParseHostOptions(int argc, char** argv, int menuBarHeight, HostOptions& options, std::string& error);
+[[nodiscard]] bool ParseHostOptions(int argc, char** argv, int menuBarHeight, HostOptions& options, std::string& error);

@@ -57,7 +57,7 @@ bool TakePanel(DWORD flags, const RECT& panel) {
     if (!PanelInfoFits(flags, panel)) return false;
     const bool shown = (flags & SIPF_ON) != 0;
     if (Method && shown != PanelShown()) shown ? Method->Showing() : Method->Hiding();
-    TakePanelInfo(flags, panel);
+    [[maybe_unused]] const bool taken = TakePanelInfo(flags, panel);  // it fits: checked above
     PlacePanel();
     return true;
 }

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "device/input-panel-host/host_options.h"
-#include "platform/input_method.h"
+#include "platform/input_method_interface.h"
 
 // What a way of running the host (headless or on screen) does with what the
 // input method and other processes send. Called on the user-interface thread.
@@ -32,14 +32,14 @@ struct HostFront {
 // (the keyboard from --library, else from the default library), and selects
 // it: Select, RegisterCallback, GetInfo. False with the reason in `error`;
 // nothing is left behind then.
-bool StartHost(const HostOptions& options, HostFront& front, const CLSID& method, std::string& error);
+[[nodiscard]] bool StartHost(const HostOptions& options, HostFront& front, const CLSID& method, std::string& error);
 // The input method a host starts with: the device's current one, else (none
 // recorded, or no longer installed) the installed one the shell's "DefaultIm"
 // names, else the standard keyboard.
 CLSID StartingInputMethod();
 // StartHost with that input method, which becomes the device's current one
 // when none was recorded.
-bool StartHostWithDevicesChoice(const HostOptions& options, HostFront& front, std::string& error);
+[[nodiscard]] bool StartHostWithDevicesChoice(const HostOptions& options, HostFront& front, std::string& error);
 // The screen changed size: the panel's state starts again for it and the
 // selected input method is selected anew, so that it measures the new screen.
 void ChangeHostScreen(int width, int height, int bottom);

@@ -3,7 +3,7 @@
 #pragma once
 #include <string>
 
-#include "platform/input_method.h"
+#include "platform/input_method_interface.h"
 #include "settings/parameters.h"  // CLSID_TaporaKeyboard, the keyboard this host is for
 
 struct LoadedInputMethod {
@@ -22,7 +22,7 @@ std::string DefaultInputMethodLibrary(const CLSID& clsid);
 // dlopen, DllGetClassObject for `clsid` and IID_IClassFactory, CreateInstance
 // for IID_IInputMethod, and the factory released. False with the reason in
 // `error`; nothing stays loaded then.
-bool LoadInputMethod(const std::string& path, const CLSID& clsid, LoadedInputMethod& loaded, std::string& error);
+[[nodiscard]] bool LoadInputMethod(const std::string& path, const CLSID& clsid, LoadedInputMethod& loaded, std::string& error);
 
 // Releases the object, then closes the library when DllCanUnloadNow agrees.
 // Returns whether the library was closed; `loaded` is cleared either way.

@@ -26,7 +26,7 @@ struct KeyTarget {
 
 // Connects to a desktop with `startKeys` (a back end's: StartX11Keys,
 // StartWaylandKeys); false with the reason in `error`.
-bool StartInjection(const KeyTarget* (*startKeys)(std::string& error), std::string& error);
+[[nodiscard]] bool StartInjection(const KeyTarget* (*startKeys)(std::string& error), std::string& error);
 // Lets go of every key still held and of the Caps Lock it turned on, and
 // disconnects.
 void StopInjection();

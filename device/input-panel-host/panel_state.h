@@ -36,7 +36,7 @@ void FillSipInfo(SIPINFO& info);
 bool PanelInfoFits(DWORD flags, const RECT& panel);
 // SipSetInfo and SetImInfo: take new flags and rectangle; false, changing
 // nothing, when they do not fit.
-bool TakePanelInfo(DWORD flags, const RECT& panel);
+[[nodiscard]] bool TakePanelInfo(DWORD flags, const RECT& panel);
 void SetPanelShown(bool shown);
 
 // The answer to SipHostQuery for `field`; 0 for a field it does not know.

@@ -3,7 +3,7 @@
 // that the panel shows while the device's current input method is the
 // standard one, as it is while a package is installed or removed.
 #pragma once
-#include "platform/input_method.h"
+#include "platform/input_method_interface.h"
 
 // The one standard keyboard object; the host neither frees nor counts it.
 IInputMethod* StandardKeyboardMethod();

@@ -37,7 +37,7 @@ using OutputHandler = void (*)();
 // Connects to the session's compositor (each call adds a user of the one
 // connection) and learns its globals and its output's size. False with the
 // reason in `error`.
-bool ConnectWayland(std::string& error);
+[[nodiscard]] bool ConnectWayland(std::string& error);
 // The last user gone, the connection is closed.
 void DisconnectWayland();
 
@@ -47,7 +47,7 @@ const WaylandGlobals& Wayland();
 void FlushWayland();
 // Waits for the compositor to have handled every request made so far, its
 // answers dispatched; false when the connection is broken.
-bool RoundTripWayland();
+[[nodiscard]] bool RoundTripWayland();
 
 void SetPenHandler(PenHandler handler);
 void SetOutputHandler(OutputHandler handler);

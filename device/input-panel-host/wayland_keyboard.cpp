@@ -276,8 +276,9 @@ void ReleasePressed() {
 void Flush() { FlushWayland(); }
 
 void Stop() {
-    // The compositor has taken every key before the keyboard goes.
-    RoundTripWayland();
+    // The compositor has taken every key before the keyboard goes; over a
+    // broken connection there is nothing left to take.
+    [[maybe_unused]] const bool answered = RoundTripWayland();
     if (Board.keyboard) zwp_virtual_keyboard_v1_destroy(Board.keyboard);
     Board = VirtualKeyboard();
     DisconnectWayland();

@@ -21,7 +21,7 @@ struct LayerPlace {
 
 // Connects to the compositor and checks it can dock the panel and type:
 // false with one line in `error` naming the protocol it lacks.
-bool StartWaylandPanel(std::string& error);
+[[nodiscard]] bool StartWaylandPanel(std::string& error);
 // Takes every surface away and disconnects.
 void StopWaylandPanel();
 

@@ -15,8 +15,8 @@ bool Connected() {
 
 }  // namespace
 
-bool ReserveBottomBand(unsigned long window, int band, int first, int last) {
-    if (!Connected()) return false;
+void ReserveBottomBand(unsigned long window, int band, int first, int last) {
+    if (!Connected()) return;
     const Atom partial = XInternAtom(Dock, "_NET_WM_STRUT_PARTIAL", False);
     const Atom strut = XInternAtom(Dock, "_NET_WM_STRUT", False);
     if (band <= 0) {
@@ -32,7 +32,6 @@ bool ReserveBottomBand(unsigned long window, int band, int first, int last) {
         XChangeProperty(Dock, window, strut, XA_CARDINAL, 32, PropModeReplace, data, 4);
     }
     XFlush(Dock);
-    return true;
 }
 
 int RootHeight() { return Connected() ? DisplayHeight(Dock, DefaultScreen(Dock)) : 0; }

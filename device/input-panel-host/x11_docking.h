@@ -6,8 +6,8 @@
 
 // Reserves the `band` rows at the bottom of the X root window, over the
 // root's columns `first` to `last`, for `window`; a band of 0 reserves
-// nothing. False when the X display cannot be reached.
-bool ReserveBottomBand(unsigned long window, int band, int first, int last);
+// nothing, and so does an X display that cannot be reached.
+void ReserveBottomBand(unsigned long window, int band, int first, int last);
 
 // The height of the X root window, which struts are measured from; 0 when the
 // X display cannot be reached.

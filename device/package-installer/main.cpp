@@ -70,7 +70,7 @@ int AnswerGiven(const ModalRequest& request) {
 
 std::optional<int> ParseAnswer(std::string_view text) {
     long long number = -1;  // stays -1 for a word; IDNO is the largest answer
-    ParseNumber(text, 0, IDNO, number);
+    if (!ParseNumber(text, 0, IDNO, number)) number = -1;
     for (const NamedAnswer& named : Answers) {
         if (text == named.name || number == named.answer) return named.answer;
     }

@@ -23,7 +23,7 @@ extern const WCHAR* const HelpFolders[HelpFolderCount];
 //  - a Linux path ("/tmp/page.htm") as it stands;
 //  - any other relative path ("sub/page.htm") below `baseFolder`.
 // Returns false, leaving `linuxPath` untouched, when no regular file is there.
-bool FindHelpFile(const std::u16string& reference, const std::string& baseFolder, std::string& linuxPath);
+[[nodiscard]] bool FindHelpFile(const std::u16string& reference, const std::string& baseFolder, std::string& linuxPath);
 
 // True when `linuxPath` names a shortcut (".lnk", in any case).
 bool IsShortcutFile(const std::string& linuxPath);
@@ -34,7 +34,7 @@ bool IsShortcutFile(const std::string& linuxPath);
 // the target's length, as shortcuts in the field disagree on what it counts.
 // The file is 8-bit text in the ANSI code page. False, with `error` saying why
 // and `target` untouched, when the file cannot be read or is not in that form.
-bool ReadShortcutTarget(const std::string& linuxPath, std::u16string& target, std::string& error);
+[[nodiscard]] bool ReadShortcutTarget(const std::string& linuxPath, std::u16string& target, std::string& error);
 
 // Shortcuts leading to shortcuts are followed at most this many times, so that
 // a loop ends with a message instead of hanging the viewer.

@@ -300,11 +300,13 @@ TEST_F(KeyboardFileTest, ASaveThatCannotBeWrittenFailsAndKeepsTheOldFile) {
     EXPECT_EQ(Tapora("slides export 0 /dev/full"), 2);
     EXPECT_NE(err_.find("cannot write \"/dev/full\": No space left on device"), std::string::npos) << err_;
     // Files of the process may not grow past 40 KiB; these texts make 200.
+    // bash counts ulimit -f in KiB (outside its POSIX mode); /bin/sh need not.
     for (int row = 0; row < SlideLetterCount; ++row)
         WriteCustomText(SlideLetterOfRow(row), 0, std::u16string(SlideTextUnits, u'\u20AC').c_str());
     WriteFile("old.kbd", "a\told\n");
     const std::string limitedExport =
-        "trap '' XFSZ; ulimit -f 80; exec '" + TaporaCommand() + "' slides export 0 '" + documents_ + "/old.kbd'";
+        "exec bash -c " + ShellQuoted("trap '' XFSZ; ulimit -f 40; exec " + ShellQuoted(TaporaCommand()) +
+                                      " slides export 0 " + ShellQuoted(documents_ + "/old.kbd"));
     // The registry's log has grown past the limit too; it is read all the
     // same, and only the file meets the limit.
     EXPECT_EQ(RunCommand(limitedExport, "", out_, err_), 2);

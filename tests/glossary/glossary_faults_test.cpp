@@ -1,6 +1,7 @@
 // Every change of the glossary under a failing statement step (I/O error, full
 // disk, no memory), at each step in turn: afterwards the store is sound and
 // holds wholly the old or wholly the new entries, as the change reported.
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -33,6 +34,20 @@ bool PrepareOldEntries() {
 }
 
 using GlossaryFaultTest = GlossaryTest;
+
+// A change that steps no statement through the store's wrapper would pass
+// every fault untested: the harness fails it.
+TEST_F(GlossaryFaultTest, AChangeNoFaultReachesFailsTheHarness) {
+    testing::TestPartResultArray failures;
+    {
+        const testing::ScopedFakeTestPartResultReporter intercept(
+            testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &failures);
+        EXPECT_TRUE(ForEachStepFault(PrepareOldEntries, [] { return true; }, [](const StoreFaultRun&) {}));
+    }
+    ASSERT_EQ(failures.size(), static_cast<int>(std::size(StoreFaultCodes)));  // one for each failure code
+    for (int i = 0; i < failures.size(); ++i)
+        EXPECT_NE(std::string(failures.GetTestPartResult(i).message()).find("no fault fired"), std::string::npos);
+}
 
 TEST_F(GlossaryFaultTest, EveryChangeIsWhollyDoneOrWhollyUndoneAndSaysWhich) {
     WriteFile("new.glo", NewFile);

@@ -22,6 +22,7 @@
 #include "glossary/glossary_file.h"
 #include "platform/sqlite_database.h"
 #include "tests/support/store_faults.h"
+#include "tests/support/test_seed.h"
 
 namespace {
 
@@ -308,8 +309,8 @@ TEST_F(GlossaryProcessTest, AnOpenOrImportKilledAtAnyMomentLeavesTheGlossaryWhol
         if (count == (replacing ? New : Old + New) && anyOld != replacing) return "new";
         return "a mixture of " + std::to_string(count) + " entries";
     };
-    const unsigned seed = std::random_device()();
-    SCOPED_TRACE("seed " + std::to_string(seed));
+    const unsigned seed = TestSeed();
+    SCOPED_TRACE(SeedTrace(seed));
     std::mt19937 random(seed);
     std::uniform_int_distribution<long long> moment(0, std::chrono::duration_cast<std::chrono::microseconds>(whole).count());
     for (int kill = 0; kill < Kills; ++kill) {

@@ -10,7 +10,7 @@
 
 #include "tests/support/device_fixture.h"
 #include "tests/support/key_event_recorder.h"
-#include "platform/input_method.h"
+#include "platform/input_method_interface.h"
 #include "keyboard/keyboard_grid.h"
 #include "keyboard/panel_tables.h"
 

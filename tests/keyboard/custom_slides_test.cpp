@@ -39,9 +39,9 @@ TEST_F(CustomSlidesTest, ValueNamesAndDirectionKeys) {
     for (int code = 0; code < 8; ++code)
         EXPECT_EQ(std::u16string(SlideDirections[code].compass), SlideDirections[code + 8].compass);
     EXPECT_EQ(std::u16string(SlideDirections[NorthEast].compass), u"NorthEast");
-    EXPECT_EQ(std::u16string(SlideDirections[SouthWest + LongSlide].compass), u"SouthWest");
+    EXPECT_EQ(std::u16string(SlideDirections[SouthWest + LongSlideOffset].compass), u"SouthWest");
 
-    WriteCustomText(u'e', North + LongSlide, u"hello");
+    WriteCustomText(u'e', North + LongSlideOffset, u"hello");
     HKEY key = nullptr;
     ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\Norvane\\Tapora\\Customization\\North", &key),
               ERROR_SUCCESS);
@@ -78,14 +78,14 @@ TEST_F(CustomSlidesTest, LookUpLimitsAndOddValues) {
     WriteRaw(u"East", u"h_lower", REG_DWORD, &number, 4);
     EXPECT_EQ(Read(u'h', East), u"(none)");
 
-    ResetDirection(West + LongSlide);
+    ResetDirection(West + LongSlideOffset);
     EXPECT_EQ(Read(u'k', West), u"k");
     EXPECT_EQ(Read(u'K', West), u"K");
-    EXPECT_EQ(Read(u'z', West + LongSlide), u"z");
+    EXPECT_EQ(Read(u'z', West + LongSlideOffset), u"z");
 }
 
 TEST_F(CustomSlidesTest, SlidesFromLettersTypeTheText) {
-    const int northLong = North + LongSlide;
+    const int northLong = North + LongSlideOffset;
     SetSlideAction(North, CustomTextSlide);
     SetSlideAction(northLong, CustomTextSlide);
     SetSlideAction(South, CustomTextSlide);

@@ -76,7 +76,7 @@ TEST_F(ZonesTest, SpaceKeysGiveBackspaceOrForwardDeleteOnSlides) {
 TEST_F(ZonesTest, DefaultSlidesGiveTheOtherCase) {
     for (WCHAR letter = u'a'; letter <= u'z'; ++letter) {
         const GridCell cell = CellOf(letter);
-        for (int code : {int(North), int(SouthWest), East + LongSlide})
+        for (int code : {int(North), int(SouthWest), East + LongSlideOffset})
             EXPECT_EQ(Evaluate(cell, code).character, letter - 32) << char(letter) << " " << code;
     }
     SetPanel(CapsNormal);
@@ -99,7 +99,7 @@ TEST_F(ZonesTest, PerDirectionActionsPickTheSlidePanel) {
         {"an umlaut slide on m gives micro", South, UmlautSlide, LetterNormal, u'm', u'\u00B5'},
         {"the capitals' umlaut panel keeps M", South, UmlautSlide, CapsNormal, u'M', u'M'},
         {"an acute slide on C gives C cedilla", East, AcuteSlide, CapsNormal, u'C', u'\u00C7'},
-        {"a long slide takes its direction's action", West + LongSlide, CircumflexSlide, LetterNormal, u'z',
+        {"a long slide takes its direction's action", West + LongSlideOffset, CircumflexSlide, LetterNormal, u'z',
          u'\u017E'},
         {"a same-letter slide gives the letter tapped", NorthEast, SameLetter, LetterNormal, u'k', u'k'},
         {"a ring-slash slide on a gives a ring", NorthEast, RingSlashSlide, LetterNormal, u'a', u'\u00E5'},

@@ -74,7 +74,8 @@ std::pair<std::u16string, DWORD> OptionsTest::StoredText(const WCHAR* keyPath, c
     std::u16string text;
     if (RegQueryValueExW(key, name, nullptr, nullptr, &size) == ERROR_SUCCESS && size > 0) {
         text.resize((size + 1) / sizeof(WCHAR));
-        RegQueryValueExW(key, name, nullptr, reinterpret_cast<BYTE*>(text.data()), &size);
+        if (RegQueryValueExW(key, name, nullptr, reinterpret_cast<BYTE*>(text.data()), &size) != ERROR_SUCCESS)
+            text.clear();
         text.resize(std::char_traits<WCHAR>::length(text.c_str()));
     }
     RegCloseKey(key);

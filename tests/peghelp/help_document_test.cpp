@@ -64,7 +64,7 @@ TEST_F(HelpDocumentTest, PrintedPageListsItsPicturesAndWhereItsLinksLead) {
               "picture broken.2bp unreadable: " + [&] {
                   IndexedBitmap ignored;
                   std::string why;
-                  ReadIndexedBitmap(Fs("windows/Tapora/help/broken.2bp"), ignored, why);
+                  EXPECT_FALSE(ReadIndexedBitmap(Fs("windows/Tapora/help/broken.2bp"), ignored, why));
                   return why;
               }() + "\n"
               "picture gone.gif missing\n"

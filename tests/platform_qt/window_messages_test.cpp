@@ -184,8 +184,9 @@ TEST_F(CrossProcessTest, TheFirstChildIsReachedAndASendWaitsForItsResult) {
 
 TEST_F(CrossProcessTest, IllFormedRecordsAreDropped) {
     EXPECT_EQ(RunPeer({"malformed", "Recorder", "Owner"}).exitCode, 0);
+    // The owner refused each record before the peer posted this: anything it
+    // made of one would have come first.
     ASSERT_TRUE(Arrived(owner_, WM_APP + 3));
-    QTest::qWait(200);
     RunEvents();
     EXPECT_TRUE(MessagesOf(owner_, WM_APP + 1).empty());
     EXPECT_TRUE(MessagesOf(owner_, WM_SETTEXT).empty());

@@ -2,7 +2,8 @@
 //   window_peer post|post-child|send CLASS TITLE MESSAGE [WPARAM LPARAM]
 //   window_peer find CLASS TITLE
 //   window_peer foreground CLASS TITLE   (whether that window is the active one of the device)
-//   window_peer malformed CLASS TITLE   (ill-formed records, then a post of 0x8003)
+//   window_peer malformed CLASS TITLE   (ill-formed records, each hung up on, then a post
+//                                        of 0x8003; exits 3 when one is kept)
 //   window_peer broadcast - - MESSAGE [WPARAM [COUNT]]   (COUNT posts to every top-level window,
 //                                    with WPARAM, WPARAM + 1, ...; prints the milliseconds they took)
 //   window_peer serve CLASS TITLE   (a window answering sends of 0x8005 with
@@ -23,15 +24,21 @@
 
 namespace {
 
-void WriteRaw(const std::string& socketPath, const char* bytes, std::size_t size) {
+// Writes `bytes` on a connection of its own. With `refused`, waits for the
+// owner to hang up, which it does once it has read and refused them; false
+// when it keeps the connection instead.
+bool WriteRaw(const std::string& socketPath, const char* bytes, std::size_t size, bool refused) {
     QLocalSocket socket;
     socket.connectToServer(QString::fromStdString(socketPath));
-    if (!socket.waitForConnected(1000)) return;
+    if (!socket.waitForConnected(1000)) return false;
     socket.write(bytes, static_cast<qint64>(size));
     socket.flush();
     while (socket.bytesToWrite() > 0 && socket.waitForBytesWritten(1000)) {
     }
+    const bool hungUp = !refused || socket.state() == QLocalSocket::UnconnectedState ||
+                        socket.waitForDisconnected(5000);
     socket.abort();
+    return hungUp;
 }
 
 int SendMalformed(const std::u16string& className, const std::u16string& title) {
@@ -46,14 +53,17 @@ int SendMalformed(const std::u16string& className, const std::u16string& title) 
     bad[3].message = WM_SETTEXT;  // its lParam would point into this process
     bad[3].lParam = 0x1000;
     bad[4].kind = ReplyRecord;
+    // Each bad record is refused before the next goes, so that whatever the
+    // owner made of it is queued before the post of 0x8003.
     for (const WindowMessageRecord& record : bad) {
         char bytes[WindowMessageRecordSize];
         EncodeWindowMessage(record, bytes);
-        WriteRaw(sockets.front(), bytes, sizeof bytes);
+        if (!WriteRaw(sockets.front(), bytes, sizeof bytes, true)) return 3;
     }
+    // A record cut short is never read at all: nothing to wait for.
     char shortRecord[WindowMessageRecordSize];
     EncodeWindowMessage(good, shortRecord);
-    WriteRaw(sockets.front(), shortRecord, sizeof shortRecord - 1);
+    WriteRaw(sockets.front(), shortRecord, sizeof shortRecord - 1, false);
     return PostMessageW(FindWindowW(className.c_str(), title.c_str()), WM_APP + 3, 0, 0) ? 0 : 2;
 }
 

@@ -92,9 +92,8 @@ TEST_F(SettingsTest, ReadingChecksInTableOrder) {
         ReadAllOptions();
         const Settings& s = CurrentSettings();
         DWORD actual = 0xDEADBEEF;
-        const DWORD* fields = &s.produceKeyAt;
-        for (int i = 0; i < OptionCount; ++i) {
-            if (std::u16string(OptionRows[i].valueName) == c.name) actual = fields[i];
+        for (const OptionRow& row : OptionRows) {
+            if (std::u16string(row.valueName) == c.name) actual = s.*row.field;
         }
         for (int code = 0; code < SlideCodeCount; ++code) {
             if (std::u16string(SlideDirections[code].valueName) == c.name) actual = GetSlideAction(code);

@@ -19,6 +19,9 @@ bool ForEachStepFault(const std::function<bool()>& prepare, const std::function<
             InjectStepFault(0, SQLITE_OK);
             verify(run);
             if (!reached) {
+                // An operation that never reaches a failure steps no statement
+                // through the store's wrapper: its faults would go untested.
+                EXPECT_GT(step, 1) << "no fault fired: " << Describe(run);
                 EXPECT_TRUE(run.succeeded) << "without a failure: " << Describe(run);
                 break;
             }

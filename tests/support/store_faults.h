@@ -21,7 +21,9 @@ struct StoreFaultRun {
 // For each code and step: runs `prepare` to put the old contents in place
 // without faults, runs `operation` with the step failing, and hands the run to
 // `verify` with the fault off. Stops for a code at the first run whose failure
-// never came, which must have succeeded. False when a run could not be prepared.
+// never came, which must have succeeded; a failure must have come at least
+// once (the first step), or the operation bypasses the injection and the case
+// fails. False when a run could not be prepared.
 bool ForEachStepFault(const std::function<bool()>& prepare, const std::function<bool()>& operation,
                       const std::function<void(const StoreFaultRun&)>& verify);
 
