@@ -62,6 +62,12 @@ protected:
         if (nobody == nullptr || setpriv.empty()) return false;
         reader_ = setpriv + " --reuid=" + std::to_string(nobody->pw_uid) + " --regid=" +
                   std::to_string(nobody->pw_gid) + " --clear-groups ";
+        // A build below a folder only root may enter (/root) is out of nobody's reach.
+        std::string out, err;
+        if (RunCommand(reader_ + ShellQuoted(TaporaCommand()) + " --version", "", out, err) != 0) {
+            reader_.clear();
+            return false;
+        }
         const fs::perms readable = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                    fs::perms::others_read | fs::perms::others_exec;
         fs::permissions(fs::path(root_).parent_path(), readable);
@@ -106,7 +112,7 @@ protected:
 
 TEST_F(UnwritableDeviceTest, AReadOnlyDeviceRootIsReadAndRefusesEveryWrite) {
     StoreSome();
-    if (!MakeReadOnly()) GTEST_SKIP() << "root writes anything, and there is no user nobody or no setpriv";
+    if (!MakeReadOnly()) GTEST_SKIP() << "root writes anything, and nobody cannot run the build's programs here (no user nobody, no setpriv, or a build folder closed to other users)";
     ExpectStoredRead();
     ExpectWritesRefused("cannot be written: Permission denied");
 }
@@ -132,7 +138,7 @@ TEST_F(UnwritableDeviceTest, AChangeInTheLogIsReadOrTheReaderFails) {
     ASSERT_EQ(waitpid(writer, &status, 0), writer);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     ASSERT_TRUE(fs::exists(root_ + "/registry.sqlite3-wal"));
-    if (!MakeReadOnly()) GTEST_SKIP() << "root writes anything, and there is no user nobody or no setpriv";
+    if (!MakeReadOnly()) GTEST_SKIP() << "root writes anything, and nobody cannot run the build's programs here (no user nobody, no setpriv, or a build folder closed to other users)";
     ASSERT_EQ(Tapora("settings"), 0) << err_;
     EXPECT_NE(out_.find("Short slide distance=44\n"), std::string::npos) << out_;
 
