@@ -547,11 +547,14 @@ QToolBar* BuildMenuBar(QWidget* owner, std::vector<QWidget*>& stops) {
     QAction* ok = bar->addAction(QStringLiteral("OK"));
     QObject::connect(ok, &QAction::triggered, [] { PostCommand(CloseViewerCommand); });
     stops.push_back(bar->widgetForAction(ok));
+    // The button that a narrow window shows for the buttons it cannot hold,
+    // the last stop.
+    if (auto* more = bar->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"))) {
+        more->setAccessibleName(QStringLiteral("More buttons"));
+        stops.push_back(more);
+    }
     // A toolbar's own buttons take no focus; these are the keyboard's way in.
     for (QWidget* stop : stops) stop->setFocusPolicy(Qt::TabFocus);
-    // The button that a narrow window shows for the buttons it cannot hold.
-    if (auto* more = bar->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button")))
-        more->setAccessibleName(QStringLiteral("More buttons"));
     return bar;
 }
 

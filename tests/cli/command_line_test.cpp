@@ -99,7 +99,7 @@ const CommandCase Cases[] = {
      "TaporaCustomizer: unknown option \"--bogus\"\n" + CustomizerSynopsis},
     {"a slide code above 15", "", "TaporaCustomizer 99", 2, {},
      "TaporaCustomizer: \"99\" is not a slide code from 0 to 15\n" + CustomizerSynopsis},
-    {"with a display too, where it once showed a message box", "", "QT_QPA_PLATFORM=offscreen TaporaCustomizer 99", 2,
+    {"with a display too, and no message box", "", "QT_QPA_PLATFORM=offscreen TaporaCustomizer 99", 2,
      {}, "TaporaCustomizer: \"99\" is not a slide code from 0 to 15\n" + CustomizerSynopsis},
     {"a negative slide code", "", "TaporaCustomizer -2", 2, {},
      "TaporaCustomizer: \"-2\" is not a slide code from 0 to 15\n" + CustomizerSynopsis},

@@ -294,7 +294,9 @@ std::vector<std::string> FocusAfterTabs(QWidget* start, Qt::KeyboardModifiers mo
         visited.push_back(!focus                                     ? "nothing"
                           : qobject_cast<QTreeWidget*>(focus) != nullptr ? "list"
                           : qobject_cast<QToolButton*>(focus) != nullptr
-                              ? static_cast<QToolButton*>(focus)->text().toStdString()
+                              ? (focus->accessibleName().isEmpty() ? static_cast<QToolButton*>(focus)->text()
+                                                                   : focus->accessibleName())
+                                    .toStdString()
                               : focus->metaObject()->className());
     }
     return visited;
@@ -330,6 +332,13 @@ TEST_F(ViewerWindowTest, TabVisitsTheListAndEveryButtonOfTheMenuBarInOrder) {
     QTest::keyClick(add, Qt::Key_Return);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !opened.empty(); }, 2000));
     EXPECT_EQ(opened, u"dialog 104");
+
+    // A window too narrow for every button shows the rest under one more, which Tab reaches too.
+    widget->resize(200, widget->height());
+    RunEvents();
+    list_->setFocus();
+    const std::vector<std::string> narrow = FocusAfterTabs(list_, Qt::NoModifier, 8);
+    EXPECT_NE(std::find(narrow.begin(), narrow.end(), "More buttons"), narrow.end()) << testing::PrintToString(narrow);
 }
 
 TEST_F(ViewerWindowTest, AltTakesTheKeyboardToTheMenuBarAndAltWithALetterOpensItsMenu) {
