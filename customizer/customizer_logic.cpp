@@ -1,15 +1,14 @@
 #include "customizer/customizer_logic.h"
 
-#include <cstdlib>
-#include <limits>
-
 #include "keyboard/custom_slides.h"
 #include "platform/device_paths.h"
 #include "glossary/exchange_text.h"
 #include "platform/file_system.h"
 #include "customizer/keyboard_file.h"
+#include "platform/command_line.h"
 #include "platform/message_box.h"
 #include "platform/text.h"
+#include "platform/virtual_keys.h"
 #include "glossary/expansion_macros.h"
 #include "settings/parameters.h"
 
@@ -21,6 +20,11 @@ const FileFilter KeyboardFileFilters[2] = {
 };
 const WCHAR* const KeyboardFileExtension = u"kbd";
 
+const ACCEL CustomizerKeys[CustomizerKeyCount] = {
+    {FVIRTKEY, VK_RETURN, EditCommand},
+    {FVIRTKEY, VK_ESCAPE, DoneCommand},
+};
+
 namespace {
 
 constexpr WCHAR CarriageReturn = u'\r';
@@ -30,20 +34,9 @@ const WCHAR* const CustomizerCaption = u"Tapora Customizer";
 
 }  // namespace
 
-LONG SlideCodeOfCommandLine(const char* commandLine) {
-    if (commandLine == nullptr) return 0;
-    const long value = std::strtol(commandLine, nullptr, 10);
-    if (value > std::numeric_limits<LONG>::max()) return std::numeric_limits<LONG>::max();
-    if (value < std::numeric_limits<LONG>::min()) return std::numeric_limits<LONG>::min();
-    return static_cast<LONG>(value);
-}
-
-bool SlideCodeForStart(const char* commandLine, int& slideCode) {
-    const LONG code = SlideCodeOfCommandLine(commandLine);
-    if (!IsSlideCode(code)) {
-        MessageBoxW(nullptr, u"The slide code must be a number from 0 to 15", u"Cannot start", MB_OK | MB_ICONERROR);
-        return false;
-    }
+bool SlideCodeOfArgument(const char* argument, int& slideCode) {
+    long long code = 0;
+    if (argument != nullptr && !ParseNumber(argument, 0, SlideCodeCount - 1, code)) return false;
     slideCode = static_cast<int>(code);
     return true;
 }

@@ -8,6 +8,7 @@
 #include "glossary/exchange_text.h"
 #include "platform/device_constants.h"
 #include "platform/win_types.h"
+#include "platform/window.h"
 
 // CustomizerWindowClass (device_constants.h) is the main window's class, and
 // the first part of its title.
@@ -19,12 +20,16 @@ constexpr int NewCommand = 40024;
 constexpr int OpenCommand = 40026;
 constexpr int SaveAsCommand = 40027;
 
-// The slide code of a command line: its leading decimal number as the C
-// library's strtol reads it, 0 when there is none. Numbers beyond 32 bits are
-// clamped, so that they stay out of range.
-LONG SlideCodeOfCommandLine(const char* commandLine);
-// The code to edit; false, after telling the user, when it is not 0 to 15.
-[[nodiscard]] bool SlideCodeForStart(const char* commandLine, int& slideCode);
+// The main window's accelerators, for a physical keyboard: Return edits the
+// selected letter's text, Escape closes the window.
+constexpr int CustomizerKeyCount = 2;
+extern const ACCEL CustomizerKeys[CustomizerKeyCount];
+
+// The slide code that the command line's one argument names, a number as
+// every program takes one (decimal, "010" being ten, or hexadecimal after
+// 0x); no argument (null) is 0, as an empty command line is on the device.
+// False, leaving `slideCode`, for anything but a code 0 to 15.
+[[nodiscard]] bool SlideCodeOfArgument(const char* argument, int& slideCode);
 // "Tapora Customizer (NE)" for 4 or 12; `slideCode` is 0 to 15.
 std::u16string CustomizerTitle(int slideCode);
 

@@ -13,6 +13,7 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
@@ -22,6 +23,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <memory>
+#include <string>
 
 #include "customizer/customizer_logic.h"
 #include "platform/device_paths.h"
@@ -354,10 +356,25 @@ protected:
 
 void PostCommand(int command) { PostMessageW(MainWindow, WM_COMMAND, static_cast<WPARAM>(command), 0); }
 
+// Alt pressed and released alone takes the keyboard to the menu bar, as a
+// desktop window's does; not every style makes it so.
+class MenuBarAltKeyStyle final : public QProxyStyle {
+public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returned) const override {
+        if (hint == SH_MenuBar_AltKeyNavigation) return 1;
+        return QProxyStyle::styleHint(hint, option, widget, returned);
+    }
+};
+
+// "File" and "Edit", each opened by Alt with its first letter.
 QMenuBar* MakeMenuBar(QWidget* window) {
     auto* menuBar = new QMenuBar(window);
     menuBar->setNativeMenuBar(false);
-    QMenu* file = menuBar->addMenu(u"File"_s);
+    auto* style = new MenuBarAltKeyStyle;
+    style->setParent(menuBar);
+    menuBar->setStyle(style);
+    QMenu* file = menuBar->addMenu(u"&File"_s);
     const struct {
         const char16_t* text;
         int command;
@@ -366,7 +383,7 @@ QMenuBar* MakeMenuBar(QWidget* window) {
         QObject::connect(file->addAction(QString::fromUtf16(item.text)), &QAction::triggered,
                          [command = item.command] { PostCommand(command); });
     }
-    QObject::connect(menuBar->addAction(u"Edit"_s), &QAction::triggered, [] { PostCommand(EditCommand); });
+    QObject::connect(menuBar->addAction(u"&Edit"_s), &QAction::triggered, [] { PostCommand(EditCommand); });
     return menuBar;
 }
 
@@ -406,6 +423,7 @@ void CreateMainWindowContents(HWND window) {
     widget->installEventFilter(new ActivationFilter(widget));
     MenuBar = MakeMenuBar(widget);
     SlideList = MakeSlideList(widget);
+    SetWindowAccelerators(window, CustomizerKeys, CustomizerKeyCount);
     LayOutMainWindow();
     const ListColumns columns =
         ListColumnWidths(SlideList->width(), SlideList->frameWidth(),
@@ -481,14 +499,12 @@ void EndCustomizer() {
     Fonts = {};
 }
 
-int RunCustomizer(const std::string& commandLine) {
+int RunCustomizer(int slideCode) {
     if (HWND running = FindWindowW(CustomizerWindowClass, nullptr)) {
         SetForegroundWindow(running);
         ShowWindow(running, SW_SHOW);
         return 0;
     }
-    int slideCode = 0;
-    if (!SlideCodeForStart(commandLine.c_str(), slideCode)) return 2;
     HWND window = StartCustomizerWindow(slideCode);
     if (window == nullptr) {
         EndCustomizer();

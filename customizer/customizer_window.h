@@ -2,8 +2,6 @@
 // with its list and menu bar, the editor dialog, the file dialogs. Every
 // command's checks and texts are customizer_logic's; this only wires them up.
 #pragma once
-#include <string>
-
 #include "platform/window.h"
 
 // Control ids of the main window and of dialog 111, the editor.
@@ -21,6 +19,6 @@ HWND StartCustomizerWindow(int slideCode);
 void EndCustomizer();
 
 // The program once its QApplication runs: brings a running customizer to the
-// front instead of starting a second, else edits the direction the command
-// line names until the window closes. Returns the exit code.
-int RunCustomizer(const std::string& commandLine);
+// front instead of starting a second, else edits `slideCode` (0 to 15) until
+// the window closes. Returns the exit code.
+int RunCustomizer(int slideCode);

@@ -12,6 +12,7 @@
 #include "settings/parameters.h"
 #include "platform/shell.h"
 #include "platform/text.h"
+#include "platform/virtual_keys.h"
 
 
 const MenuItemRecord EditorMenuItems[EditorMenuItemCount] = {
@@ -31,6 +32,14 @@ const MenuButtonRecord EditorButtons[EditorButtonCount] = {
     {u"Delete", DeleteEntryCommand, 117},
     {u"Move up", MoveUpCommand, 119},
     {u"Move down", MoveDownCommand, 118},
+};
+
+const ACCEL EditorKeys[EditorKeyCount] = {
+    {FVIRTKEY, VK_DELETE, DeleteEntryCommand},
+    {FVIRTKEY, VK_INSERT, AddEntryCommand},
+    {FVIRTKEY | FCONTROL, 'N', AddEntryCommand},
+    {FVIRTKEY, VK_RETURN, EditEntryCommand},
+    {FVIRTKEY, VK_ESCAPE, CloseViewerCommand},
 };
 
 namespace {

@@ -50,6 +50,11 @@ struct MenuButtonRecord {
 constexpr int EditorButtonCount = 4;
 extern const MenuButtonRecord EditorButtons[EditorButtonCount];
 
+// The main window's accelerators, for a physical keyboard: Delete deletes,
+// Insert and Ctrl+N add, Return edits the selected entry, Escape closes.
+constexpr int EditorKeyCount = 5;
+extern const ACCEL EditorKeys[EditorKeyCount];
+
 // The three fonts, all "Tahoma" bold: labels and progress text, the list, the
 // two entry fields. Created at start, deleted at exit.
 enum EditorFontRole { LabelFont, ListFont, FieldFont, EditorFontCount };

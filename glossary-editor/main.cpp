@@ -2,6 +2,7 @@
 // forward and ends. `--screenshot FILE` saves a picture of the filled window
 // as PNG and ends, for looking at the window without a screen.
 #include <QApplication>
+#include <cstdlib>
 #include <string>
 
 #include "platform/command_line.h"
@@ -24,25 +25,27 @@ the running editor to the front and ends.
                       ends; FILE is a Linux path, relative to the working
                       folder, or a device path when it starts with '\'
 
-Exit status: 0 done; 1 the window could not be made; 2 a bad command line.)"};
+Exit status: 0 done; 1 no display, or the window could not be made; 2 a bad
+command line.)"};
 
 }  // namespace
 
 int main(int argc, char** argv) {
     // Answered before Qt looks for a display.
     if (const int status = AnswerHelpOrVersion(argc, argv, ViewerUsage); status >= 0) return status;
-    QApplication application(argc, argv);
-    const QStringList arguments = QApplication::arguments().mid(1);
-    const bool screenshot = !arguments.isEmpty() && arguments[0] == QLatin1String("--screenshot");
-    if (screenshot && arguments.size() != 2) return UsageError(ViewerUsage, nullptr, "--screenshot takes one FILE");
-    if (!arguments.isEmpty() && !screenshot) {
-        return UsageError(ViewerUsage, nullptr, "unexpected argument \"%s\"", arguments[0].toLocal8Bit().constData());
-    }
+    const char* pictureFile = nullptr;
+    if (!TakeOptionValue(argc, argv, "--screenshot", pictureFile))
+        return UsageError(ViewerUsage, nullptr, "--screenshot takes one FILE");
+    if (argc > 1) return UsageError(ViewerUsage, nullptr, "unexpected argument \"%s\"", argv[1]);
+    const bool screenshot = pictureFile != nullptr;
     std::string picture;
-    if (screenshot && !LinuxFileArgument(arguments[1].toStdString(), picture)) {
-        return UsageError(ViewerUsage, nullptr, "--screenshot names no file: \"%s\"",
-                          arguments[1].toLocal8Bit().constData());
-    }
+    if (screenshot && !LinuxFileArgument(pictureFile, picture))
+        return UsageError(ViewerUsage, nullptr, "--screenshot names no file: \"%s\"", pictureFile);
+    // A picture needs no screen.
+    if (screenshot && !DisplayAvailable()) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    if (!DisplayAvailable()) return ReportError(ViewerUsage, nullptr, 1, "no display to show the window on");
+    int qtArgc = 1;  // the command line is taken: Qt reads none of it
+    QApplication application(qtArgc, argv);
     StartWindowLayer();
     // Open and Save As would read and write nothing but empty lines.
     const std::u16string codePageProblem = CodePageProblem();

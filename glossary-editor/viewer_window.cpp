@@ -6,11 +6,13 @@
 #include <QFileDialog>
 #include <QFrame>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStyle>
@@ -24,6 +26,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "glossary-editor/glossary_editor.h"
 #include "platform/file_system.h"
@@ -497,8 +500,10 @@ protected:
 void PostCommand(int command) { PostMessageW(View.window, WM_COMMAND, static_cast<WPARAM>(command), 0); }
 
 // The device's menu bar at the bottom: the "File" and "Edit" menus, the four
-// buttons, and the title bar's OK button at the right end.
-QToolBar* BuildMenuBar(QWidget* owner) {
+// buttons, and the title bar's OK button at the right end. Each is a stop of
+// Tab, in that order after the list (`stops`); a menu's first letter, with
+// Alt, opens it.
+QToolBar* BuildMenuBar(QWidget* owner, std::vector<QWidget*>& stops) {
     auto* bar = new QToolBar(owner);
     bar->setMovable(false);
     bar->setIconSize(QSize(16, 16));
@@ -510,11 +515,12 @@ QToolBar* BuildMenuBar(QWidget* owner) {
         if (item.menu != menuName) {
             menuName = item.menu;
             auto* button = new QToolButton(bar);
-            button->setText(FromWide(item.menu));
+            button->setText(QLatin1Char('&') + FromWide(item.menu));
             button->setPopupMode(QToolButton::InstantPopup);
             menu = new QMenu(button);
             button->setMenu(menu);
             bar->addWidget(button);
+            stops.push_back(button);
         }
         if (item.text == nullptr) {
             menu->addSeparator();
@@ -530,17 +536,86 @@ QToolBar* BuildMenuBar(QWidget* owner) {
         action->setToolTip(FromWide(button.tooltip));
         const int command = button.command;
         QObject::connect(action, &QAction::triggered, [command] { PostCommand(command); });
+        stops.push_back(bar->widgetForAction(action));
     }
     auto* spacer = new QWidget(bar);
     spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     bar->addWidget(spacer);
-    QObject::connect(bar->addAction(QStringLiteral("OK")), &QAction::triggered,
-                     [] { PostCommand(CloseViewerCommand); });
-    // The button that a narrow window shows for the buttons it cannot hold.
-    if (auto* more = bar->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button")))
+    QAction* ok = bar->addAction(QStringLiteral("OK"));
+    QObject::connect(ok, &QAction::triggered, [] { PostCommand(CloseViewerCommand); });
+    stops.push_back(bar->widgetForAction(ok));
+    // The button that a narrow window shows for the buttons it cannot hold,
+    // the last stop.
+    if (auto* more = bar->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"))) {
         more->setAccessibleName(QStringLiteral("More buttons"));
+        stops.push_back(more);
+    }
+    // A toolbar's own buttons take no focus; these are the keyboard's way in.
+    for (QWidget* stop : stops) stop->setFocusPolicy(Qt::TabFocus);
     return bar;
 }
+
+// Alt pressed and released alone takes the keyboard to the menu bar, to the
+// first menu's button (Space or Return opens it), and the next time back to
+// the list, as a desktop window's menu bar does. Watched on the whole
+// application from the press on, so that a key or a click anywhere between
+// press and release (Alt+F among them) makes it a shortcut's Alt instead.
+class MenuBarKey final : public QObject {
+public:
+    MenuBarKey(QWidget* window, QWidget* firstMenu) : QObject(window), window_(window), firstMenu_(firstMenu) {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        switch (event->type()) {
+            case QEvent::KeyPress:
+            case QEvent::ShortcutOverride: {
+                const bool alt = static_cast<QKeyEvent*>(event)->key() == Qt::Key_Alt;
+                if (alt && watched == window_ && event->type() == QEvent::KeyPress) {
+                    Arm(true);
+                } else if (!alt) {
+                    Arm(false);
+                }
+                break;
+            }
+            case QEvent::KeyRelease:
+                if (armed_ && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Alt) {
+                    Arm(false);
+                    ToggleMenuBar();
+                }
+                break;
+            case QEvent::MouseButtonPress:
+            case QEvent::WindowDeactivate: Arm(false); break;
+            default: break;
+        }
+        return false;
+    }
+
+private:
+    void Arm(bool armed) {
+        if (armed == armed_) return;
+        armed_ = armed;
+        if (armed)
+            qApp->installEventFilter(this);
+        else
+            qApp->removeEventFilter(this);
+    }
+
+    void ToggleMenuBar() {
+        QWidget* focus = QApplication::focusWidget();
+        if (focus == nullptr || focus->window() != window_ || !firstMenu_) return;
+        if (focus->parentWidget() == firstMenu_->parentWidget()) {
+            View.FocusList();
+        } else {
+            firstMenu_->setFocus(Qt::ShortcutFocusReason);
+        }
+    }
+
+    QWidget* window_;
+    QPointer<QWidget> firstMenu_;
+    bool armed_ = false;
+};
 
 // Rows hold the expansion as stored; a line break, a carriage return that a
 // list would draw as nothing, is shown as a return sign.
@@ -577,7 +652,8 @@ QTreeWidget* BuildEntryList(QWidget* owner) {
 bool CreateViewerContents(HWND window) {
     QWidget* widget = WindowWidget(window);
     View.window = window;
-    QToolBar* bar = BuildMenuBar(widget);
+    std::vector<QWidget*> stops;
+    QToolBar* bar = BuildMenuBar(widget, stops);
     if (!StartEditor(&View, window)) {
         View.window = nullptr;
         return false;
@@ -591,6 +667,14 @@ bool CreateViewerContents(HWND window) {
     auto* events = new ViewerEvents(widget);
     widget->installEventFilter(events);
     View.list->installEventFilter(events);
+    // Tab goes from the list through the menu bar's buttons and back.
+    QWidget* previous = View.list;
+    for (QWidget* stop : stops) {
+        QWidget::setTabOrder(previous, stop);
+        previous = stop;
+    }
+    new MenuBarKey(widget, stops.front());
+    SetWindowAccelerators(window, EditorKeys, EditorKeyCount);
     LayOutViewer();
     PostMessageW(window, ReloadListMessage, 0, 0);
     return true;

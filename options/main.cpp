@@ -16,18 +16,17 @@ every setting of the keyboard, and the device's default input method. When
 the sheet is accepted, a running keyboard is told to read its settings again.
 A second start brings the running sheet to the front and ends.
 
-Exit status: 0 done; 2 a bad command line.)"};
+Exit status: 0 done; 1 no display; 2 a bad command line.)"};
 
 }  // namespace
 
 int main(int argc, char** argv) {
     // Answered before Qt looks for a display.
     if (const int status = AnswerHelpOrVersion(argc, argv, OptionsUsage); status >= 0) return status;
-    QApplication application(argc, argv);
-    const QStringList arguments = QApplication::arguments();
-    if (arguments.size() > 1) {
-        return UsageError(OptionsUsage, nullptr, "unexpected argument \"%s\"", arguments[1].toLocal8Bit().constData());
-    }
+    if (argc > 1) return UsageError(OptionsUsage, nullptr, "unexpected argument \"%s\"", argv[1]);
+    if (!DisplayAvailable()) return ReportError(OptionsUsage, nullptr, 1, "no display to show the sheet on");
+    int qtArgc = 1;  // the command line is taken: Qt reads none of it
+    QApplication application(qtArgc, argv);
     StartWindowLayer();
     return RunOptionsProgram(RunOptionsSheet);
 }

@@ -8,6 +8,7 @@
 #include "platform/device_constants.h"
 #include "platform/message_box.h"
 #include "platform/process.h"
+#include "platform/virtual_keys.h"
 
 const SheetPageInfo SheetPages[SheetPageCount] = {
     {u"Sliding", 1000},
@@ -104,6 +105,19 @@ const RadioGroup OtherGroups[OtherGroupCount] = {
 const WCHAR* const DefaultImLabel = u"Default IM:";
 
 const WCHAR* const OptionsCaption = OptionsWindowTitle;
+
+const ACCEL SheetKeys[SheetKeyCount] = {
+    {FVIRTKEY, VK_RETURN, IDOK},
+    {FVIRTKEY, VK_ESCAPE, IDCANCEL},
+    {FVIRTKEY | FCONTROL, VK_TAB, NextPageCommand},
+    {FVIRTKEY | FCONTROL | FSHIFT, VK_TAB, PreviousPageCommand},
+};
+
+int TurnedPage(int current, int command) {
+    if (command == NextPageCommand) return (current + 1) % SheetPageCount;
+    if (command == PreviousPageCommand) return (current + SheetPageCount - 1) % SheetPageCount;
+    return current;
+}
 
 namespace {
 

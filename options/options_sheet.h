@@ -110,6 +110,17 @@ extern const WCHAR* const DefaultImLabel;  // "Default IM:"
 
 extern const WCHAR* const OptionsCaption;  // "Tapora Options": the sheet's title and its message boxes'
 
+// Commands of the sheet's window (WM_COMMAND) besides IDOK and IDCANCEL: turn
+// to the next or the previous page, round from the last to the first.
+constexpr int NextPageCommand = 40001;
+constexpr int PreviousPageCommand = 40002;
+// The page that a turn gives from `current`; `current` for any other command.
+int TurnedPage(int current, int command);
+// The sheet's accelerators, for a physical keyboard: Return accepts it,
+// Escape cancels it, Ctrl+Tab and Ctrl+Shift+Tab turn its pages.
+constexpr int SheetKeyCount = 4;
+extern const ACCEL SheetKeys[SheetKeyCount];
+
 // What a page does with its controls, by control id.
 struct SheetPage {
     // Radio buttons: checking one unchecks nothing by itself; the rules check

@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <utility>
 
 #include "platform/message_box.h"
 #include "options/options_program.h"
@@ -239,6 +240,8 @@ void BuildCustomize(QtPage& page, QVBoxLayout* layout) {
     auto* group = page.Add(CustomizeGroupBox, new QGroupBox);
     group->setAccessibleName(QStringLiteral("Slide directions"));
     auto* compass = new QGridLayout(group);
+    // Tab goes through the compass row by row, as it reads, not in slide-code order.
+    std::map<std::pair<int, int>, std::pair<QWidget*, QWidget*>> byCell;
     for (int d = 0; d < DirectionCount; ++d) {
         auto* cell = new QVBoxLayout;
         auto* button = page.Add(Directions[d].buttonId, new QPushButton(Text(SlideDirections[d].abbreviation)));
@@ -253,9 +256,19 @@ void BuildCustomize(QtPage& page, QVBoxLayout* layout) {
         button->setAutoDefault(true);  // Enter on the button clicks it, not the sheet's OK
         // Buttons sit on the outer side: above in the top rows, below in the bottom one.
         const bool bottom = DirectionCells[d].row == 2;
-        cell->addWidget(bottom ? static_cast<QWidget*>(combo) : button);
-        cell->addWidget(bottom ? static_cast<QWidget*>(button) : combo);
+        QWidget* upper = bottom ? static_cast<QWidget*>(combo) : button;
+        QWidget* lower = bottom ? static_cast<QWidget*>(button) : combo;
+        cell->addWidget(upper);
+        cell->addWidget(lower);
         compass->addLayout(cell, DirectionCells[d].row, DirectionCells[d].column);
+        byCell[{DirectionCells[d].row, DirectionCells[d].column}] = {upper, lower};
+    }
+    QWidget* previous = nullptr;
+    for (const auto& [cell, widgets] : byCell) {
+        for (QWidget* widget : {widgets.first, widgets.second}) {
+            if (previous) QWidget::setTabOrder(previous, widget);
+            previous = widget;
+        }
     }
     auto* sample = page.Add(SampleLetter, new QLabel(Text(SampleLetterText)));
     sample->setAlignment(Qt::AlignCenter);
@@ -329,34 +342,30 @@ void FitToFreeArea(HWND window) {
 }
 
 // The input panel may also have moved while the sheet was in the background.
-// Escape and Enter that no control takes cancel and accept the sheet, as in
-// any dialog.
 class SheetEvents final : public QObject {
 public:
     using QObject::QObject;
     bool eventFilter(QObject*, QEvent* event) override {
         if (event->type() == QEvent::WindowActivate && Sheet.window) FitToFreeArea(Sheet.window);
-        if (event->type() != QEvent::KeyPress || !Sheet.window) return false;
-        const auto* key = static_cast<QKeyEvent*>(event);
-        const bool plain = (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
-        if (!plain) return false;
-        if (key->key() == Qt::Key_Escape) {
-            PostMessageW(Sheet.window, WM_COMMAND, IDCANCEL, 0);
-            return true;
-        }
-        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-            PostMessageW(Sheet.window, WM_COMMAND, IDOK, 0);
-            return true;
-        }
         return false;
     }
+};
+
+// The pages' tabs. Ctrl+Tab is the sheet's, from any control, the OK and
+// Cancel buttons too: the tabs hand it on.
+class SheetTabs final : public QTabWidget {
+protected:
+    void keyPressEvent(QKeyEvent* event) override { event->ignore(); }
 };
 
 LRESULT SheetProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_COMMAND:
             if (LOWORD(wParam) == IDOK) AcceptSheet();
-            if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) DestroyWindow(window);
+            if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL)
+                DestroyWindow(window);
+            else if (Sheet.tabs)
+                Sheet.tabs->setCurrentIndex(TurnedPage(Sheet.tabs->currentIndex(), LOWORD(wParam)));
             return 0;
         case WM_SETTINGCHANGE:
             if (wParam == SPI_SETSIPINFO) FitToFreeArea(window);
@@ -408,11 +417,12 @@ HWND CreateOptionsSheet() {
     Sheet.window = window;
     root->setFont(SheetTextFont());
     root->installEventFilter(new SheetEvents(root));
+    SetWindowAccelerators(window, SheetKeys, SheetKeyCount);
 
     auto* layout = new QVBoxLayout(root);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    Sheet.tabs = new QTabWidget;
+    Sheet.tabs = new SheetTabs;
     Sheet.tabs->setTabPosition(QTabWidget::South);  // the handheld's sheets have their tabs below the page
     Sheet.tabs->setDocumentMode(true);
     Sheet.tabs->tabBar()->setExpanding(true);
@@ -420,6 +430,7 @@ HWND CreateOptionsSheet() {
         Sheet.pageAreas[index] = new QScrollArea;
         Sheet.pageAreas[index]->setWidgetResizable(true);
         Sheet.pageAreas[index]->setFrameShape(QFrame::NoFrame);
+        Sheet.pageAreas[index]->setFocusPolicy(Qt::NoFocus);  // Tab goes to the page's controls
         Sheet.tabs->addTab(Sheet.pageAreas[index], Text(SheetPages[index].title));
     }
     layout->addWidget(Sheet.tabs, 1);

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 #include <vector>
@@ -74,6 +75,11 @@ bool AbsoluteLinuxPath(std::string_view argument, std::string& path) {
 }
 
 bool IsDevicePath(std::string_view argument) { return !argument.empty() && argument[0] == '\\'; }
+
+bool HasEnvironment(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != 0;
+}
 
 }  // namespace
 
@@ -166,6 +172,10 @@ bool ParseNumber(std::string_view text, long long low, long long high, long long
     if (parsed < low || parsed > high) return false;
     value = parsed;
     return true;
+}
+
+bool DisplayAvailable() {
+    return HasEnvironment("QT_QPA_PLATFORM") || HasEnvironment("DISPLAY") || HasEnvironment("WAYLAND_DISPLAY");
 }
 
 bool FileArgument(std::string_view argument, std::u16string& path) {

@@ -50,6 +50,11 @@ int ReportError(const CommandUsage& usage, const char* form, int status, const c
 // when it is not there. False when NAME comes last without a value.
 bool TakeOptionValue(int& argc, char** argv, std::string_view name, const char*& value);
 
+// Whether Qt can find a display to show windows on: QT_QPA_PLATFORM, DISPLAY
+// or WAYLAND_DISPLAY is set. Without one Qt aborts as it makes its
+// application, so a program that shows windows asks first and says so.
+bool DisplayAvailable();
+
 // A FILE argument is a Linux path, relative to the working folder; only one
 // that starts with '\' is a device path.
 //

@@ -1,5 +1,5 @@
-// The virtual-key codes the keyboard sends and the hosts type, as the
-// device's system numbers them.
+// The virtual-key codes the keyboard sends, the hosts type and the companions'
+// accelerators name, as the device's system numbers them.
 #pragma once
 #include "platform/win_types.h"
 
@@ -18,6 +18,7 @@ constexpr BYTE VK_LEFT = 37;
 constexpr BYTE VK_UP = 38;
 constexpr BYTE VK_RIGHT = 39;
 constexpr BYTE VK_DOWN = 40;
+constexpr BYTE VK_INSERT = 45;
 constexpr BYTE VK_DELETE = 46;
 // Digits are their characters' codes, '0' (48) to '9' (57); letters their
 // capitals', 'A' (65) to 'Z' (90).

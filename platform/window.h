@@ -214,6 +214,26 @@ LRESULT DefWindowProcW(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // with Ctrl or Alt: wParam its virtual key, lParam the same flags. The keys
 // reach the control from the event loop, in the order they came.
 
+// Accelerators: the keys of a physical keyboard that give a window commands,
+// one table row per key as the device's accelerator resources hold them.
+constexpr BYTE FVIRTKEY = 0x01;
+constexpr BYTE FSHIFT = 0x04;
+constexpr BYTE FCONTROL = 0x08;
+constexpr BYTE FALT = 0x10;
+struct ACCEL {
+    BYTE fVirt;  // FVIRTKEY and exactly the modifiers (FSHIFT, FCONTROL, FALT) held with the key
+    WORD key;    // a virtual key (virtual_keys.h)
+    WORD cmd;    // the command id
+};
+// Gives a top-level window of this process its table for as long as it lives
+// (the table must live as long). A key of the table that the control with the
+// focus does not take itself, typed on the keyboard or sent by WM_KEYDOWN,
+// posts the window WM_COMMAND with MAKEWPARAM(cmd, 1), as an accelerator
+// does; Return on a focused push button or tool button presses that button
+// instead, as in any dialog. Keys typed in the window's dialogs and message
+// boxes stay theirs. FALSE for a handle that names no such window.
+BOOL SetWindowAccelerators(HWND window, const ACCEL* table, int count);
+
 BOOL SetWindowTextW(HWND window, const WCHAR* text);
 // Copies at most size - 1 units and a terminator; returns the units copied.
 int GetWindowTextW(HWND window, WCHAR* buffer, int size);

@@ -2,7 +2,6 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <unistd.h>
 
@@ -30,16 +29,6 @@ const CommandUsage PeghelpUsage = {
 
 Exit status: 0 done; 1 the page cannot be found or shown; 2 a bad command
 line.)"};
-
-bool HasEnvironment(const char* name) {
-    const char* value = std::getenv(name);
-    return value && *value;
-}
-
-// Without one of these Qt finds no display and aborts; saying so is kinder.
-bool DisplayAvailable() {
-    return HasEnvironment("QT_QPA_PLATFORM") || HasEnvironment("DISPLAY") || HasEnvironment("WAYLAND_DISPLAY");
-}
 
 std::string WorkingFolder() {
     char buffer[4096];

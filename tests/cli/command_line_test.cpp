@@ -28,6 +28,10 @@ const std::string Version = TAPORA_VERSION;
 const std::string GlossaryFile =
     "printf '[Glossary TaporaGlossary]\\n\\n[Phrases]\\n\\nbrb\\tbe right back\\n\\n[end]\\n'";
 const std::string DeviceTemp = "mkdir -p \"$TAPORA_DEVICE/fs/Temp\"";
+const std::string ViewerSynopsis =
+    "usage: TaporaViewer [--screenshot FILE]\n       TaporaViewer --help | --version\n";
+const std::string CustomizerSynopsis = "usage: TaporaCustomizer [CODE]\n       TaporaCustomizer --help | --version\n";
+const std::string OptionsSynopsis = "usage: TaporaOptions\n       TaporaOptions --help | --version\n";
 
 const CommandCase Cases[] = {
     // Help and version: standard output, status 0, no display needed.
@@ -56,8 +60,8 @@ const CommandCase Cases[] = {
     {"TaporaViewer --help opens no window", "", "TaporaViewer --help", 0, {"usage: TaporaViewer [--screenshot FILE]\n"},
      ""},
     {"TaporaViewer --version", "", "TaporaViewer --version", 0, {"TaporaViewer " + Version + "\n"}, ""},
-    {"TaporaCustomizer --help opens no window", "", "TaporaCustomizer --help", 0, {"usage: TaporaCustomizer CODE\n"},
-     ""},
+    {"TaporaCustomizer --help opens no window", "", "TaporaCustomizer --help", 0,
+     {"usage: TaporaCustomizer [CODE]\n"}, ""},
     {"TaporaCustomizer --version", "", "TaporaCustomizer --version", 0, {"TaporaCustomizer " + Version + "\n"}, ""},
     {"TaporaOptions -h opens no window", "", "TaporaOptions -h", 0, {"usage: TaporaOptions\n"}, ""},
     {"TaporaOptions --version", "", "TaporaOptions --version", 0, {"TaporaOptions " + Version + "\n"}, ""},
@@ -78,10 +82,41 @@ const CommandCase Cases[] = {
      "package-installer: no command\nusage: package-installer install [PACKAGE] [--to FOLDER] [--answer ID]\n..."},
     {"peghelp words it the same", "", "peghelp", 2, {},
      "peghelp: no page given\nusage: peghelp [--print-text] PAGE\n..."},
-    {"TaporaViewer words it the same", "", "QT_QPA_PLATFORM=offscreen TaporaViewer --frob", 2, {},
-     "TaporaViewer: unexpected argument \"--frob\"\nusage: TaporaViewer [--screenshot FILE]\n..."},
-    {"TaporaOptions takes no arguments", "", "QT_QPA_PLATFORM=offscreen TaporaOptions extra", 2, {},
-     "TaporaOptions: unexpected argument \"extra\"\nusage: TaporaOptions\n..."},
+
+    // The companions decide on their command line before they look for a
+    // display: without one (as every row here runs) or with one, a bad
+    // argument gets its line and the usage, never Qt's abort, a window or a
+    // message box.
+    {"TaporaViewer words it the same", "", "TaporaViewer --bogus", 2, {},
+     "TaporaViewer: unexpected argument \"--bogus\"\n" + ViewerSynopsis},
+    {"with a display too", "", "QT_QPA_PLATFORM=offscreen TaporaViewer --bogus", 2, {},
+     "TaporaViewer: unexpected argument \"--bogus\"\n" + ViewerSynopsis},
+    {"TaporaViewer takes no second argument", "", "TaporaViewer --screenshot a.png b.png", 2, {},
+     "TaporaViewer: unexpected argument \"b.png\"\n" + ViewerSynopsis},
+    {"TaporaViewer --screenshot needs its FILE", "", "TaporaViewer --screenshot", 2, {},
+     "TaporaViewer: --screenshot takes one FILE\n" + ViewerSynopsis},
+    {"TaporaCustomizer refuses an unknown option", "", "TaporaCustomizer --bogus", 2, {},
+     "TaporaCustomizer: unknown option \"--bogus\"\n" + CustomizerSynopsis},
+    {"a slide code above 15", "", "TaporaCustomizer 99", 2, {},
+     "TaporaCustomizer: \"99\" is not a slide code from 0 to 15\n" + CustomizerSynopsis},
+    {"with a display too, and no message box", "", "QT_QPA_PLATFORM=offscreen TaporaCustomizer 99", 2,
+     {}, "TaporaCustomizer: \"99\" is not a slide code from 0 to 15\n" + CustomizerSynopsis},
+    {"a negative slide code", "", "TaporaCustomizer -2", 2, {},
+     "TaporaCustomizer: \"-2\" is not a slide code from 0 to 15\n" + CustomizerSynopsis},
+    {"a word for a slide code", "", "TaporaCustomizer abc", 2, {},
+     "TaporaCustomizer: \"abc\" is not a slide code from 0 to 15\n" + CustomizerSynopsis},
+    {"two slide codes", "", "TaporaCustomizer 3 4", 2, {}, "TaporaCustomizer: takes one CODE\n" + CustomizerSynopsis},
+    {"TaporaOptions takes no arguments", "", "TaporaOptions extra", 2, {},
+     "TaporaOptions: unexpected argument \"extra\"\n" + OptionsSynopsis},
+    {"nor with a display", "", "QT_QPA_PLATFORM=offscreen TaporaOptions extra", 2, {},
+     "TaporaOptions: unexpected argument \"extra\"\n" + OptionsSynopsis},
+    // A command line they take, without a display: said in a line, status 1.
+    {"TaporaViewer without a display says so", "", "TaporaViewer", 1, {},
+     "TaporaViewer: no display to show the window on\n"},
+    {"TaporaCustomizer too", "", "TaporaCustomizer 010", 1, {}, "TaporaCustomizer: no display to show the window on\n"},
+    {"TaporaOptions too", "", "TaporaOptions", 1, {}, "TaporaOptions: no display to show the sheet on\n"},
+    {"a picture of the editor needs no display", "", "TaporaViewer --screenshot=editor.png && test -s editor.png", 0,
+     {}, "..."},  // what Qt says of its offscreen platform
 
     // FILE arguments: Linux paths from the working folder; only '\' starts a device path.
     {"glossary export FILE writes into the working folder", "tapora glossary add brb 'be right back'",

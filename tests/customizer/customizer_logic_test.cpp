@@ -90,32 +90,34 @@ protected:
     CustomizerSession session_;
 };
 
-TEST(CustomizerCommandLine, TheLeadingNumberIsTheSlideCode) {
+TEST(CustomizerCommandLine, TheArgumentIsASlideCodeOrNothing) {
     const struct {
         const char* label;
-        const char* commandLine;
-        LONG code;
-        bool valid;
+        const char* argument;
+        int code;  // -1: refused
     } cases[] = {
-        {"an empty command line is code 0", "", 0, true},
-        {"a command line without a number is code 0", "abc", 0, true},
-        {"a single digit is its code", "3", 3, true},
-        {"two digits are one code", "11", 11, true},
-        {"leading space is skipped", " 12", 12, true},
-        {"the number ends at the first letter", "7x", 7, true},
-        {"a plus sign is allowed", "+4", 4, true},
-        {"15 is the last code", "15", 15, true},
-        {"a code above 15 is refused", "16", 16, false},
-        {"a negative code is refused", "-1", -1, false},
-        {"a number too large stops at the largest LONG", "99999999999", 2147483647, false},
-        {"a number too small stops at the smallest LONG", "-99999999999", -2147483647 - 1, false},
+        {"no argument is code 0", nullptr, 0},
+        {"a single digit is its code", "3", 3},
+        {"two digits are one code", "11", 11},
+        {"15 is the last code", "15", 15},
+        {"a leading zero is still decimal", "010", 10},
+        {"hexadecimal after 0x", "0xF", 15},
+        {"a code above 15 is refused", "16", -1},
+        {"so is 99", "99", -1},
+        {"a negative code is refused", "-2", -1},
+        {"a word is no code", "abc", -1},
+        {"nor is an empty argument", "", -1},
+        {"a number ends the argument", "7x", -1},
+        {"no space before it", " 12", -1},
+        {"no sign", "+4", -1},
+        {"a number too large for any integer", "99999999999999999999999", -1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
-        EXPECT_EQ(SlideCodeOfCommandLine(c.commandLine), c.code) << c.commandLine;
-        EXPECT_EQ(IsSlideCode(SlideCodeOfCommandLine(c.commandLine)), c.valid) << c.commandLine;
+        int code = -1;
+        EXPECT_EQ(SlideCodeOfArgument(c.argument, code), c.code >= 0);
+        EXPECT_EQ(code, c.code) << "left as it was when refused";
     }
-    EXPECT_EQ(SlideCodeOfCommandLine(nullptr), 0);
 }
 
 TEST(CustomizerCommandLine, EachCodeTitlesItsDirection) {
@@ -124,28 +126,6 @@ TEST(CustomizerCommandLine, EachCodeTitlesItsDirection) {
         EXPECT_EQ(Narrow(CustomizerTitle(code)), std::string("Tapora Customizer (") + abbreviations[code % 8] + ")");
     }
     EXPECT_EQ(CustomizerTitle(4), u"Tapora Customizer (NE)");
-}
-
-std::vector<std::u16string> StartMessages;
-int RecordStartMessage(void*, const WCHAR* text, const WCHAR* caption, UINT) {
-    StartMessages.push_back(std::u16string(caption) + u": " + text);
-    return IDOK;
-}
-
-TEST(CustomizerCommandLine, AnOutOfRangeCodeIsRefusedWithAMessage) {
-    StartMessages.clear();
-    SetMessageBoxPresenter(RecordStartMessage);
-    int code = -5;
-    EXPECT_TRUE(SlideCodeForStart("", code));
-    EXPECT_EQ(code, 0);
-    EXPECT_TRUE(SlideCodeForStart("13", code));
-    EXPECT_EQ(code, 13);
-    EXPECT_TRUE(StartMessages.empty());
-    EXPECT_FALSE(SlideCodeForStart("16", code));
-    EXPECT_EQ(code, 13);
-    StartWindowLayer();
-    ASSERT_EQ(StartMessages.size(), 1u);
-    EXPECT_EQ(StartMessages[0], u"Cannot start: The slide code must be a number from 0 to 15");
 }
 
 TEST_F(CustomizerLogicTest, RowsShowTheStoredTextOrTheLetter) {

@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 #include <filesystem>
 #include <functional>
@@ -153,7 +154,7 @@ TEST_F(CustomizerWindowTest, TheWindowListsItsDirectionAndFollowsTheInputPanel) 
     QStringList bar, file;
     for (QAction* action : menuBar->actions()) bar << action->text();
     for (QAction* action : menuBar->actions()[0]->menu()->actions()) file << action->text();
-    EXPECT_EQ(bar, (QStringList{"File", "Edit"}));
+    EXPECT_EQ(bar, (QStringList{"&File", "&Edit"})) << "each opened by Alt and its first letter";
     EXPECT_EQ(file, (QStringList{"New", "Open", "Save As ..."}));
 
     ASSERT_EQ(list_->topLevelItemCount(), 52);
@@ -307,6 +308,87 @@ TEST_F(CustomizerWindowTest, TheEditorRaisesThePanelAndCommitsWhatItsBoxHolds) {
     EXPECT_EQ(messages, std::vector<std::u16string>{u"Cannot edit: No letter is selected"});
 }
 
+// What the keys of a physical keyboard do in the main window: each row
+// presses its key in the list, on the row of "b", and names what followed.
+TEST_F(CustomizerWindowTest, EachKeyDoesWhatItsRowSays) {
+    const struct {
+        const char* proves;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        QString followed;
+    } cases[] = {
+        {"Return edits the selected letter's text", Qt::Key_Return, Qt::NoModifier, "editor b"},
+        {"the keypad's Enter too", Qt::Key_Enter, Qt::KeypadModifier, "editor b"},
+        {"Escape closes the window", Qt::Key_Escape, Qt::NoModifier, "closed"},
+        {"Alt+E is the Edit button", Qt::Key_E, Qt::AltModifier, "editor b"},
+        {"Alt+F opens the File menu", Qt::Key_F, Qt::AltModifier, "menu New|Open|Save As ..."},
+        {"Alt alone takes the keyboard to the menu bar", Qt::Key_Alt, Qt::NoModifier, "menu bar &File"},
+        {"Ctrl+Return is no command", Qt::Key_Return, Qt::ControlModifier, "nothing"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.proves);
+        Open(3);
+        QWidget* widget = WindowWidget(window_);
+        widget->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(widget));
+        list_->setCurrentItem(list_->topLevelItem(1));
+        list_->setFocus();
+        QString followed = "nothing";
+        Answer = [&](const ModalRequest& request) {
+            if (request.kind == ModalKind::Dialog && request.resourceId == EditorDialogId)
+                followed = "editor " + Control<QLineEdit>(OpenEditor(), EditorLetterBoxId)->text();
+            return IDCANCEL;
+        };
+        QTimer::singleShot(50, [&] {
+            if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+                QStringList items;
+                for (QAction* action : menu->actions()) items << action->text();
+                followed = "menu " + items.join('|');
+                menu->close();
+            }
+        });
+        QTest::keyClick(list_, c.key, c.modifiers);
+        QTest::qWait(100);
+        RunEvents();
+        auto* menuBar = IsWindow(window_) ? widget->findChild<QMenuBar*>() : nullptr;
+        if (!IsWindow(window_))
+            followed = "closed";
+        else if (menuBar->activeAction() && followed == "nothing")
+            followed = "menu bar " + menuBar->activeAction()->text();
+        EXPECT_EQ(followed, c.followed);
+        if (menuBar && menuBar->activeAction()) {
+            QTest::keyClick(menuBar, Qt::Key_Escape);
+            EXPECT_EQ(menuBar->activeAction(), nullptr);
+            EXPECT_TRUE(IsWindow(window_)) << "Escape left the menu bar, not the window";
+        }
+        if (IsWindow(window_)) DestroyWindow(window_);
+        EndCustomizer();
+        RunEvents();
+    }
+}
+
+TEST_F(CustomizerWindowTest, TabVisitsEveryControlOfTheEditor) {
+    Open(3);
+    list_->setCurrentItem(list_->topLevelItem(0));
+    QStringList visited;
+    Answer = [&](const ModalRequest&) {
+        QDialog* editor = OpenEditor();
+        editor->show();
+        editor->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(editor));
+        for (int tab = 0; tab < 4; ++tab) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QWidget* focus = QApplication::focusWidget();
+            auto* button = qobject_cast<QPushButton*>(focus);
+            visited << (button ? button->text() : focus ? focus->objectName() : "nothing");
+        }
+        return IDCANCEL;
+    };
+    Command(EditCommand);
+    EXPECT_EQ(visited, (QStringList{"OK", "Cancel", QString::number(EditorLetterBoxId),
+                                    QString::number(EditorTextBoxId)}));
+}
+
 TEST_F(CustomizerWindowTest, NewAsksThenResetsTheDirectionAndTheList) {
     WriteCustomText(u'a', 3, u"custom");
     Open(3);
@@ -352,9 +434,8 @@ TEST_F(CustomizerTest, ASecondStartLeavesTheFirstInChargeAndExits) {
     outOfRange.start(CUSTOMIZER_PATH, {"16"});
     ASSERT_TRUE(outOfRange.waitForFinished(10000));
     EXPECT_EQ(outOfRange.exitCode(), 2);
-    EXPECT_NE(outOfRange.readAllStandardError().toStdString().find(
-                  "Cannot start: The slide code must be a number from 0 to 15\n"),
-              std::string::npos);
+    EXPECT_TRUE(outOfRange.readAllStandardError().toStdString().starts_with(
+        "TaporaCustomizer: \"16\" is not a slide code from 0 to 15\nusage: "));
 
     QProcess unknownCodePage;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();

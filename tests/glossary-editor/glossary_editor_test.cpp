@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <deque>
 #include <filesystem>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "settings/parameters.h"
 #include "tests/support/store_faults.h"
 #include "platform/text.h"
+#include "platform/virtual_keys.h"
 
 namespace {
 
@@ -593,6 +595,33 @@ TEST(EditorTables, FontHeightsAndDefaultExtension) {
     for (const auto& n : names) {
         SCOPED_TRACE(n.label);
         EXPECT_EQ(WithGlossaryExtension(n.typed), n.completed) << Utf16ToUtf8(n.typed);
+    }
+}
+
+// Each key runs the command of a menu item or button, never one of its own.
+TEST(EditorTables, EachKeyRunsTheCommandOfItsMenuItem) {
+    const struct {
+        const char* key;
+        BYTE modifiers;
+        WORD virtualKey;
+        const char16_t* item;  // the "Edit" menu's item, or the OK button
+    } keys[] = {
+        {"Delete", 0, VK_DELETE, u"Delete entry"}, {"Insert", 0, VK_INSERT, u"Add entry"},
+        {"Ctrl+N", FCONTROL, 'N', u"Add entry"},   {"Return", 0, VK_RETURN, u"Current entry"},
+        {"Escape", 0, VK_ESCAPE, u"OK"},
+    };
+    ASSERT_EQ(std::size(keys), std::size(EditorKeys));
+    for (const auto& k : keys) {
+        SCOPED_TRACE(k.key);
+        const ACCEL* row = std::find_if(std::begin(EditorKeys), std::end(EditorKeys), [&](const ACCEL& a) {
+            return a.key == k.virtualKey && a.fVirt == (FVIRTKEY | k.modifiers);
+        });
+        ASSERT_NE(row, std::end(EditorKeys));
+        int command = std::u16string(k.item) == u"OK" ? CloseViewerCommand : 0;
+        for (const MenuItemRecord& item : EditorMenuItems) {
+            if (item.text && std::u16string(item.text) == k.item) command = item.command;
+        }
+        EXPECT_EQ(row->cmd, command);
     }
 }
 

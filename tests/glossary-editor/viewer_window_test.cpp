@@ -1,13 +1,21 @@
 // The real Qt window, offscreen: its list, its dialogs answered through the
 // modal answer source, and the program started as a second process.
+#include <QApplication>
 #include <QDialog>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QStyle>
 #include <QTest>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <functional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "tests/support/accessible_names.h"
 #include "tests/glossary-editor/editor_fixture.h"
@@ -15,6 +23,7 @@
 #include "platform/message_box.h"
 #include "platform/qt_surface.h"
 #include "platform/shell.h"
+#include "platform/text.h"
 #include "glossary-editor/viewer_window.h"
 
 namespace {
@@ -69,6 +78,15 @@ protected:
     template <typename Field>
     Field* DialogField(int id) {
         return OpenDialog()->findChild<Field*>(QString::number(id));
+    }
+
+    // A button of the menu bar, by its text.
+    QToolButton* BarButton(const QString& text) {
+        for (QToolButton* button : WindowWidget(window_)->findChildren<QToolButton*>()) {
+            if (button->text() == text) return button;
+        }
+        ADD_FAILURE() << "no button " << text.toStdString();
+        return nullptr;
     }
 
     HWND window_ = nullptr;
@@ -213,6 +231,147 @@ TEST_F(ViewerWindowTest, ACloseThatComesWhileADialogIsUpWaitsForIt) {
     ASSERT_EQ(OpenGlossaryHandle(), GlossaryOpened);
     EXPECT_EQ(StoreEntries().size(), 2u);
     CloseGlossary();
+}
+
+// What the keys of a physical keyboard do in the main window, through the same
+// commands as the menus: each row presses its key in the list, with the
+// second row selected, and names what it opened.
+TEST_F(ViewerWindowTest, EachKeyRunsItsCommandAsTheMenusDo) {
+    const struct {
+        const char* proves;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        std::u16string opened;  // the dialog or message box asked for
+        int rowsLeft;
+        bool closes;
+    } cases[] = {
+        {"Delete asks and deletes", Qt::Key_Delete, Qt::NoModifier, u"Confirm delete", 2, false},
+        {"Insert adds", Qt::Key_Insert, Qt::NoModifier, u"dialog 104", 3, false},
+        {"Ctrl+N adds", Qt::Key_N, Qt::ControlModifier, u"dialog 104", 3, false},
+        {"Return edits the selected entry", Qt::Key_Return, Qt::NoModifier, u"dialog 111 b", 3, false},
+        {"the keypad's Enter too", Qt::Key_Enter, Qt::KeypadModifier, u"dialog 111 b", 3, false},
+        {"Escape closes", Qt::Key_Escape, Qt::NoModifier, u"", 3, true},
+        {"Ctrl+Delete is no command", Qt::Key_Delete, Qt::ControlModifier, u"", 3, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.proves);
+        ASSERT_EQ(OpenGlossaryHandle(), GlossaryOpened);
+        DeleteAllEntries();
+        CloseGlossary();
+        Open({{u"a", u"1"}, {u"b", u"2"}, {u"c", u"3"}});
+        list_->setCurrentItem(list_->topLevelItem(1));
+        list_->setFocus();
+        std::u16string opened;
+        Answer = [&](const ModalRequest& request) {
+            if (request.kind == ModalKind::MessageBox) {
+                opened = request.caption;
+                return IDYES;
+            }
+            if (request.kind != ModalKind::Dialog || request.resourceId == ProgressDialogId) return ModalNotAnswered;
+            opened = u"dialog " + Utf8ToUtf16(std::to_string(request.resourceId));
+            if (request.resourceId == EditDialogId)
+                opened += u" " + DialogField<QLineEdit>(ShortFieldId)->text().toStdU16String();
+            return IDCANCEL;
+        };
+        QTest::keyClick(list_, c.key, c.modifiers);
+        RunEvents();
+        EXPECT_EQ(opened, c.opened);
+        EXPECT_EQ(IsWindow(window_), !c.closes);
+        if (!c.closes) {
+            EXPECT_EQ(list_->topLevelItemCount(), c.rowsLeft);
+        }
+        if (IsWindow(window_)) DestroyWindow(window_);
+        RunEvents();
+    }
+}
+
+// The focused control of the main window after each Tab from the list.
+std::vector<std::string> FocusAfterTabs(QWidget* start, Qt::KeyboardModifiers modifiers, int tabs) {
+    std::vector<std::string> visited;
+    for (int i = 0; i < tabs; ++i) {
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : start, Qt::Key_Tab, modifiers);
+        QWidget* focus = QApplication::focusWidget();
+        visited.push_back(!focus                                     ? "nothing"
+                          : qobject_cast<QTreeWidget*>(focus) != nullptr ? "list"
+                          : qobject_cast<QToolButton*>(focus) != nullptr
+                              ? (focus->accessibleName().isEmpty() ? static_cast<QToolButton*>(focus)->text()
+                                                                   : focus->accessibleName())
+                                    .toStdString()
+                              : focus->metaObject()->className());
+    }
+    return visited;
+}
+
+TEST_F(ViewerWindowTest, TabVisitsTheListAndEveryButtonOfTheMenuBarInOrder) {
+    Open({{u"a", u"1"}});
+    QWidget* widget = WindowWidget(window_);
+    widget->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(widget));
+    list_->setFocus();
+    QToolButton* add = BarButton("Add");
+    const QImage unfocused = add->grab().toImage();
+    const std::vector<std::string> forward = {"&File", "&Edit", "Add", "Delete", "Move up", "Move down", "OK", "list"};
+    EXPECT_EQ(FocusAfterTabs(list_, Qt::NoModifier, 8), forward);
+    std::vector<std::string> backward(forward.rbegin() + 1, forward.rend());
+    backward.push_back("list");
+    EXPECT_EQ(FocusAfterTabs(list_, Qt::ShiftModifier, 8), backward);
+
+    QTest::keyClick(list_, Qt::Key_Tab);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), add);
+    EXPECT_NE(add->grab().toImage(), unfocused) << "the focus shows";
+    // Return presses the focused button rather than editing the entry.
+    std::u16string opened;
+    Answer = [&](const ModalRequest& request) {
+        if (request.kind == ModalKind::Dialog && request.resourceId != ProgressDialogId)
+            opened = u"dialog " + Utf8ToUtf16(std::to_string(request.resourceId));
+        return request.kind == ModalKind::Dialog && request.resourceId == ProgressDialogId ? ModalNotAnswered
+                                                                                          : IDCANCEL;
+    };
+    QTest::keyClick(add, Qt::Key_Return);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !opened.empty(); }, 2000));
+    EXPECT_EQ(opened, u"dialog 104");
+
+    // A window too narrow for every button shows the rest under one more, which Tab reaches too.
+    widget->resize(200, widget->height());
+    RunEvents();
+    list_->setFocus();
+    const std::vector<std::string> narrow = FocusAfterTabs(list_, Qt::NoModifier, 8);
+    EXPECT_NE(std::find(narrow.begin(), narrow.end(), "More buttons"), narrow.end()) << testing::PrintToString(narrow);
+}
+
+TEST_F(ViewerWindowTest, AltTakesTheKeyboardToTheMenuBarAndAltWithALetterOpensItsMenu) {
+    Open({{u"a", u"1"}});
+    QWidget* widget = WindowWidget(window_);
+    widget->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(widget));
+    list_->setFocus();
+    QToolButton* file = BarButton("&File");
+    QToolButton* edit = BarButton("&Edit");
+    QTest::keyClick(list_, Qt::Key_Alt);
+    EXPECT_EQ(QApplication::focusWidget(), file);
+    QTest::keyClick(file, Qt::Key_Alt);
+    EXPECT_EQ(QApplication::focusWidget(), list_) << "and back";
+
+    for (const auto& [letter, button] : {std::pair{Qt::Key_F, file}, std::pair{Qt::Key_E, edit}}) {
+        QStringList shown;
+        QTimer::singleShot(50, [&] {
+            if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+                for (QAction* action : menu->actions()) shown << action->text();
+                menu->close();
+            }
+        });
+        QTest::keyClick(list_, letter, Qt::AltModifier);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !shown.isEmpty(); }, 2000));
+        QStringList expected;
+        for (const MenuItemRecord& item : EditorMenuItems) {
+            if (button->text().mid(1).toStdU16String() == item.menu)
+                expected << (item.text ? QString::fromStdU16String(item.text) : QString());
+        }
+        EXPECT_EQ(shown, expected);
+        EXPECT_NE(QApplication::focusWidget(), file) << "Alt with a letter leaves the menu bar's keys alone";
+    }
 }
 
 // Runs the program while this process's event loop keeps answering it.

@@ -10,6 +10,7 @@
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QSpinBox>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 
@@ -22,6 +23,7 @@
 #include "options/options_window.h"
 #include "platform/process.h"
 #include "platform/qt_surface.h"
+#include "platform/registry.h"
 #include "platform/shell.h"
 
 namespace {
@@ -165,22 +167,101 @@ TEST_F(SheetWindowTest, TheSheetFillsTheDesktopThatTheInputPanelLeavesFree) {
               (std::vector<LONG>{0, 26, 240, 294}));
 }
 
-TEST_F(SheetWindowTest, EscapeCancelsTheSheetAndEnterAcceptsIt) {
-    Create();
-    Find<QRadioButton>(SlidingPage, ShortSlidesRadio)->click();
-    QTest::keyClick(Find<QRadioButton>(SlidingPage, ShortSlidesRadio), Qt::Key_Escape);
-    RunEvents();
-    EXPECT_FALSE(IsWindow(sheet_));
-    EXPECT_FALSE(SheetApplied());
-    EXPECT_EQ(StoredOption(u"Accents"), -1);
+// What the keys of a physical keyboard do in the sheet: each row picks
+// "Customize with short slides", puts the focus where it says and presses its
+// key; then the sheet is gone (accepted or not) or shows the page named.
+TEST_F(SheetWindowTest, EachKeyDoesWhatItsRowSays) {
+    enum Focus { OnRadio, OnSpin, OnTabs, OnOk, OnCancel };
+    const struct {
+        const char* proves;
+        Focus focus;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        QString followed;  // "accepted", "cancelled", or the page shown
+    } cases[] = {
+        {"Return accepts the sheet", OnRadio, Qt::Key_Return, Qt::NoModifier, "accepted"},
+        {"the keypad's Enter too", OnSpin, Qt::Key_Enter, Qt::KeypadModifier, "accepted"},
+        {"Escape cancels it", OnRadio, Qt::Key_Escape, Qt::NoModifier, "cancelled"},
+        {"Return on the focused Cancel presses Cancel", OnCancel, Qt::Key_Return, Qt::NoModifier, "cancelled"},
+        {"Ctrl+Tab turns to the next page", OnRadio, Qt::Key_Tab, Qt::ControlModifier, "Customize"},
+        {"from a spin too", OnSpin, Qt::Key_Tab, Qt::ControlModifier, "Customize"},
+        {"from the tabs too", OnTabs, Qt::Key_Tab, Qt::ControlModifier, "Customize"},
+        {"and from the OK button", OnOk, Qt::Key_Tab, Qt::ControlModifier, "Customize"},
+        {"Ctrl+Shift+Tab turns back, round to the last page", OnRadio, Qt::Key_Backtab,
+         Qt::ControlModifier | Qt::ShiftModifier, "Other"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.proves);
+        Create();
+        QWidget* root = WindowWidget(sheet_);
+        root->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(root));
+        Find<QRadioButton>(SlidingPage, ShortSlidesRadio)->click();
+        QWidget* const focuses[] = {Find<QRadioButton>(SlidingPage, ShortSlidesRadio),
+                                    Find<QSpinBox>(SlidingPage, ShortDistanceSpin), tabs_->tabBar(),
+                                    SheetButton(QDialogButtonBox::Ok), SheetButton(QDialogButtonBox::Cancel)};
+        QWidget* focus = focuses[c.focus];
+        focus->setFocus(Qt::TabFocusReason);
+        ASSERT_EQ(QApplication::focusWidget(), focus);
+        QTest::keyClick(focus, c.key, c.modifiers);
+        QTest::qWait(150);  // a pressed button clicks once its press has shown
+        RunEvents();
+        QString followed;
+        if (!IsWindow(sheet_))
+            followed = SheetApplied() ? "accepted" : "cancelled";
+        else
+            followed = tabs_->tabText(tabs_->currentIndex());
+        EXPECT_EQ(followed, c.followed);
+        EXPECT_EQ(StoredOption(u"Accents"), followed == "accepted" ? 1 : -1);
+        if (IsWindow(sheet_)) DestroyWindow(sheet_);
+        RunEvents();
+        RegDeleteKeyW(HKEY_CURRENT_USER, OptionsKeyPath);
+    }
+}
 
+// The control that has the focus after each of `tabs` presses of Tab, by id
+// (or by text for the sheet's buttons and tabs).
+QStringList FocusAfterTabs(int tabs, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QStringList visited;
+    for (int i = 0; i < tabs; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, modifiers);
+        QWidget* focus = QApplication::focusWidget();
+        if (auto* button = qobject_cast<QPushButton*>(focus); button && focus->objectName().isEmpty())
+            visited << button->text().remove('&');
+        else if (qobject_cast<QTabBar*>(focus))
+            visited << "tabs";
+        else
+            visited << (focus ? focus->objectName() : "nothing");
+    }
+    return visited;
+}
+
+// From the tabs round to the tabs: the page's controls as they read (one stop
+// for each group of radio buttons, whose arrows move within it), then the
+// tabs below them and the sheet's buttons below those.
+TEST_F(SheetWindowTest, TabVisitsEveryControlOfThePageShownAndTheSheetsButtons) {
     Create();
+    QWidget* root = WindowWidget(sheet_);
+    root->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(root));
     Find<QRadioButton>(SlidingPage, ShortSlidesRadio)->click();
-    QTest::keyClick(Find<QRadioButton>(SlidingPage, ShortSlidesRadio), Qt::Key_Return);
-    RunEvents();
-    EXPECT_FALSE(IsWindow(sheet_));
-    EXPECT_TRUE(SheetApplied());
-    EXPECT_EQ(StoredOption(u"Accents"), 1);
+    tabs_->setCurrentIndex(CustomizePage);
+    Choose(Find<QComboBox>(CustomizePage, 1033), "…");  // North's button now opens the customizer
+    const QStringList cycles[SheetPageCount] = {
+        {"OK", "Cancel", "1027", "1022", "1023", "tabs"},
+        {"OK", "Cancel", "1030", "1047", "1033", "1036", "1031", "1037", "1032", "1035", "1038", "tabs"},
+        {"OK", "Cancel", "1004", "1053", "tabs"},
+        {"OK", "Cancel", "1001", "1008", "1006", "1056", "1043", "tabs"},
+    };
+    for (int page = 0; page < SheetPageCount; ++page) {
+        SCOPED_TRACE(page);
+        tabs_->setCurrentIndex(page);
+        tabs_->tabBar()->setFocus(Qt::TabFocusReason);
+        EXPECT_EQ(FocusAfterTabs(cycles[page].size()), cycles[page]);
+        QStringList backward(cycles[page].rbegin() + 1, cycles[page].rend());
+        backward << "tabs";
+        EXPECT_EQ(FocusAfterTabs(cycles[page].size(), Qt::ShiftModifier), backward);
+    }
 }
 
 TEST_F(SheetWindowTest, EveryControlOfEveryPageHasANameForScreenReaders) {

@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include "platform/input_panel.h"
+#include "platform/virtual_keys.h"
 #include "tests/platform_qt/window_fixture.h"
 
 namespace {
@@ -79,6 +80,36 @@ TEST_F(KeyMessagesTest, TheActiveDialogOfTheWindowTakesTheKeys) {
     Type(WM_KEYDOWN, VK_ESCAPE);
     RunEvents();
     EXPECT_FALSE(dialog.isVisible());
+}
+
+// Keys the focused control leaves give the window the commands of its table,
+// from the keyboard or from an input panel's key messages alike; the keys a
+// control takes and those typed in a dialog stay theirs.
+TEST_F(KeyMessagesTest, KeysNoControlTakesGiveTheWindowItsAccelerators) {
+    static const ACCEL keys[] = {{FVIRTKEY, VK_ESCAPE, 77}, {FVIRTKEY | FCONTROL, 'Q', 78}, {FVIRTKEY, VK_HOME, 79}};
+    ASSERT_TRUE(SetWindowAccelerators(owner_, keys, 3));
+    auto commands = [this] {
+        std::vector<WPARAM> given;
+        for (const Received& received : MessagesOf(owner_, WM_COMMAND)) given.push_back(received.wParam);
+        return given;
+    };
+    QTest::keyClick(field_, Qt::Key_Escape);
+    QTest::keyClick(field_, Qt::Key_Q, Qt::ControlModifier);
+    QTest::keyClick(field_, Qt::Key_Q, Qt::ControlModifier | Qt::ShiftModifier);  // no row has Shift
+    QTest::keyClick(field_, Qt::Key_Home);  // the field's own: the caret goes home
+    Type(WM_KEYDOWN, VK_ESCAPE);
+    RunEvents();
+    EXPECT_EQ(commands(), (std::vector<WPARAM>{MAKEWPARAM(77, 1), MAKEWPARAM(78, 1), MAKEWPARAM(77, 1)}));
+
+    QDialog dialog(WindowWidget(owner_));
+    auto* dialogField = new QLineEdit(&dialog);
+    dialog.show();
+    dialog.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    QTest::keyClick(dialogField, Qt::Key_Q, Qt::ControlModifier);
+    RunEvents();
+    EXPECT_EQ(commands().size(), 3u) << "the dialog's keys are its own";
+    EXPECT_FALSE(SetWindowAccelerators(nullptr, keys, 3));
 }
 
 TEST_F(KeyMessagesTest, AnotherProcessTypesIntoTheActiveWindowItFinds) {
