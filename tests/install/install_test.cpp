@@ -2,17 +2,24 @@
 // where a Linux system looks for it, and the installed programs at work on a
 // fresh device root, finding their package, help viewer, keyboard library
 // and each other from the prefix alone.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
+#include <vector>
 #include <string>
 
+#include <QImage>
+
+#include "tests/support/desktop_session.h"
 #include "tests/support/device_fixture.h"
 #include "platform/input_methods.h"
 #include "keyboard/panel_tables.h"
+#include "platform/registry.h"
 #include "platform/tapora_version.h"
 #include "settings/parameters.h"
 #include "platform/text.h"
@@ -69,6 +76,8 @@ TEST_F(InstalledProductTest, InstallsEveryFileAndWorksFromThePrefixOnAFreshDevic
         {"share/tapora/package/TaporaHelpContents.htm", false},
         {"share/man/man1/tapora.1", false},
         {"share/bash-completion/completions/tapora", false},
+        {"share/icons/hicolor/48x48/apps/tapora.png", false},
+        {"share/icons/hicolor/256x256/apps/tapora.png", false},
     };
     for (const File& file : files) {
         EXPECT_TRUE(fs::is_regular_file(Installed(file.path))) << file.path;
@@ -96,7 +105,8 @@ TEST_F(InstalledProductTest, InstallsEveryFileAndWorksFromThePrefixOnAFreshDevic
             << r.path << ":\n" << out_;
     }
 
-    // Each menu entry starts an installed program by its full path.
+    // Each menu entry starts an installed program by its full path and shows
+    // the icon: by its file, since this prefix is none the desktop searches.
     struct Entry {
         const char* file;
         const char* command;
@@ -112,7 +122,14 @@ TEST_F(InstalledProductTest, InstallsEveryFileAndWorksFromThePrefixOnAFreshDevic
         EXPECT_TRUE(text.starts_with("[Desktop Entry]\n")) << entry.file << ":\n" << text;
         EXPECT_NE(text.find("\nType=Application\n"), std::string::npos) << entry.file;
         EXPECT_NE(text.find("\nExec=" + Installed(entry.command) + "\n"), std::string::npos) << entry.file << ":\n" << text;
+        EXPECT_NE(text.find("\nIcon=" + Installed("share/icons/hicolor/256x256/apps/tapora.png") + "\n"),
+                  std::string::npos)
+            << entry.file << ":\n" << text;
     }
+    const QImage icon(QString::fromStdString(Installed("share/icons/hicolor/48x48/apps/tapora.png")));
+    EXPECT_EQ(icon.size(), QSize(48, 48));
+    // The session's autostart entry is there only when the build asks for it.
+    EXPECT_FALSE(fs::exists(prefix_ + "/etc")) << "nothing outside the prefix";
 
     // Before Tapora is installed in the device root, the headless host takes the
     // keyboard library of the installed package.
@@ -154,6 +171,70 @@ TEST_F(InstalledProductTest, InstallsEveryFileAndWorksFromThePrefixOnAFreshDevic
     EXPECT_TRUE(out_.ends_with(typed)) << out_;
     ASSERT_EQ(Run("bin/tapora replay", tap), 0) << err_;
     EXPECT_TRUE(out_.ends_with(typed)) << out_;
+}
+
+// The menu entry's command on a fresh account, from the prefix: the installed
+// host installs the package that came with it, through the installed
+// installer, and docks the keyboard.
+TEST_F(InstalledProductTest, TheMenuEntryOnAFreshAccountInstallsThePrefixsPackage) {
+    ASSERT_EQ(RunCommand(ShellQuoted(CMAKE_COMMAND_PATH) + " --install " + ShellQuoted(BUILD_DIR) + " --prefix " + ShellQuoted(prefix_),
+                         "", out_, err_),
+              0)
+        << err_;
+    std::ofstream(Installed("share/tapora/package/from-the-prefix.txt")) << "installed";
+    const std::string entry = Slurp(Installed("share/applications/tapora-keyboard.desktop"));
+    const size_t exec = entry.find("\nExec=");
+    ASSERT_NE(exec, std::string::npos) << entry;
+    std::istringstream line(entry.substr(exec + 6, entry.find('\n', exec + 1) - exec - 6));
+    std::vector<std::string> words;
+    for (std::string word; line >> word;) words.push_back(word);
+    ASSERT_EQ(words, (std::vector<std::string>{Installed("bin/input-panel-host"), "--inject"}));
+
+    DesktopSession session;
+    std::string why;
+    if (!session.StartX(1024, 768, why)) GTEST_SKIP() << why;
+    const std::string runtime = fs::path(root_).parent_path().string() + "/run";
+    ASSERT_EQ(mkdir(runtime.c_str(), 0700), 0);
+    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    setenv("LSAN_OPTIONS", "suppressions=" DISPLAY_LEAKS_SUPPRESSIONS, 1);
+    unsetenv("LD_LIBRARY_PATH");
+    session.Start(words);
+    // Done once the first start is recorded, after the installer has ended.
+    bool started = false;
+    for (int tries = 0; tries < 1500 && !started; ++tries, usleep(20000)) {
+        HKEY key = nullptr;
+        DWORD made = 0, size = sizeof made;
+        started = RegOpenKeyExW(HKEY_CURRENT_USER, GeneralKeyPath, &key) == ERROR_SUCCESS &&
+                  RegQueryValueExW(key, u"Desktop first start", nullptr, reinterpret_cast<BYTE*>(&made), &size) ==
+                      ERROR_SUCCESS &&
+                  made == 1;
+        RegCloseKey(key);
+    }
+    session.Stop();
+    unsetenv("LSAN_OPTIONS");
+    ASSERT_TRUE(started);
+    EXPECT_EQ(Slurp(root_ + "/fs/Program Files/Tapora/from-the-prefix.txt"), "installed");
+    InputMethodEntry keyboard;
+    ASSERT_TRUE(FindInputMethod(CLSID_TaporaKeyboard, keyboard));
+    EXPECT_EQ(keyboard.library, root_ + "/fs/Program Files/Tapora/libTaporaInput.so");
+    EXPECT_EQ(Slurp(root_ + "/fs/windows/peghelp"), Slurp(Installed("bin/peghelp")));
+}
+
+// Where the desktop searches, an entry names its icon; with the autostart
+// option on, the keyboard's entry also starts with every desktop session.
+TEST_F(InstalledProductTest, TheAutostartEntryAndTheIconsNameFollowThePrefix) {
+    const std::string destination = fs::path(root_).parent_path().string() + "/destination";
+    const std::string script = fs::path(SHARE_DIR) / "install_desktop_entries.cmake";
+    ASSERT_EQ(RunCommand("DESTDIR=" + ShellQuoted(destination) + " " + ShellQuoted(CMAKE_COMMAND_PATH) +
+                             " -DCMAKE_INSTALL_PREFIX=/usr -DTAPORA_XDG_AUTOSTART=ON -P " + ShellQuoted(script),
+                         "", out_, err_),
+              0)
+        << err_;
+    const std::string entry = Slurp(destination + "/usr/share/applications/tapora-keyboard.desktop");
+    EXPECT_NE(entry.find("\nExec=/usr/bin/input-panel-host --inject\n"), std::string::npos) << entry;
+    EXPECT_NE(entry.find("\nIcon=tapora\n"), std::string::npos) << entry;
+    EXPECT_EQ(Slurp(destination + "/etc/xdg/autostart/tapora-keyboard.desktop"), entry);
+    EXPECT_FALSE(fs::exists(destination + "/etc/xdg/autostart/tapora-viewer.desktop"));
 }
 
 }  // namespace
