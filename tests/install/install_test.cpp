@@ -67,14 +67,15 @@ TEST_F(InstalledProductTest, InstallsEveryFileAndWorksFromThePrefixOnAFreshDevic
         {"bin/TaporaViewer", true},
         {"bin/TaporaCustomizer", true},
         {"bin/TaporaOptions", true},
-        {"share/tapora/package/libTaporaInput.so", false},
-        {"share/tapora/package/libTaporaSetup.so", false},
-        {"share/tapora/package/TaporaViewer", true},
-        {"share/tapora/package/TaporaCustomizer", true},
-        {"share/tapora/package/TaporaOptions", true},
-        {"share/tapora/package/LetterNormal.png", false},
-        {"share/tapora/package/TaporaHelpContents.htm", false},
+        {"lib/tapora/package/libTaporaInput.so", false},
+        {"lib/tapora/package/libTaporaSetup.so", false},
+        {"lib/tapora/package/TaporaViewer", true},
+        {"lib/tapora/package/TaporaCustomizer", true},
+        {"lib/tapora/package/TaporaOptions", true},
+        {"lib/tapora/package/LetterNormal.png", false},
+        {"lib/tapora/package/TaporaHelpContents.htm", false},
         {"share/man/man1/tapora.1", false},
+        {"share/man/man1/input-panel-host.1", false},  // a link to the page that describes it
         {"share/bash-completion/completions/tapora", false},
         {"share/icons/hicolor/48x48/apps/tapora.png", false},
         {"share/icons/hicolor/256x256/apps/tapora.png", false},
@@ -87,16 +88,16 @@ TEST_F(InstalledProductTest, InstallsEveryFileAndWorksFromThePrefixOnAFreshDevic
     }
 
     // Each installed program and library finds the platform libraries in the
-    // prefix's lib folder, from its own folder, and looks nowhere else.
+    // prefix's lib/tapora folder, from its own folder, and looks nowhere else.
     const struct {
         const char* path;
         const char* runpath;
     } runpaths[] = {
-        {"bin/tapora", "$ORIGIN/../lib"},
-        {"bin/TaporaViewer", "$ORIGIN/../lib"},
-        {"lib/libTaporaPlatformQt.so", "$ORIGIN"},
-        {"share/tapora/package/libTaporaInput.so", "$ORIGIN/../../../lib"},
-        {"share/tapora/package/TaporaViewer", "$ORIGIN/../../../lib"},
+        {"bin/tapora", "$ORIGIN/../lib/tapora"},
+        {"bin/TaporaViewer", "$ORIGIN/../lib/tapora"},
+        {"lib/tapora/libTaporaPlatformQt.so", "$ORIGIN"},
+        {"lib/tapora/package/libTaporaInput.so", "$ORIGIN/.."},
+        {"lib/tapora/package/TaporaViewer", "$ORIGIN/.."},
     };
     for (const auto& r : runpaths) {
         ASSERT_EQ(RunCommand("readelf -d " + ShellQuoted(Installed(r.path)), "", out_, err_), 0) << err_;
@@ -144,7 +145,7 @@ TEST_F(InstalledProductTest, InstallsEveryFileAndWorksFromThePrefixOnAFreshDevic
     EXPECT_TRUE(out_.starts_with("Produce key at down or up=")) << out_;
 
     // A file only the installed package has shows which package was installed.
-    std::ofstream(Installed("share/tapora/package/from-the-prefix.txt")) << "installed";
+    std::ofstream(Installed("lib/tapora/package/from-the-prefix.txt")) << "installed";
     ASSERT_EQ(Run("bin/package-installer install"), 0) << err_;
     EXPECT_EQ(err_.find("package-installer:"), std::string::npos) << "no warning: " << err_;
     EXPECT_EQ(Slurp(root_ + "/fs/Program Files/Tapora/from-the-prefix.txt"), "installed");
@@ -181,7 +182,7 @@ TEST_F(InstalledProductTest, TheMenuEntryOnAFreshAccountInstallsThePrefixsPackag
                          "", out_, err_),
               0)
         << err_;
-    std::ofstream(Installed("share/tapora/package/from-the-prefix.txt")) << "installed";
+    std::ofstream(Installed("lib/tapora/package/from-the-prefix.txt")) << "installed";
     const std::string entry = Slurp(Installed("share/applications/tapora-keyboard.desktop"));
     const size_t exec = entry.find("\nExec=");
     ASSERT_NE(exec, std::string::npos) << entry;
@@ -218,6 +219,22 @@ TEST_F(InstalledProductTest, TheMenuEntryOnAFreshAccountInstallsThePrefixsPackag
     ASSERT_TRUE(FindInputMethod(CLSID_TaporaKeyboard, keyboard));
     EXPECT_EQ(keyboard.library, root_ + "/fs/Program Files/Tapora/libTaporaInput.so");
     EXPECT_EQ(Slurp(root_ + "/fs/windows/peghelp"), Slurp(Installed("bin/peghelp")));
+}
+
+// A staged install (DESTDIR, as a package build makes one) gets the same
+// RUNPATHs: from the programs' own folders, never the build folder.
+TEST_F(InstalledProductTest, AStagedInstallFindsTheLibrariesFromThePrefixToo) {
+    const std::string destination = fs::path(root_).parent_path().string() + "/destination";
+    ASSERT_EQ(RunCommand("DESTDIR=" + ShellQuoted(destination) + " " + ShellQuoted(CMAKE_COMMAND_PATH) + " --install " +
+                             ShellQuoted(BUILD_DIR) + " --prefix /usr",
+                         "", out_, err_),
+              0)
+        << err_;
+    for (const char* program : {"/usr/bin/tapora", "/usr/bin/input-panel-host"}) {
+        ASSERT_EQ(RunCommand("readelf -d " + ShellQuoted(destination + program), "", out_, err_), 0) << err_;
+        EXPECT_NE(out_.find("(RUNPATH)            Library runpath: [$ORIGIN/../lib/tapora]\n"), std::string::npos)
+            << program << ":\n" << out_;
+    }
 }
 
 // Where the desktop searches, an entry names its icon; with the autostart
