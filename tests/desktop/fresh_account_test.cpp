@@ -2,7 +2,9 @@
 // its command installs the keyboard that came with it into the device root
 // and docks a keyboard that shows suggestions; what the user changes
 // afterwards stays; an installation that fails is told in a message box.
-#include <sys/wait.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -88,6 +90,25 @@ TEST_F(FreshAccountTest, TheMenuEntryInstallsTheKeyboardWithSuggestionsAndKeepsW
     // The first panel held the advisory line that the second lacks.
     EXPECT_GT(first.height, second.height);
     EXPECT_EQ(first.width, second.width);
+}
+
+// Two starts at once (a second click on the menu entry) take turns: one
+// waits while the other installs the keyboard and makes the first start.
+TEST_F(FreshAccountTest, AStartWaitsWhileAnotherInstalls) {
+    fs::create_directories(fresh_);
+    const int other = open((fresh_ + "/first-start.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(other, 0);
+    ASSERT_EQ(flock(other, LOCK_EX), 0);
+    session_.Start(MenuEntryCommand());
+    // Given the time an installation takes, the waiting host installs nothing.
+    usleep(1500000);
+    EXPECT_FALSE(fs::exists(fresh_ + "/fs/Program Files/Tapora")) << "installed while another start held the lock";
+    close(other);
+    ClientWindow panel;
+    ASSERT_TRUE(WaitForWindow("Input Panel", panel));
+    InputMethodEntry keyboard;
+    EXPECT_TRUE(FindInputMethod(CLSID_TaporaKeyboard, keyboard));
+    EXPECT_EQ(GlossaryEntries(), Starters);
 }
 
 TEST_F(FreshAccountTest, AnInstallationThatFailsIsToldInAMessageBox) {
