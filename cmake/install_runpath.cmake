@@ -1,10 +1,14 @@
 # Run by `cmake --install` once every file is in place: each installed
 # program and library that was linked with the build folder's RUNPATH
 # (TAPORA_BUILD_RUNPATH) gets instead the path from its own folder to
-# <prefix>/lib, where the platform libraries are installed, so that it finds
+# <prefix>/lib/tapora, where the platform libraries are installed (a folder
+# of their own: they are Tapora's, for no other program), so that it finds
 # them wherever the prefix is and never looks in the build folder.
-set(tapora_lib "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}/lib")
-foreach(tapora_file IN LISTS CMAKE_INSTALL_MANIFEST_FILES)
+set(tapora_lib "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}/lib/tapora")
+foreach(tapora_installed IN LISTS CMAKE_INSTALL_MANIFEST_FILES)
+  # The manifest names each file in the prefix; a staged install (DESTDIR)
+  # put it below DESTDIR.
+  set(tapora_file "$ENV{DESTDIR}${tapora_installed}")
   if(IS_SYMLINK "${tapora_file}" OR NOT EXISTS "${tapora_file}")
     continue()
   endif()
@@ -14,6 +18,7 @@ foreach(tapora_file IN LISTS CMAKE_INSTALL_MANIFEST_FILES)
   endif()
   get_filename_component(tapora_folder "${tapora_file}" DIRECTORY)
   file(RELATIVE_PATH tapora_to_lib "${tapora_folder}" "${tapora_lib}")
+  string(REGEX REPLACE "/$" "" tapora_to_lib "${tapora_to_lib}")  # ".." rather than "../"
   set(tapora_runpath "$ORIGIN")
   if(NOT tapora_to_lib STREQUAL "")
     string(APPEND tapora_runpath "/${tapora_to_lib}")

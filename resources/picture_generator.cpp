@@ -1,12 +1,14 @@
-// Writes the keyboard's 53 pictures and its two icons into one folder and the
-// 16 help pictures into another:
-//     picture_generator <picture folder> <help picture folder>
+// Writes the keyboard's 53 pictures and its two icons into one folder, the
+// 16 help pictures into another, and the desktop icon at each of its sizes
+// into an icon theme's folder (<size>/apps/tapora.png below it):
+//     picture_generator <picture folder> <help picture folder> <icon theme folder>
 // Exits 1, saying why, when a picture cannot be made or written.
 #include <QDir>
 #include <QGuiApplication>
 #include <QTemporaryDir>
 #include <cstdio>
 
+#include "resources/desktop_icon.h"
 #include "resources/help_pictures.h"
 #include "resources/icon_bitmaps.h"
 #include "resources/indexed_bitmap.h"
@@ -29,8 +31,8 @@ bool WriteBitmap(const QString& path, const IndexedBitmap& bitmap, QString& erro
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: picture_generator <picture folder> <help picture folder>\n");
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: picture_generator <picture folder> <help picture folder> <icon theme folder>\n");
         return 2;
     }
     // The engine reads its geometry from the settings record, and setting that
@@ -43,7 +45,8 @@ int main(int argc, char** argv) {
 
     const QDir pictureFolder(QString::fromLocal8Bit(argv[1]));
     const QDir helpFolder(QString::fromLocal8Bit(argv[2]));
-    for (const QDir& folder : {pictureFolder, helpFolder}) {
+    const QDir iconTheme(QString::fromLocal8Bit(argv[3]));
+    for (const QDir& folder : {pictureFolder, helpFolder, iconTheme}) {
         if (!folder.mkpath(QStringLiteral(".")))
             return Fail(QStringLiteral("cannot make the folder %1").arg(folder.path()));
     }
@@ -60,6 +63,14 @@ int main(int argc, char** argv) {
     if (!WriteBitmap(pictureFolder.filePath(QStringLiteral("icon153.bmp")), NarrowIcon(), error) ||
         !WriteBitmap(pictureFolder.filePath(QStringLiteral("icon154.bmp")), WideIcon(), error))
         return Fail(error);
+
+    for (std::size_t i = 0; i < DesktopIconSizeCount; ++i) {
+        const QString apps = QString::fromLatin1(DesktopIconSizes[i].folder) + QStringLiteral("/apps");
+        if (!iconTheme.mkpath(apps)) return Fail(QStringLiteral("cannot make the folder %1").arg(iconTheme.filePath(apps)));
+        const QString path = iconTheme.filePath(apps + QLatin1Char('/') + QString::fromLatin1(DesktopIconFile));
+        if (!PaintDesktopIcon(pictures[LetterNormal], DesktopIconSizes[i].pixels).save(path, "PNG"))
+            return Fail(QStringLiteral("cannot write %1").arg(path));
+    }
 
     std::vector<HelpPicture> help;
     if (!PaintHelpPictures(pictures, help, error)) return Fail(error);

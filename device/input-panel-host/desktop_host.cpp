@@ -14,6 +14,7 @@
 #include "device/input-panel-host/key_injection.h"
 #include "device/input-panel-host/panel_icon.h"
 #include "device/input-panel-host/panel_state.h"
+#include "device/input-panel-host/start_failure.h"
 #include "platform/qt_surface.h"
 
 namespace {
@@ -89,12 +90,12 @@ int RunDesktopHost(HostOptions options, const DesktopBackEnd& desktop) {
     Front.desktop = &desktop;
     std::string error;
     if (!desktop.dock(options, PlaceAgain, error) || !StartInjection(desktop.startKeys, error)) {
-        std::fprintf(stderr, "input-panel-host: %s\n", error.c_str());
+        ReportStartFailure(error, "The Tapora keyboard cannot start: " + error + ".");
         desktop.undock();
         return 1;
     }
     if (!StartHostWithDevicesChoice(options, Front, error)) {
-        std::fprintf(stderr, "input-panel-host: %s\n", error.c_str());
+        ReportStartFailure(error, "The Tapora keyboard cannot start: " + error + ".");
         StopInjection();
         desktop.undock();
         return 1;

@@ -3,16 +3,19 @@
 // "SipWndClass", and either shows the simulated device screen (the mouse is
 // the stylus) or, with --headless, runs a script and prints its trace. With
 // --inject the panel docks on the desktop (X11 or Wayland) and types into
-// its applications instead.
+// its applications instead; started so on an account without Tapora, it
+// installs the keyboard that came with it first.
 #include <QApplication>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "device/input-panel-host/desktop_host.h"
+#include "device/input-panel-host/first_start.h"
 #include "device/input-panel-host/headless_host.h"
 #include "device/input-panel-host/host_options.h"
 #include "device/input-panel-host/screen_host.h"
+#include "device/input-panel-host/start_failure.h"
 #include "platform/shell.h"
 #include "platform/window.h"
 #include "platform/device_paths.h"
@@ -30,6 +33,29 @@ void HeadlessQtMessage(QtMsgType type, const QMessageLogContext& context, const 
     std::fprintf(stderr, "%s\n", qFormatLogMessage(type, context, message).toLocal8Bit().constData());
 }
 
+// A desktop to dock on: its display named in the environment.
+bool DesktopNamed() {
+    for (const char* variable : {"WAYLAND_DISPLAY", "DISPLAY"}) {
+        const char* value = std::getenv(variable);
+        if (value != nullptr && *value != 0) return true;
+    }
+    return false;
+}
+
+// The host's own application object is not made yet: the box shows on the
+// session's display, as any program's would, wherever the host would have
+// shown its panel.
+int ShowInstallFailure(int argc, char** argv, const std::string& reason, const std::string& said) {
+    QApplication application(argc, argv);
+    StartWindowLayer();
+    const std::string root = DeviceRoot();
+    std::string told = said.empty() ? reason : said;
+    while (!told.empty() && told.back() == '\n') told.pop_back();
+    ReportStartFailure("Tapora could not be installed in the device root " + root + ": " + reason,
+                       "Tapora could not be installed in the device root " + root + ".\n\n" + told);
+    return 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -41,9 +67,19 @@ int main(int argc, char** argv) {
     if (options.help) return PrintHelp(HostUsage, ScriptLanguageHelp);
     if (options.version) return PrintVersion(HostUsage.name);
     // The keyboard's pictures come with its installation: without one a panel
-    // on a screen would stay blank. A headless run needs none of them.
+    // on a screen would stay blank. A headless run needs none of them; the
+    // desktop host, started from the desktop's menu, installs the keyboard
+    // that came with it.
     InputMethodEntry installed;
-    if (!options.headless && !FindInputMethod(CLSID_TaporaKeyboard, installed)) {
+    if (options.inject && !options.headless) {
+        if (!DesktopNamed()) {
+            return ReportError(HostUsage, nullptr, 1,
+                               "--inject docks the panel on a desktop, and neither WAYLAND_DISPLAY nor DISPLAY names one");
+        }
+        std::string reason, said, warning;
+        if (!PrepareDesktopStart(reason, said, warning)) return ShowInstallFailure(argc, argv, reason, said);
+        if (!warning.empty()) std::fprintf(stderr, "input-panel-host: the first start is not made: %s\n", warning.c_str());
+    } else if (!options.headless && !FindInputMethod(CLSID_TaporaKeyboard, installed)) {
         return ReportError(HostUsage, nullptr, 1,
                            "Tapora is not installed in the device root %s; install it with 'package-installer install'",
                            DeviceRoot().c_str());

@@ -21,7 +21,10 @@ bottom, the mouse being the stylus.
                     height less the menu bar)
   --inject          dock the panel at the bottom of the X11 desktop instead;
                     it never takes the focus and types into the application
-                    that has it
+                    that has it. Where Tapora is not installed in the device
+                    root, the keyboard that came with the program is
+                    installed first, with one advisory line and a few
+                    starter glossary entries
   --headless        no window at all: run a script and print its trace
   --script FILE     the script (standard input when it is absent or -)
   --advisories      trace the advisory lines' texts too

@@ -31,7 +31,7 @@ std::string DefaultInputMethodLibrary(const CLSID& clsid) {
     if (folder.empty()) return std::string();
     const std::filesystem::path candidates[] = {
         folder / "libTaporaInput.so",
-        folder / ".." / "share" / "tapora" / "package" / "libTaporaInput.so",  // the installed package
+        folder / ".." / "lib" / "tapora" / "package" / "libTaporaInput.so",  // the installed package
         folder / TAPORA_BUILT_INPUT_LIBRARY,  // the build tree, relative to this program
     };
     for (const std::filesystem::path& candidate : candidates) {

@@ -15,7 +15,7 @@ struct LoadedInputMethod {
 
 // The library to load for `clsid`: the one registered for it, else
 // libTaporaInput.so that came with this executable (in its folder, in the
-// installed package ../share/tapora/package, or where the build puts it);
+// installed package ../lib/tapora/package, or where the build puts it);
 // empty when none exists.
 std::string DefaultInputMethodLibrary(const CLSID& clsid);
 

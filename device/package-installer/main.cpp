@@ -34,7 +34,7 @@ package's setup hooks around copying or removing the package's files.
                     installation folder, places the help viewer, and records
                     them for uninstall. Without PACKAGE it installs the
                     package that came with the program: the installed one
-                    (<bindir>/../share/tapora/package) or the build's.
+                    (<bindir>/../lib/tapora/package) or the build's.
   uninstall         removes the installed files and folders again; one
                     stopped short is finished by running it again
   --to FOLDER       installs into FOLDER instead of "\Program Files\Tapora"
@@ -165,7 +165,7 @@ int main(int argc, char** argv) {
     const std::string wrong = ParseCommandLine(argc, argv, line);
     if (!wrong.empty()) return UsageError(InstallerUsage, nullptr, "%s", wrong.c_str());
     if (line.command == "install" && line.package.empty()) {
-        line.package = CameWithProgram({"../share/tapora/package", TAPORA_BUILT_PACKAGE}, fs::file_type::directory);
+        line.package = CameWithProgram({"../lib/tapora/package", TAPORA_BUILT_PACKAGE}, fs::file_type::directory);
         if (line.package.empty()) {
             return ReportError(InstallerUsage, "install", 1, "no package came with this program; name the package folder");
         }

@@ -54,7 +54,7 @@ int WidestZone(ZoneId zone) {
 TEST_F(PictureGeneratorTest, WritesEveryPictureIconAndHelpPictureAtItsSize) {
     const std::string pictures = root_ + "/pictures";
     const std::string help = root_ + "/help";
-    ASSERT_EQ(Generate("'" + pictures + "' '" + help + "'"), 0) << err_;
+    ASSERT_EQ(Generate("'" + pictures + "' '" + help + "' '" + root_ + "/icons'"), 0) << err_;
 
     // The build step's list is the keyboard's list of picture names.
     const std::vector<std::string> names = Words(TAPORA_PICTURE_NAMES);
@@ -124,9 +124,43 @@ TEST_F(PictureGeneratorTest, WritesEveryPictureIconAndHelpPictureAtItsSize) {
     }
 }
 
+// The desktop icon, in every folder of the build's list: the letter panel
+// (its keys' white, its letters' dark ink) in a frame, the corners left clear.
+TEST_F(PictureGeneratorTest, PaintsTheDesktopIconAtEachSizeOfTheIconTheme) {
+    const std::string icons = root_ + "/icons";
+    ASSERT_EQ(Generate("'" + root_ + "/pictures' '" + root_ + "/help' '" + icons + "'"), 0) << err_;
+    const std::vector<std::string> folders = Words(TAPORA_ICON_SIZES);
+    ASSERT_GE(folders.size(), 2u);
+    EXPECT_EQ(FilesIn(icons), std::set<std::string>(folders.begin(), folders.end()));
+    for (const std::string& folder : folders) {
+        SCOPED_TRACE(folder);
+        EXPECT_EQ(FilesIn(icons + "/" + folder), std::set<std::string>{"apps"});
+        const QImage icon(QString::fromStdString(icons + "/" + folder + "/apps/tapora.png"));
+        ASSERT_FALSE(icon.isNull());
+        const int size = std::stoi(folder);
+        EXPECT_EQ(folder, std::to_string(size) + "x" + std::to_string(size));
+        EXPECT_EQ(icon.size(), QSize(size, size));
+        EXPECT_TRUE(icon.hasAlphaChannel());
+        for (const QPoint corner : {QPoint(0, 0), QPoint(size - 1, 0), QPoint(0, size - 1), QPoint(size - 1, size - 1)})
+            EXPECT_EQ(qAlpha(icon.pixel(corner)), 0);
+        int light = 0, dark = 0;
+        for (int y = 0; y < size; ++y) {
+            for (int x = 0; x < size; ++x) {
+                const QRgb pixel = icon.pixel(x, y);
+                if (qAlpha(pixel) < 255) continue;
+                if (qGray(pixel) > 240) ++light;
+                if (qGray(pixel) < 100) ++dark;
+            }
+        }
+        EXPECT_GT(light, size * size / 4) << "the keys";
+        EXPECT_GT(dark, size) << "the frame and the letters";
+    }
+    for (const char* needed : {"48x48", "256x256"}) EXPECT_NE(std::find(folders.begin(), folders.end(), needed), folders.end());
+}
+
 TEST_F(PictureGeneratorTest, SaysWhyWhenItCannotWrite) {
     std::ofstream(root_ + "/file") << "not a folder";
-    EXPECT_EQ(Generate("'" + root_ + "/file/pictures' '" + root_ + "/help'"), 1);
+    EXPECT_EQ(Generate("'" + root_ + "/file/pictures' '" + root_ + "/help' '" + root_ + "/icons'"), 1);
     EXPECT_NE(err_.find("cannot make the folder"), std::string::npos) << err_;
     EXPECT_EQ(Generate(""), 2);
     EXPECT_NE(err_.find("usage"), std::string::npos) << err_;
