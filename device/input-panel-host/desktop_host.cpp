@@ -88,10 +88,11 @@ QToolButton* MakePanelButton() {
 int RunDesktopHost(HostOptions options, const DesktopBackEnd& desktop) {
     Front.desktop = &desktop;
     std::string error;
-    if (!desktop.dock(options, PlaceAgain, error) || !StartInjection(desktop.startKeys, error)) {
+    const int docked = desktop.dock(options, PlaceAgain, error);
+    if (docked != 0 || !StartInjection(desktop.startKeys, error)) {
         std::fprintf(stderr, "input-panel-host: %s\n", error.c_str());
         desktop.undock();
-        return 1;
+        return docked != 0 ? docked : 1;
     }
     if (!StartHostWithDevicesChoice(options, Front, error)) {
         std::fprintf(stderr, "input-panel-host: %s\n", error.c_str());
