@@ -34,7 +34,8 @@ starts with '\' is a device path. Numbers are decimal, or hexadecimal after
 0x.
 
 Exit status: 0 done; 1 the keyboard or the display could not be started;
-2 a bad command line, a script that cannot be read, or a bad line in it.)"};
+2 a bad command line (an --output the compositor does not have too), a
+script that cannot be read, or a bad line in it.)"};
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QImage>
+#include <QMargins>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
@@ -57,7 +58,7 @@ struct SurfaceWindow {
     SurfaceWindow* parent = nullptr;  // the window a popup opens from
     PopupAnchor anchor;
     bool grabbed = false;
-    int caption = 0;             // a box's or dialog's title bar above the widget
+    QMargins border;             // a box's or dialog's caption and border around the widget
     int popupX = 0, popupY = 0;  // where the compositor put the popup on its parent
     bool configured = false;
     int width = 0, height = 0;  // as the compositor configured it
@@ -115,11 +116,13 @@ QPoint Origin(const SurfaceWindow& window) {
     return QPoint(left, wayland.outputHeight - window.place.bottom - ShownHeight(window));
 }
 
-// The widget's top left corner on the output, below its caption.
-QPoint WidgetOrigin(const SurfaceWindow& window) { return Origin(window) + QPoint(0, window.caption); }
+// The widget's top left corner on the output, inside its frame.
+QPoint WidgetOrigin(const SurfaceWindow& window) {
+    return Origin(window) + QPoint(window.border.left(), window.border.top());
+}
 
-// A box or dialog has the caption a desktop's window frame would show it
-// with: a title bar in the widget's style, above its picture.
+// A box or dialog has the frame a desktop's window manager would give it: a
+// caption in the widget's style above its picture, a line around it all.
 QStyleOptionTitleBar CaptionOption(const QWidget* widget, int width) {
     QStyleOptionTitleBar option;
     option.initFrom(widget);
@@ -132,8 +135,16 @@ QStyleOptionTitleBar CaptionOption(const QWidget* widget, int width) {
     return option;
 }
 
-int CaptionHeight(const QWidget* widget) {
-    return widget->windowType() == Qt::Dialog ? CaptionOption(widget, widget->width()).rect.height() : 0;
+QMargins BorderOf(const QWidget* widget) {
+    if (widget->windowType() != Qt::Dialog) return QMargins();
+    return QMargins(1, CaptionOption(widget, widget->width()).rect.height(), 1, 1);
+}
+
+void DrawBorder(QPainter& painter, const QWidget* widget, int width, int height) {
+    const QStyleOptionTitleBar caption = CaptionOption(widget, width);
+    widget->style()->drawComplexControl(QStyle::CC_TitleBar, &caption, &painter, widget);
+    painter.setPen(widget->palette().color(QPalette::Dark));
+    painter.drawRect(0, 0, width - 1, height - 1);
 }
 
 // Draws again once the event that changed the widget is done with, so that
@@ -175,7 +186,7 @@ public:
             if (window == nullptr) return false;
             // A popup's size is fixed when it is made: one of another size is made anew.
             if (window->ownPopup &&
-                widget->size() + QSize(0, window->caption) != QSize(window->place.width, window->place.height)) {
+                widget->size().grownBy(window->border) != QSize(window->place.width, window->place.height)) {
                 const bool grab = window->grabbed;
                 HideWindow(*window);
                 MakePopup(widget, grab);
@@ -265,11 +276,8 @@ void Draw(SurfaceWindow& window) {
     QImage picture(static_cast<uchar*>(free->data), width, height, width * 4, QImage::Format_RGB32);
     picture.fill(Qt::white);
     QPainter painter(&picture);
-    if (window.caption > 0) {
-        const QStyleOptionTitleBar caption = CaptionOption(window.widget, width);
-        window.widget->style()->drawComplexControl(QStyle::CC_TitleBar, &caption, &painter, window.widget);
-    }
-    window.widget->render(&painter, QPoint(0, window.caption), QRegion(),
+    if (!window.border.isNull()) DrawBorder(painter, window.widget, width, height);
+    window.widget->render(&painter, QPoint(window.border.left(), window.border.top()), QRegion(),
                           QWidget::DrawWindowBackground | QWidget::DrawChildren);
     painter.end();
     window.dirty = false;
@@ -463,9 +471,9 @@ void MakePopup(QWidget* widget, bool grab) {
     SurfaceWindow* parent = ParentFor(widget);
     SurfaceWindow& window = AddWindow(widget);
     window.ownPopup = true;
-    window.caption = CaptionHeight(widget);
-    window.place.width = std::max(widget->width(), 1);
-    window.place.height = std::max(widget->height() + window.caption, 1);
+    window.border = BorderOf(widget);
+    window.place.width = std::max(widget->width() + window.border.left() + window.border.right(), 1);
+    window.place.height = std::max(widget->height() + window.border.top() + window.border.bottom(), 1);
     for (auto anchor = Anchors.begin(); anchor != Anchors.end(); ++anchor) {
         if (anchor->first != widget) continue;
         window.anchor = anchor->second;
@@ -514,7 +522,7 @@ void PenOnSurface(wl_surface* surface, PenAction action, double x, double y) {
     if (window == nullptr || window->widget == nullptr) return;
     if (action == PenAction::Up && !Pen.down) return;
     QWidget* top = window->widget;
-    QPointF at(x, y - window->caption);
+    QPointF at(x - window->border.left(), y - window->border.top());
     QPointer<QWidget> target;
     if (action == PenAction::Down || !Pen.down) {
         QWidget* popup = QApplication::activePopupWidget();

@@ -220,8 +220,10 @@ protected:
         host_ = std::make_unique<HostProcess>(std::vector<std::string>{"--inject"});
         WaitForPanel(0);
     }
-    // Waits until the output shows the panel with `lines` advisory lines.
+    // Waits until the output shows the panel with `lines` advisory lines (the
+    // pointer out of its way).
     void WaitForPanel(int lines) {
+        pointer_->MoveTo(0, 0);
         const QImage& panel = panels_[lines];
         const int top = OutputHeight - panel.height();
         ASSERT_TRUE(WaitForScreen([&panel, top](const QImage& shown) { return Shows(shown, panel, PanelLeft, top); },
@@ -250,15 +252,18 @@ protected:
             [this, origin](const QImage& shown) { return Shows(shown, look_.picture, origin.x(), origin.y()); },
             shown_);
     }
+    // Taps the menu's item `item`; the pointer then leaves what it opens.
     void Choose(UINT item) {
         const QRect row = look_.items[RowOf(item)].translated(MenuOrigin());
         pointer_->TapAt(row.center().x(), row.center().y());
+        pointer_->MoveTo(0, 0);
     }
 
     // What shows above the panel that did not before the menu key was
-    // tapped, once it is a box centred just above the panel.
+    // tapped, once it is a box centred just above the panel. (The
+    // application's caption, high above, changes as the focus comes and goes.)
     bool WaitForBox(QRect& box) {
-        const QRect above(0, 0, OutputWidth, panelTop_);
+        const QRect above(PanelLeft, 100, PanelWidth, panelTop_ - 100);
         return WaitForScreen(
             [this, &box, &above](const QImage& shown) {
                 box = Changed(before_, shown, above);
@@ -267,20 +272,38 @@ protected:
             },
             shown_);
     }
-    // Waits for `area` to show again what it showed before the menu key was tapped.
+    // Waits for `area` to show again what it showed before the menu key was
+    // tapped (the pointer out of its way).
     bool WaitForGone(const QRect& area) {
+        pointer_->MoveTo(0, 0);
         return WaitForScreen([this, &area](const QImage& shown) { return Changed(before_, shown, area).isEmpty(); },
                              shown_);
     }
 
-    // Whether sway has (or, `present` false, has no) window titled `title`
-    // within a few seconds.
-    bool WaitForWindow(const std::string& title, bool present) {
+    // The process of sway's window titled `title`, within a few seconds (0:
+    // none); whether there is no such window within a few seconds.
+    pid_t WaitForWindow(const std::string& title) {
         for (int tries = 0; tries < 250; ++tries) {
-            if ((Sway("-t get_tree").find("\"name\": \"" + title + "\"") != std::string::npos) == present) return true;
+            if (const pid_t pid = WindowProcess(QJsonDocument::fromJson(QByteArray::fromStdString(Sway("-t get_tree"))).object(), title))
+                return pid;
+            usleep(20000);
+        }
+        return 0;
+    }
+    bool WaitForNoWindow(const std::string& title) {
+        for (int tries = 0; tries < 250; ++tries) {
+            if (WindowProcess(QJsonDocument::fromJson(QByteArray::fromStdString(Sway("-t get_tree"))).object(), title) == 0)
+                return true;
             usleep(20000);
         }
         return false;
+    }
+    static pid_t WindowProcess(const QJsonObject& node, const std::string& title) {
+        if (node["name"].toString().toStdString() == title && node.contains("pid")) return node["pid"].toInt();
+        for (const QJsonValue& child : node["nodes"].toArray()) {
+            if (const pid_t pid = WindowProcess(child.toObject(), title)) return pid;
+        }
+        return 0;
     }
 
     QImage panels_[3];
@@ -337,9 +360,10 @@ TEST_F(WaylandPopupTest, TheMenuStartsTheOptionsProgramAndShowsTheAboutBoxAndMes
 
     ASSERT_TRUE(OpenMenu());
     Choose(OptionsItem);
-    EXPECT_TRUE(WaitForWindow("Tapora Options", true)) << Sway("-t get_tree");
-    Sway("'[title=\"Tapora Options\"]' kill");
-    EXPECT_TRUE(WaitForWindow("Tapora Options", false));
+    const pid_t options = WaitForWindow("Tapora Options");
+    ASSERT_NE(options, 0) << Sway("-t get_tree");
+    kill(options, SIGTERM);
+    EXPECT_TRUE(WaitForNoWindow("Tapora Options"));
     WaitForPanel(0);
 
     // The About box opens centred above the panel, its caption on top; its OK

@@ -382,4 +382,14 @@ TEST_F(XServerTest, DockedPanelReservesItsBandWithTheWindowManager) {
     StopChild(manager);
 }
 
+// Outputs are a Wayland compositor's: on X11 the panel docks on the primary monitor.
+TEST_F(XServerTest, AnOutputChoiceIsRefusedOnOneLine) {
+    MakeTaporaCurrent();
+    std::string out, err;
+    EXPECT_EQ(RunCommand(HostPath() + " --inject --output HDMI-A-1", "", out, err), 2);
+    EXPECT_EQ(err,
+              "input-panel-host: --output chooses among a Wayland compositor's outputs; on X11 the panel docks on the "
+              "primary monitor\n");
+}
+
 }  // namespace
