@@ -156,10 +156,10 @@ struct MenuLook {
 };
 
 MenuLook KeyboardMenuLook() {
-    static int argc = 1;
-    static char name[] = "device_tests";
-    static char* argv[] = {name, nullptr};
-    if (QApplication::instance() == nullptr) new QApplication(argc, argv);
+    int argc = 1;
+    char name[] = "device_tests";
+    char* argv[] = {name, nullptr};
+    const QApplication application(argc, argv);
     QMenu menu;
     std::vector<QAction*> actions;
     for (const MenuRow& row : MenuRows)
