@@ -45,7 +45,7 @@ int DockOnWayland(HostOptions& options, void (*placeAgain)(), std::string& error
         return 2;
     }
     if (Wayland().outputWidth < 1 || Wayland().outputHeight < 2) {
-        error = "the Wayland output \"" + options.output + "\" has no size to dock the panel on";
+        error = "the Wayland output the panel docks on has no size to dock it on";
         StopWaylandPanel();
         return 1;
     }
