@@ -2,12 +2,18 @@
 // whether there is a user to show them to.
 #include <QApplication>
 
+#include "platform/qt_surface.h"
 #include "platform/window.h"
 
 namespace {
-// Installed by a host that scripts modal things; user-interface thread only.
+// Installed by a host that scripts modal things, and by one that shows them
+// itself; user-interface thread only.
 ModalAnswerSource AnswerSource = nullptr;
+MenuPlacer PlaceMenu = nullptr;
 }  // namespace
+
+void SetPopupHost(MenuPlacer placeMenu) { PlaceMenu = placeMenu; }
+MenuPlacer PopupHost() { return PlaceMenu; }
 
 void SetModalAnswerSource(ModalAnswerSource source) { AnswerSource = source; }
 
@@ -17,6 +23,7 @@ int AskModalAnswerSource(const ModalRequest& request) {
 
 bool HasInteractiveDisplay() {
     if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) return false;
+    if (PlaceMenu != nullptr) return true;
     const QString platform = QGuiApplication::platformName();
     return platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
 }

@@ -50,6 +50,7 @@ UINT ShowMenu(const PopupMenu& menu, UINT flags, int x, int y, HWND owner) {
         else
             shown.addAction(QString::fromStdU16String(item.text))->setData(item.id);
     }
+    if (const MenuPlacer place = PopupHost()) place(&shown, x, y, flags);
     const QAction* chosen = shown.exec(MenuOrigin(flags, x, y, shown.sizeHint()));
     return chosen ? chosen->data().toUInt() : 0;
 }

@@ -57,6 +57,16 @@ QSize DesktopWindowSize();
 // active dialog or message box it owns.
 void DeliverKeyMessage(QWidget* window, UINT message, WPARAM wParam, LPARAM lParam);
 
+// A host whose windows Qt draws offscreen and which shows their pictures on
+// surfaces of its own (the Wayland desktop) shows the modal things too: while
+// it is set, menus, message boxes and dialogs run as Qt widgets
+// (HasInteractiveDisplay is true) for the host to show as Qt shows them, and
+// each menu is first handed to `placeMenu` with the screen point and TPM_
+// alignment flags TrackPopupMenuEx was given. Null: there is no such host.
+using MenuPlacer = void (*)(QWidget* menu, int x, int y, UINT flags);
+void SetPopupHost(MenuPlacer placeMenu);
+MenuPlacer PopupHost();
+
 // The font of a font handle, the colour of a brush handle; null when the
 // handle is not one.
 const QFont* FontOfObject(HGDIOBJ object);

@@ -314,8 +314,8 @@ void StartWindowLayer();
 // source first, so that a host without a user can script them and a caller can
 // run code while one is up (the source is called at that moment). Without an
 // answer they are shown as Qt widgets; without a display (no QApplication, or
-// the offscreen or minimal platform) they are dismissed: a menu gives 0, a
-// message box DefaultMessageBoxAnswer.
+// the offscreen or minimal platform with no popup host, qt_surface.h) they are
+// dismissed: a menu gives 0, a message box DefaultMessageBoxAnswer.
 enum class ModalKind { Menu, MessageBox, Dialog };
 struct ModalRequest {
     ModalKind kind;
@@ -333,5 +333,6 @@ using ModalAnswerSource = int (*)(const ModalRequest& request);
 void SetModalAnswerSource(ModalAnswerSource source);
 // What each modal thing calls first: the source's answer, or ModalNotAnswered.
 int AskModalAnswerSource(const ModalRequest& request);
-// False without a QApplication or on the offscreen or minimal platform.
+// False without a QApplication, and on the offscreen or minimal platform
+// unless a popup host shows what Qt draws there.
 bool HasInteractiveDisplay();

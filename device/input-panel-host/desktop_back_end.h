@@ -17,11 +17,13 @@ struct DesktopBackEnd {
     // Qt's platform for the host's own windows: the desktop's display, or
     // offscreen when the back end shows their pictures on surfaces of its own.
     const char* qtPlatform;
-    // Connects to the desktop and measures the screen the panel docks on into
-    // `options` (its size and the panel's bottom row). When that screen
-    // changes later, the back end tells the host (ChangeHostScreen) and calls
-    // `placeAgain`. False with the reason in `error`.
-    bool (*dock)(HostOptions& options, void (*placeAgain)(), std::string& error);
+    // Connects to the desktop and measures the screen the panel docks on (the
+    // output `options.output` names, else the first) into `options` (its size
+    // and the panel's bottom row). When that screen changes later, the back
+    // end tells the host (ChangeHostScreen) and calls `placeAgain`. 0 when
+    // docked; else the exit status (1: the desktop cannot dock the panel, 2:
+    // the command line names no output it has) with the reason in `error`.
+    int (*dock)(HostOptions& options, void (*placeAgain)(), std::string& error);
     // Once the host runs: the desktop's work area becomes the visible desktop.
     void (*takeWorkArea)();
     // Takes every surface and reservation away and disconnects; harmless
@@ -34,7 +36,9 @@ struct DesktopBackEnd {
     // keeps its band at the bottom of the screen free of other windows.
     void (*reserveBand)(QWidget* panel, const RECT& rect, bool shown);
     // Shows `popup`, `width` by `height`, at the screen's right edge with its
-    // bottom at row `bottom`; hides it unless `shown`.
+    // bottom at row `bottom`; hides it unless `shown`. (The menus, message
+    // boxes and dialogs of the keyboard are Qt's; a back end whose Qt platform
+    // is offscreen shows them too.)
     void (*showPopup)(QWidget* popup, int width, int height, int bottom, bool shown);
     // Connects the typing (StartInjection); null with the reason in `error`.
     const KeyTarget* (*startKeys)(std::string& error);

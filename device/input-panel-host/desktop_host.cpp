@@ -89,10 +89,15 @@ QToolButton* MakePanelButton() {
 int RunDesktopHost(HostOptions options, const DesktopBackEnd& desktop) {
     Front.desktop = &desktop;
     std::string error;
-    if (!desktop.dock(options, PlaceAgain, error) || !StartInjection(desktop.startKeys, error)) {
-        ReportStartFailure(error, "The Tapora keyboard cannot start: " + error + ".");
+    const int docked = desktop.dock(options, PlaceAgain, error);
+    if (docked != 0 || !StartInjection(desktop.startKeys, error)) {
+        // A bad command line (2) is told on one line, as every program tells it.
+        if (docked == 2)
+            std::fprintf(stderr, "input-panel-host: %s\n", error.c_str());
+        else
+            ReportStartFailure(error, "The Tapora keyboard cannot start: " + error + ".");
         desktop.undock();
-        return 1;
+        return docked != 0 ? docked : 1;
     }
     if (!StartHostWithDevicesChoice(options, Front, error)) {
         ReportStartFailure(error, "The Tapora keyboard cannot start: " + error + ".");

@@ -9,5 +9,6 @@
 #include "device/input-panel-host/host_options.h"
 
 // Runs on `desktop` until SIGINT or SIGTERM; returns the exit status (1 when
-// the display or the input method cannot be started).
+// the display or the input method cannot be started, 2 when --output names
+// none of the desktop's outputs).
 int RunDesktopHost(HostOptions options, const DesktopBackEnd& desktop);

@@ -4,7 +4,8 @@
 
 const CommandUsage HostUsage = {
     "input-panel-host",
-    "input-panel-host [--library PATH] [--screen WxH] [--sip-bottom B] [--inject]\n"
+    "input-panel-host [--library PATH] [--screen WxH] [--sip-bottom B]\n"
+    "input-panel-host --inject [--output NAME] [--library PATH]\n"
     "input-panel-host --headless [--script FILE] [--advisories] "
     "[--library PATH] [--screen WxH] [--sip-bottom B] [--inject]\n"
     "input-panel-host --help | --version",
@@ -19,12 +20,14 @@ bottom, the mouse being the stylus.
   --screen WxH      the device screen in pixels (default 480x640)
   --sip-bottom B    the panel's bottom pixel row (default: the screen's
                     height less the menu bar)
-  --inject          dock the panel at the bottom of the X11 desktop instead;
-                    it never takes the focus and types into the application
-                    that has it. Where Tapora is not installed in the device
-                    root, the keyboard that came with the program is
-                    installed first, with one advisory line and a few
-                    starter glossary entries
+  --inject          dock the panel at the bottom of the desktop (X11, or
+                    Wayland when WAYLAND_DISPLAY is set) instead; it never
+                    takes the focus and types into the application that has
+                    it. Where Tapora is not installed in the device root, the
+                    keyboard that came with the program is installed first,
+                    with one advisory line and a few starter glossary entries
+  --output NAME     the Wayland output to dock on, as the compositor names
+                    it (e.g. HDMI-A-1); by default the first
   --headless        no window at all: run a script and print its trace
   --script FILE     the script (standard input when it is absent or -)
   --advisories      trace the advisory lines' texts too
@@ -34,7 +37,8 @@ starts with '\' is a device path. Numbers are decimal, or hexadecimal after
 0x.
 
 Exit status: 0 done; 1 the keyboard or the display could not be started;
-2 a bad command line, a script that cannot be read, or a bad line in it.)"};
+2 a bad command line (an --output the compositor does not have too), a
+script that cannot be read, or a bad line in it.)"};
 
 namespace {
 
@@ -78,7 +82,7 @@ bool ParseHostOptions(int argc, char** argv, int menuBarHeight, HostOptions& opt
         } else if (option == "--advisories") {
             options.advisories = advisoriesGiven = true;
         } else if (option == "--library" || option == "--script" || option == "--screen" ||
-                   option == "--sip-bottom") {
+                   option == "--sip-bottom" || option == "--output") {
             if (value == nullptr) {
                 error = option + " needs a value";
                 return false;
@@ -91,6 +95,12 @@ bool ParseHostOptions(int argc, char** argv, int menuBarHeight, HostOptions& opt
             } else if (option == "--library" || option == "--script") {
                 if (!LinuxFileArgument(value, option == "--library" ? options.library : options.script)) {
                     error = option + " names no file: \"" + value + "\"";
+                    return false;
+                }
+            } else if (option == "--output") {
+                options.output = value;
+                if (options.output.empty()) {
+                    error = "--output needs the name of an output";
                     return false;
                 }
             } else if (option == "--screen") {
@@ -109,6 +119,10 @@ bool ParseHostOptions(int argc, char** argv, int menuBarHeight, HostOptions& opt
     }
     if ((scriptGiven || advisoriesGiven) && !options.headless) {
         error = "--script and --advisories belong to --headless";
+        return false;
+    }
+    if (!options.output.empty() && (!options.inject || options.headless)) {
+        error = "--output chooses where --inject docks the panel: it needs --inject and no --headless";
         return false;
     }
     if (screenGiven && options.inject && !options.headless) {

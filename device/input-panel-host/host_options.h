@@ -13,7 +13,8 @@ struct HostOptions {
     bool headless = false;
     std::string script;     // headless: the script file; empty or "-" for standard input
     bool advisories = false;  // headless: trace the advisory lines too
-    bool inject = false;    // type into the X display's focused application
+    bool inject = false;    // type into the desktop's focused application
+    std::string output;     // --inject: the output the panel docks on; empty: the first
     bool help = false;
     bool version = false;
 };

@@ -11,9 +11,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <vector>
 
 #include "protocols/virtual-keyboard-unstable-v1-client-protocol.h"
 #include "protocols/wlr-layer-shell-unstable-v1-client-protocol.h"
+#include "protocols/xdg-shell-client-protocol.h"
 
 namespace {
 
@@ -21,7 +24,9 @@ namespace {
 constexpr uint32_t CompositorVersion = 4;  // wl_surface.damage_buffer
 constexpr uint32_t SeatVersion = 5;        // wl_pointer.frame, wl_touch.shape
 constexpr uint32_t OutputVersion = 2;      // wl_output.scale and done
+constexpr uint32_t NamedOutputVersion = 4; // wl_output.name
 constexpr uint32_t LayerShellVersion = 1;
+constexpr uint32_t WmBaseVersion = 1;
 
 // The pen: where the pointer is, and the finger that counts.
 struct PenState {
@@ -35,11 +40,15 @@ struct PenState {
     wl_surface* touchSurface = nullptr;
 };
 
-// The output's mode as the compositor last described it.
+// An output as the compositor last described it.
 struct OutputState {
+    wl_output* output = nullptr;
+    uint32_t global = 0;  // its name in the registry
+    std::string name;     // empty until the compositor names it (wl_output 4)
     int modeWidth = 0, modeHeight = 0;
     int32_t scale = 1;
     int32_t transform = WL_OUTPUT_TRANSFORM_NORMAL;
+    int width = 0, height = 0;  // in surface pixels, as of its last done event
 };
 
 // The one connection; user-interface thread only.
@@ -50,7 +59,8 @@ struct Connection {
     QSocketNotifier* notifier = nullptr;
     QMetaObject::Connection beforeBlocking;
     PenState pen;
-    OutputState output;
+    uint32_t pressSerial = 0;
+    std::vector<std::unique_ptr<OutputState>> outputs;  // in the order the compositor named them
     PenHandler penHandler = nullptr;
     OutputHandler outputHandler = nullptr;
     bool started = false;  // past the first round trips
@@ -78,9 +88,10 @@ void PointerMotion(void*, wl_pointer*, uint32_t, wl_fixed_t x, wl_fixed_t y) {
     Link.pen.y = wl_fixed_to_double(y);
     Pen(Link.pen.pointerSurface, PenAction::Move, Link.pen.x, Link.pen.y);
 }
-void PointerButton(void*, wl_pointer*, uint32_t, uint32_t, uint32_t button, uint32_t state) {
+void PointerButton(void*, wl_pointer*, uint32_t serial, uint32_t, uint32_t button, uint32_t state) {
     if (button != BTN_LEFT) return;
     const bool down = state == WL_POINTER_BUTTON_STATE_PRESSED;
+    if (down) Link.pressSerial = serial;
     if (down == Link.pen.buttonDown) return;
     Link.pen.buttonDown = down;
     Pen(Link.pen.pointerSurface, down ? PenAction::Down : PenAction::Up, Link.pen.x, Link.pen.y);
@@ -95,8 +106,10 @@ const wl_pointer_listener PointerListener = {PointerEnter,  PointerLeave,      P
                                              PointerAxisDiscrete, nullptr};  // axis_value120 comes from version 8 on
 
 // Touch: the first finger down is the pen until it lifts; the others are ignored.
-void TouchDown(void*, wl_touch*, uint32_t, uint32_t, wl_surface* surface, int32_t id, wl_fixed_t x, wl_fixed_t y) {
+void TouchDown(void*, wl_touch*, uint32_t serial, uint32_t, wl_surface* surface, int32_t id, wl_fixed_t x,
+               wl_fixed_t y) {
     if (Link.pen.touching) return;
+    Link.pressSerial = serial;
     Link.pen.touching = true;
     Link.pen.touchId = id;
     Link.pen.touchSurface = surface;
@@ -159,32 +172,47 @@ void SeatCapabilities(void*, wl_seat* seat, uint32_t capabilities) {
 void SeatName(void*, wl_seat*, const char*) {}
 const wl_seat_listener SeatListener = {SeatCapabilities, SeatName};
 
-void OutputGeometry(void*, wl_output*, int32_t, int32_t, int32_t, int32_t, int32_t, const char*, const char*,
+void OutputGeometry(void* data, wl_output*, int32_t, int32_t, int32_t, int32_t, int32_t, const char*, const char*,
                     int32_t transform) {
-    Link.output.transform = transform;
+    static_cast<OutputState*>(data)->transform = transform;
 }
-void OutputMode(void*, wl_output*, uint32_t flags, int32_t width, int32_t height, int32_t) {
+void OutputMode(void* data, wl_output*, uint32_t flags, int32_t width, int32_t height, int32_t) {
     if ((flags & WL_OUTPUT_MODE_CURRENT) == 0) return;
-    Link.output.modeWidth = width;
-    Link.output.modeHeight = height;
+    auto* output = static_cast<OutputState*>(data);
+    output->modeWidth = width;
+    output->modeHeight = height;
 }
-// The output's size in surface pixels: its mode turned and scaled down.
-void OutputDone(void*, wl_output*) {
-    const OutputState& output = Link.output;
-    const bool turned = output.transform == WL_OUTPUT_TRANSFORM_90 || output.transform == WL_OUTPUT_TRANSFORM_270 ||
-                        output.transform == WL_OUTPUT_TRANSFORM_FLIPPED_90 ||
-                        output.transform == WL_OUTPUT_TRANSFORM_FLIPPED_270;
-    const int scale = output.scale > 0 ? output.scale : 1;
-    const int width = (turned ? output.modeHeight : output.modeWidth) / scale;
-    const int height = (turned ? output.modeWidth : output.modeHeight) / scale;
-    if (width == Link.globals.outputWidth && height == Link.globals.outputHeight) return;
-    Link.globals.outputWidth = width;
-    Link.globals.outputHeight = height;
+// The panel's output takes the size its output has now.
+void TakeOutputSize(const OutputState& output) {
+    if (output.width == Link.globals.outputWidth && output.height == Link.globals.outputHeight) return;
+    Link.globals.outputWidth = output.width;
+    Link.globals.outputHeight = output.height;
     if (Link.started && Link.outputHandler) Link.outputHandler();
 }
-void OutputScale(void*, wl_output*, int32_t factor) { Link.output.scale = factor; }
-// Names and descriptions come from version 4 on.
-const wl_output_listener OutputListener = {OutputGeometry, OutputMode, OutputDone, OutputScale, nullptr, nullptr};
+// The output's size in surface pixels: its mode turned and scaled down.
+void OutputDone(void* data, wl_output*) {
+    auto* output = static_cast<OutputState*>(data);
+    const bool turned = output->transform == WL_OUTPUT_TRANSFORM_90 || output->transform == WL_OUTPUT_TRANSFORM_270 ||
+                        output->transform == WL_OUTPUT_TRANSFORM_FLIPPED_90 ||
+                        output->transform == WL_OUTPUT_TRANSFORM_FLIPPED_270;
+    const int scale = output->scale > 0 ? output->scale : 1;
+    output->width = (turned ? output->modeHeight : output->modeWidth) / scale;
+    output->height = (turned ? output->modeWidth : output->modeHeight) / scale;
+    if (output->output == Link.globals.output) TakeOutputSize(*output);
+}
+void OutputScale(void* data, wl_output*, int32_t factor) { static_cast<OutputState*>(data)->scale = factor; }
+void OutputName(void* data, wl_output*, const char* name) { static_cast<OutputState*>(data)->name = name ? name : ""; }
+void OutputDescription(void*, wl_output*, const char*) {}
+const wl_output_listener OutputListener = {OutputGeometry, OutputMode, OutputDone, OutputScale, OutputName,
+                                           OutputDescription};
+
+void ReleaseOutput(wl_output* output) {
+    wl_proxy_get_version(reinterpret_cast<wl_proxy*>(output)) >= 3 ? wl_output_release(output) : wl_output_destroy(output);
+}
+
+// The compositor checks that the client still answers.
+void WmBasePing(void*, xdg_wm_base* base, uint32_t serial) { xdg_wm_base_pong(base, serial); }
+const xdg_wm_base_listener WmBaseListener = {WmBasePing};
 
 template <typename Proxy>
 Proxy* Bind(wl_registry* registry, uint32_t name, const wl_interface* interface, uint32_t offered, uint32_t wanted) {
@@ -201,11 +229,18 @@ void RegistryGlobal(void*, wl_registry* registry, uint32_t name, const char* int
     } else if (std::strcmp(interface, wl_seat_interface.name) == 0 && g.seat == nullptr) {
         g.seat = Bind<wl_seat>(registry, name, &wl_seat_interface, version, SeatVersion);
         wl_seat_add_listener(g.seat, &SeatListener, nullptr);
-    } else if (std::strcmp(interface, wl_output_interface.name) == 0 && g.output == nullptr) {
+    } else if (std::strcmp(interface, wl_output_interface.name) == 0) {
         if (version >= OutputVersion) {
-            g.output = Bind<wl_output>(registry, name, &wl_output_interface, version, OutputVersion);
-            wl_output_add_listener(g.output, &OutputListener, nullptr);
+            auto output = std::make_unique<OutputState>();
+            output->global = name;
+            output->output = Bind<wl_output>(registry, name, &wl_output_interface, version, NamedOutputVersion);
+            wl_output_add_listener(output->output, &OutputListener, output.get());
+            if (g.output == nullptr) g.output = output->output;
+            Link.outputs.push_back(std::move(output));
         }
+    } else if (std::strcmp(interface, xdg_wm_base_interface.name) == 0 && g.wmBase == nullptr) {
+        g.wmBase = Bind<xdg_wm_base>(registry, name, &xdg_wm_base_interface, version, WmBaseVersion);
+        xdg_wm_base_add_listener(g.wmBase, &WmBaseListener, nullptr);
     } else if (std::strcmp(interface, zwlr_layer_shell_v1_interface.name) == 0 && g.layerShell == nullptr) {
         g.layerShell = Bind<zwlr_layer_shell_v1>(registry, name, &zwlr_layer_shell_v1_interface, version,
                                                  LayerShellVersion);
@@ -215,7 +250,16 @@ void RegistryGlobal(void*, wl_registry* registry, uint32_t name, const char* int
             registry, name, &zwp_virtual_keyboard_manager_v1_interface, version, 1);
     }
 }
-void RegistryGlobalRemove(void*, wl_registry*, uint32_t) {}
+// An output unplugged: a panel that docked on it is left to the compositor's choice.
+void RegistryGlobalRemove(void*, wl_registry*, uint32_t name) {
+    for (auto output = Link.outputs.begin(); output != Link.outputs.end(); ++output) {
+        if ((*output)->global != name) continue;
+        if (Link.globals.output == (*output)->output) Link.globals.output = nullptr;
+        ReleaseOutput((*output)->output);
+        Link.outputs.erase(output);
+        return;
+    }
+}
 const wl_registry_listener RegistryListener = {RegistryGlobal, RegistryGlobalRemove};
 
 // The compositor went away or refused a request: nothing the host shows or
@@ -251,7 +295,8 @@ void Destroy() {
     if (Link.pen.touch) ReleaseTouch(Link.pen.touch);
     if (g.layerShell) zwlr_layer_shell_v1_destroy(g.layerShell);
     if (g.keyboardManager) zwp_virtual_keyboard_manager_v1_destroy(g.keyboardManager);
-    if (g.output) wl_output_destroy(g.output);
+    if (g.wmBase) xdg_wm_base_destroy(g.wmBase);
+    for (const auto& output : Link.outputs) ReleaseOutput(output->output);
     if (g.seat) {
         wl_proxy_get_version(reinterpret_cast<wl_proxy*>(g.seat)) >= 5 ? wl_seat_release(g.seat) : wl_seat_destroy(g.seat);
     }
@@ -311,6 +356,22 @@ void FlushWayland() {
 }
 
 bool RoundTripWayland() { return Link.globals.display && wl_display_roundtrip(Link.globals.display) >= 0; }
+
+bool ChooseWaylandOutput(const std::string& name, std::string& names) {
+    names.clear();
+    for (const auto& output : Link.outputs) {
+        if (output->name == name) {
+            Link.globals.output = output->output;
+            TakeOutputSize(*output);
+            return true;
+        }
+        if (output->name.empty()) continue;
+        names += (names.empty() ? "" : ", ") + output->name;
+    }
+    return false;
+}
+
+std::uint32_t WaylandPressSerial() { return Link.pressSerial; }
 
 void SetPenHandler(PenHandler handler) { Link.penHandler = handler; }
 void SetOutputHandler(OutputHandler handler) { Link.outputHandler = handler; }

@@ -14,16 +14,18 @@ struct wl_output;
 struct wl_surface;
 struct zwlr_layer_shell_v1;
 struct zwp_virtual_keyboard_manager_v1;
+struct xdg_wm_base;
 
 struct WaylandGlobals {
     wl_display* display = nullptr;
     wl_compositor* compositor = nullptr;
     wl_shm* shm = nullptr;
     wl_seat* seat = nullptr;
-    wl_output* output = nullptr;  // the first the compositor named
+    wl_output* output = nullptr;  // the one the panel docks on: the first the compositor named, or the chosen one
     zwlr_layer_shell_v1* layerShell = nullptr;
     zwp_virtual_keyboard_manager_v1* keyboardManager = nullptr;
-    int outputWidth = 0;  // the output's size in surface pixels; 0 while unknown
+    xdg_wm_base* wmBase = nullptr;  // for popups; null when the compositor has no xdg-shell
+    int outputWidth = 0;  // that output's size in surface pixels; 0 while unknown
     int outputHeight = 0;
 };
 
@@ -45,12 +47,21 @@ const WaylandGlobals& Wayland();
 
 // Sends the requests made so far.
 void FlushWayland();
+// Makes the output named `name` (wl_output's name, e.g. "HDMI-A-1") the one
+// the panel docks on. False when no output has that name, with the names of
+// those there are in `names` (", " between them; empty when none has a name).
+bool ChooseWaylandOutput(const std::string& name, std::string& names);
+
 // Waits for the compositor to have handled every request made so far, its
 // answers dispatched; false when the connection is broken.
 [[nodiscard]] bool RoundTripWayland();
 
 void SetPenHandler(PenHandler handler);
 void SetOutputHandler(OutputHandler handler);
+
+// The serial of the seat's last press (pointer button or touch), which a popup
+// that takes the pointer names; 0 before any.
+std::uint32_t WaylandPressSerial();
 
 // Milliseconds of a clock of the process's own, for the events it sends.
 std::uint32_t WaylandTime();

@@ -1,7 +1,8 @@
 // The Wayland desktop: Qt draws the host's windows offscreen and each one
-// shown is a layer surface of its own (wayland_panel.cpp), which never takes
-// the keyboard focus; the panel's surface keeps its band with an exclusive
-// zone, and a virtual keyboard types (wayland_keyboard.cpp).
+// shown is a layer surface of its own (wayland_panel.cpp) on the output the
+// panel docks on, which never takes the keyboard focus; the panel's surface
+// keeps its band with an exclusive zone, the keyboard's menus, message boxes
+// and dialogs are its popups, and a virtual keyboard types (wayland_keyboard.cpp).
 #include "device/input-panel-host/desktop_back_end.h"
 
 #include <QWidget>
@@ -11,10 +12,19 @@
 #include "device/input-panel-host/wayland_connection.h"
 #include "device/input-panel-host/wayland_keyboard.h"
 #include "device/input-panel-host/wayland_panel.h"
+#include "platform/qt_surface.h"
 
 namespace {
 
 void (*PlaceAgain)() = nullptr;
+QtMessageHandler QtMessages = nullptr;
+
+// Qt's offscreen windows cannot be raised nor grab the keyboard, and say so
+// whenever a menu opens: here they need not, since the compositor shows them.
+void OffscreenQtMessage(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (message.startsWith(QLatin1String("This plugin does not support"))) return;
+    if (QtMessages) QtMessages(type, context, message);
+}
 
 // A Wayland output is the device's screen, the panel docked at its bottom edge
 // (the compositor keeps it above the desktop's own panels).
@@ -25,20 +35,38 @@ void FollowOutput() {
     if (PlaceAgain) PlaceAgain();
 }
 
-bool DockOnWayland(HostOptions& options, void (*placeAgain)(), std::string& error) {
-    if (!StartWaylandPanel(error)) return false;
+int DockOnWayland(HostOptions& options, void (*placeAgain)(), std::string& error) {
+    if (!StartWaylandPanel(error)) return 1;
+    std::string names;
+    if (!options.output.empty() && !ChooseWaylandOutput(options.output, names)) {
+        error = "the Wayland compositor has no output \"" + options.output + "\" (" +
+                (names.empty() ? std::string("it names none of its outputs") : "its outputs: " + names) + ")";
+        StopWaylandPanel();
+        return 2;
+    }
+    if (Wayland().outputWidth < 1 || Wayland().outputHeight < 2) {
+        error = "the Wayland output the panel docks on has no size to dock it on";
+        StopWaylandPanel();
+        return 1;
+    }
     options.screenWidth = Wayland().outputWidth;
     options.screenHeight = Wayland().outputHeight;
     options.sipBottom = options.screenHeight - 1;
     PlaceAgain = placeAgain;
     SetOutputHandler(FollowOutput);
-    return true;
+    // The keyboard's menus, message boxes and dialogs are popups of the panel.
+    SetPopupHost(AnchorPopup);
+    QtMessages = qInstallMessageHandler(OffscreenQtMessage);
+    return 0;
 }
 
 // The compositor keeps its own work area: the visible desktop stays the screen.
 void TakeNoWorkArea() {}
 
 void UndockFromWayland() {
+    if (QtMessages) qInstallMessageHandler(QtMessages);
+    QtMessages = nullptr;
+    SetPopupHost(nullptr);
     SetOutputHandler(nullptr);
     PlaceAgain = nullptr;
     StopWaylandPanel();

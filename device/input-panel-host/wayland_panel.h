@@ -2,9 +2,14 @@
 // shown here is a layer surface (zwlr_layer_surface_v1) of its own that shows
 // the widget's picture in shared-memory buffers, never takes the keyboard
 // focus, and hands the pointer's and the touch screen's pen to the widget.
-// Process-wide, user-interface thread only.
+// The menus, message boxes and dialogs Qt shows meanwhile (its popup and
+// dialog windows) become xdg popups of the surface they open from, taking
+// the pen, and a tap outside dismisses them. Process-wide, user-interface
+// thread only.
 #pragma once
 #include <string>
+
+#include "platform/win_types.h"
 
 class QWidget;
 
@@ -29,3 +34,8 @@ void StopWaylandPanel();
 // as `place`; called again, it moves or resizes the surface.
 void ShowOnLayer(QWidget* widget, const LayerPlace& place);
 void HideFromLayer(QWidget* widget);
+
+// The menu `menu`, about to be shown, goes where TrackPopupMenuEx puts it:
+// aligned on the output's point (x, y) as its TPM_ flags say. A box or a
+// dialog opens just above the surface of the window it belongs to, centred.
+void AnchorPopup(QWidget* menu, int x, int y, UINT flags);

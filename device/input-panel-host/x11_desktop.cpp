@@ -41,11 +41,15 @@ void FollowScreen(QScreen* screen) {
 // The X monitor is the device's screen; the panel docks above whatever the
 // desktop keeps at its bottom edge, and the desktop's work area (less the
 // panel) is the visible desktop.
-bool DockOnX11(HostOptions& options, void (*placeAgain)(), std::string& error) {
+int DockOnX11(HostOptions& options, void (*placeAgain)(), std::string& error) {
+    if (!options.output.empty()) {
+        error = "--output chooses among a Wayland compositor's outputs; on X11 the panel docks on the primary monitor";
+        return 2;
+    }
     QScreen* screen = QGuiApplication::primaryScreen();
     if (screen == nullptr) {
         error = "the X display has no screen";
-        return false;
+        return 1;
     }
     const QRect whole = screen->geometry();
     const QRect free = screen->availableGeometry();
@@ -55,7 +59,7 @@ bool DockOnX11(HostOptions& options, void (*placeAgain)(), std::string& error) {
     options.screenHeight = whole.height();
     options.sipBottom = std::clamp(free.bottom() - whole.top(), 1, whole.height() - 1);
     QObject::connect(screen, &QScreen::geometryChanged, [screen] { FollowScreen(screen); });
-    return true;
+    return 0;
 }
 
 void TakeX11WorkArea() {

@@ -205,6 +205,12 @@ TEST(HostOptionsTest, CommandLinesAreCheckedWhereTheyAreRead) {
          {"--inject", "--headless", "--script", "x", "--sip-bottom", "600"}, nullptr, 600},
         {"a docked panel on screen takes no panel bottom", {"--inject", "--sip-bottom", "600"},
          "--inject docks the panel at the bottom of the desktop's screen: --screen and --sip-bottom do not apply", 0},
+        {"a docked panel takes an output", {"--inject", "--output", "HDMI-A-1"}, nullptr, 614},
+        {"an output without --inject is refused", {"--output", "HDMI-A-1"},
+         "--output chooses where --inject docks the panel: it needs --inject and no --headless", 0},
+        {"an output of a headless run is refused", {"--inject", "--headless", "--output", "HDMI-A-1"},
+         "--output chooses where --inject docks the panel: it needs --inject and no --headless", 0},
+        {"an output without a name is refused", {"--inject", "--output", ""}, "--output needs the name of an output", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

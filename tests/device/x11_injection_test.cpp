@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -380,6 +381,18 @@ TEST_F(XServerTest, DockedPanelReservesItsBandWithTheWindowManager) {
     host.Signal(SIGTERM);
     EXPECT_EQ(host.Finish(), 0);
     StopChild(manager);
+}
+
+// Outputs are a Wayland compositor's: on X11 the panel docks on the primary monitor.
+TEST_F(XServerTest, AnOutputChoiceIsRefusedOnOneLine) {
+    MakeTaporaCurrent();
+    const std::string runtime = root_ + "/runtime";
+    ASSERT_EQ(mkdir(runtime.c_str(), 0700), 0);
+    std::string out, err;
+    EXPECT_EQ(RunCommand("XDG_RUNTIME_DIR=" + runtime + " " + HostPath() + " --inject --output HDMI-A-1", "", out, err), 2);
+    EXPECT_EQ(err,
+              "input-panel-host: --output chooses among a Wayland compositor's outputs; on X11 the panel docks on the "
+              "primary monitor\n");
 }
 
 }  // namespace
