@@ -177,9 +177,11 @@ void OutputDone(void*, wl_output*) {
     const int scale = output.scale > 0 ? output.scale : 1;
     const int width = (turned ? output.modeHeight : output.modeWidth) / scale;
     const int height = (turned ? output.modeWidth : output.modeHeight) / scale;
-    if (width == Link.globals.outputWidth && height == Link.globals.outputHeight) return;
+    if (width == Link.globals.outputWidth && height == Link.globals.outputHeight && scale == Link.globals.outputScale)
+        return;
     Link.globals.outputWidth = width;
     Link.globals.outputHeight = height;
+    Link.globals.outputScale = scale;
     if (Link.started && Link.outputHandler) Link.outputHandler();
 }
 void OutputScale(void*, wl_output*, int32_t factor) { Link.output.scale = factor; }

@@ -25,6 +25,7 @@ struct WaylandGlobals {
     zwp_virtual_keyboard_manager_v1* keyboardManager = nullptr;
     int outputWidth = 0;  // the output's size in surface pixels; 0 while unknown
     int outputHeight = 0;
+    int outputScale = 1;  // the output's pixels per surface pixel
 };
 
 // What the pen did on one of the host's surfaces, from the seat's pointer
