@@ -63,16 +63,13 @@ QRect DesktopWorkArea();
 // its frame.
 QSize DesktopWindowSize(QSize preferred = QSize(HandheldScreenWidth, HandheldScreenHeight));
 // Opens a top-level window on the desktop inside the work area: at
-// DesktopWindowSize(preferred), centred, and kept there (KeepInDesktopWorkArea).
+// DesktopWindowSize(preferred), centred, and kept there (FitToDesktopWorkArea).
 // Every companion's window opens so, whichever toolkit class it is.
 void OpenOnDesktop(QWidget* window, QSize preferred = QSize(HandheldScreenWidth, HandheldScreenHeight));
-// Keeps a top-level window that opened on the desktop inside the work area:
-// whenever the work area shrinks or the input panel moves, a window that
-// reaches out of it moves back and, when taller or wider, shrinks to fit, its
-// frame included. Once is enough for a window; nothing on the handheld screen.
-void KeepInDesktopWorkArea(QWidget* window);
-// What KeepInDesktopWorkArea does at such a change, now; nothing for a window
-// it was not asked to keep.
+// Moves a window that OpenOnDesktop opened back inside the work area, its
+// frame included, and shrinks it when it is taller or wider; nothing for any
+// other window, or on the handheld screen. Run whenever the work area
+// shrinks or the input panel moves.
 void FitToDesktopWorkArea(QWidget* window);
 
 // A key message (window.h) for the top-level window shown by `window`: sent as

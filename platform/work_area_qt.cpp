@@ -34,6 +34,11 @@ std::optional<int> PanelBandTop(const QScreen& screen) {
     return whole.top() + static_cast<int>(static_cast<long long>(bottom) * whole.height() / hostHeight);
 }
 
+QSize SizeWithin(const QRect& area, QSize preferred) {
+    const QSize free = area.size() - QSize(FrameRoom, FrameRoom);
+    return preferred.boundedTo(free.expandedTo(QSize(1, 1)));
+}
+
 }  // namespace
 
 QRect DesktopWorkArea() {
@@ -43,15 +48,6 @@ QRect DesktopWorkArea() {
     if (const std::optional<int> bandTop = PanelBandTop(*screen)) area.setBottom(std::min(area.bottom(), *bandTop - 1));
     return area;
 }
-
-namespace {
-
-QSize SizeWithin(const QRect& area, QSize preferred) {
-    const QSize free = area.size() - QSize(FrameRoom, FrameRoom);
-    return preferred.boundedTo(free.expandedTo(QSize(1, 1)));
-}
-
-}  // namespace
 
 QSize DesktopWindowSize(QSize preferred) {
     if (QGuiApplication::primaryScreen() == nullptr) return preferred;
@@ -66,11 +62,8 @@ void OpenOnDesktop(QWidget* window, QSize preferred) {
     // of FrameRoom; a window manager's frame is smaller.
     const QSize room = area.size() - size - QSize(FrameRoom, FrameRoom);
     window->move(area.topLeft() + QPoint(std::max(room.width() / 2, 0), std::max(room.height() / 2, 0)));
-    KeepInDesktopWorkArea(window);
-}
-
-void KeepInDesktopWorkArea(QWidget* window) {
-    if (window == nullptr || window->property(KeptInWorkArea).toBool()) return;
+    // Kept there from now on, once for each window.
+    if (window->property(KeptInWorkArea).toBool()) return;
     window->setProperty(KeptInWorkArea, true);
     if (QScreen* screen = QGuiApplication::primaryScreen())
         QObject::connect(screen, &QScreen::availableGeometryChanged, window, [window] { FitToDesktopWorkArea(window); });
