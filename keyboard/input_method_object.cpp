@@ -48,8 +48,12 @@ HRESULT AnswerQuery(REFIID iid, IUnknown* unknown, REFIID partId, IUnknown* part
     return S_OK;
 }
 
+// The panel's scale on the screen when its rectangle was last computed.
+WindowScale ReportedScale;
+
 void RecomputePanelRect() {
-    Information.rcSipRect = InputPanelRect(GetSystemMetrics(SM_CXSCREEN), CapturedPanel.rcSipRect.bottom);
+    ReportedScale = PanelScale();
+    Information.rcSipRect = InputPanelRect(GetSystemMetrics(SM_CXSCREEN), CapturedPanel.rcSipRect.bottom, ReportedScale);
 }
 
 void StartInputMethod(HWND inputPanelWindow) {
@@ -236,8 +240,18 @@ void ChangeAdvisoryLines(int lines) {
     ResizeAndRestartKeyboard();
     Information.fdwFlags = SIPF_ON | SIPF_DOCKED;
     // Only the top moves: the panel keeps its bottom and its sides.
-    Information.rcSipRect.top = CapturedPanel.rcSipRect.bottom - PanelHeight() + 1;
+    Information.rcSipRect.top = CapturedPanel.rcSipRect.bottom - PanelHeightOnScreen(ReportedScale) + 1;
     if (Callback != nullptr) Callback->SetImInfo(&Information);
+}
+
+void ReportPanelSize() {
+    if (Callback == nullptr || SameScale(PanelScale(), ReportedScale)) return;
+    RecomputePanelRect();
+    // The panel stays shown or hidden as it is.
+    SIPINFO now = {};
+    now.cbSize = sizeof now;
+    if (SipGetInfo(&now)) Information.fdwFlags = now.fdwFlags;
+    Callback->SetImInfo(&Information);
 }
 
 TAPORA_EXPORT HRESULT DllGetClassObject(REFCLSID clsid, REFIID iid, void** object) {

@@ -105,7 +105,8 @@ public:
         const KeyDescription* key = Key();
         if (key == nullptr) return QRect();
         const PixelRect& area = key->rect;
-        return QRect(KeyboardWidget()->mapToGlobal(QPoint(area.x, area.y)), QSize(area.width, area.height));
+        const QRect shown = WidgetRectOfClient(KeyboardWindow(), QRect(area.x, area.y, area.width, area.height));
+        return QRect(KeyboardWidget()->mapToGlobal(shown.topLeft()), shown.size());
     }
     // A latching key is a check box, which readers announce as checked or not.
     QAccessible::Role role() const override {

@@ -1,5 +1,6 @@
 #include "keyboard/keyboard_window.h"
 
+#include "keyboard/input_method_object.h"
 #include "keyboard/key_actions.h"
 #include "keyboard/keyboard_accessibility.h"
 #include "keyboard/keyboard_menu.h"
@@ -8,6 +9,7 @@
 #include "keyboard/pen_tracking.h"
 #include "keyboard/rendering.h"
 #include "keyboard/word_tracking.h"
+#include "platform/shell.h"
 
 namespace {
 
@@ -21,7 +23,10 @@ bool StrokeInProgress() {
     return cell.row != NoCell && cell.column != NoCell;
 }
 
-void SizeWindow() { SetWindowPos(Keyboard, HWND_TOP, 0, 0, PanelWidth(), PanelHeight(), SWP_NOZORDER); }
+void SizeWindow() {
+    SetWindowScale(Keyboard, PanelScale());
+    SetWindowPos(Keyboard, HWND_TOP, 0, 0, PanelWidth(), PanelHeight(), SWP_NOZORDER);
+}
 
 void Create(HWND window) {
     Keyboard = window;
@@ -94,6 +99,7 @@ LRESULT HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         ReadAllOptions();
         InvalidateRect(window, nullptr, TRUE);
         ResizeAndRestartKeyboard();
+        ReportPanelSize();
         return 0;
     default:
         break;
@@ -137,6 +143,11 @@ HWND CreateKeyboardWindow(HWND inputPanelWindow) {
 }
 
 HWND KeyboardWindow() { return Keyboard; }
+
+WindowScale PanelScale() {
+    if (OnHandheldScreen()) return {};
+    return PanelScaleOf(GetPanelSize(), GetSystemMetrics(SM_CXSCREEN));
+}
 
 void ResizeAndRestartKeyboard() {
     if (Keyboard == nullptr) return;

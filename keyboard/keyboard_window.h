@@ -15,3 +15,9 @@ HWND KeyboardWindow();
 
 // Gives the window the panel's current size and builds the keyboard state afresh.
 void ResizeAndRestartKeyboard();
+
+// How the panel shows on the screen: "Panel size" on a desktop, for the
+// screen's width; as it is on the handheld's screen, where the option does
+// not apply. The window keeps the engine's pixels; its widget is this much
+// larger.
+WindowScale PanelScale();

@@ -1,5 +1,7 @@
 #include "keyboard/panel_geometry.h"
 
+#include <algorithm>
+
 #include "settings/parameters.h"
 
 namespace {
@@ -63,7 +65,16 @@ PixelRect AdvisoryLineRect(int line) {
     return {-1, KeyAreaHeight - 1 + AdvisoryLineHeight * line, 65536, AdvisoryLineHeight + 1};
 }
 
-RECT InputPanelRect(int screenWidth, int capturedBottom) {
-    const int left = (screenWidth - PanelWidth()) / 2;
-    return {left, capturedBottom - PanelHeight() + 1, screenWidth - left, capturedBottom};
+WindowScale PanelScaleOf(DWORD panelSize, int screenWidth) {
+    if (panelSize == FitScreenWidth) return {screenWidth > 0 ? screenWidth : KeyAreaWidth, KeyAreaWidth};
+    return {static_cast<int>(std::min<DWORD>(panelSize, LargestPanelSize)), 100};
+}
+
+int PanelWidthOnScreen(WindowScale scale) { return ScaleToScreen(scale, PanelWidth()); }
+
+int PanelHeightOnScreen(WindowScale scale) { return ScaleToScreen(scale, PanelHeight()); }
+
+RECT InputPanelRect(int screenWidth, int capturedBottom, WindowScale scale) {
+    const int left = (screenWidth - PanelWidthOnScreen(scale)) / 2;
+    return {left, capturedBottom - PanelHeightOnScreen(scale) + 1, screenWidth - left, capturedBottom};
 }

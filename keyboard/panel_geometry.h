@@ -3,6 +3,7 @@
 // lines" settings on each call, so a settings reload takes effect at once.
 #pragma once
 #include "keyboard/keyboard_grid.h"
+#include "platform/window_scale.h"
 
 // An inclusive range of pixels.
 struct PixelSpan {
@@ -40,7 +41,14 @@ int PanelHeight();  // 160 + 31 per advisory line
 // Advisory line 0 or 1, whether or not it is visible.
 PixelRect AdvisoryLineRect(int line);
 
-// The rectangle reported to the host: centred on a screen `screenWidth` wide,
-// its bottom at the `capturedBottom` the system gave when the keyboard was
-// selected.
-RECT InputPanelRect(int screenWidth, int capturedBottom);
+// How the panel shows on a desktop for "Panel size" `panelSize`: as wide as
+// a screen `screenWidth` wide for FitScreenWidth, else the percentage.
+WindowScale PanelScaleOf(DWORD panelSize, int screenWidth);
+// The panel's size on the screen at `scale`.
+int PanelWidthOnScreen(WindowScale scale);
+int PanelHeightOnScreen(WindowScale scale);
+
+// The rectangle reported to the host: the panel as `scale` shows it, centred
+// on a screen `screenWidth` wide, its bottom at the `capturedBottom` the
+// system gave when the keyboard was selected.
+RECT InputPanelRect(int screenWidth, int capturedBottom, WindowScale scale = {});

@@ -8,6 +8,7 @@
 #include "platform/device_constants.h"
 #include "platform/message_box.h"
 #include "platform/process.h"
+#include "platform/shell.h"
 #include "platform/virtual_keys.h"
 
 const SheetPageInfo SheetPages[SheetPageCount] = {
@@ -104,6 +105,14 @@ const RadioGroup OtherGroups[OtherGroupCount] = {
 };
 const WCHAR* const DefaultImLabel = u"Default IM:";
 
+const WCHAR* const PanelSizeLabel = u"Panel size:";
+// In the order the sorted list shows them: the percentages, then the width.
+const PanelSizeItem PanelSizeItems[PanelSizeItemCount] = {
+    {100, u"100%"}, {125, u"125%"}, {150, u"150%"}, {175, u"175%"}, {200, u"200%"},
+    {225, u"225%"}, {250, u"250%"}, {275, u"275%"}, {300, u"300%"}, {325, u"325%"},
+    {350, u"350%"}, {375, u"375%"}, {400, u"400%"}, {FitScreenWidth, u"Fit the screen's width"},
+};
+
 const WCHAR* const OptionsCaption = OptionsWindowTitle;
 
 const ACCEL SheetKeys[SheetKeyCount] = {
@@ -128,6 +137,7 @@ constexpr int CommandLineUnits = 8;  // "%d" of a slide code, at most 7 units an
 // user-interface thread, and every page event arrives there.
 SheetValues Values;
 bool Applied = false;
+bool OffersPanelSize = false;  // decided when the sheet starts
 SheetPage* Pages[SheetPageCount] = {};  // null until the page's window exists
 HFONT BoldFont = nullptr;
 
@@ -260,6 +270,7 @@ void ApplyPage(SheetPageIndex index, SheetPage& page) {
             options[SpaceAfterExpansionOption] = static_cast<LONG>(Values.spaceAfterExpansion);
             options[SideBarPositionOption] = static_cast<LONG>(Values.sideBar);
             options[ShiftingOption] = static_cast<LONG>(Values.shifting);
+            if (OffersPanelSize) options[PanelSizeOption] = static_cast<LONG>(Values.panelSize);
             break;
         default: return;
     }
@@ -272,6 +283,15 @@ void ApplyPage(SheetPageIndex index, SheetPage& page) {
 const WCHAR* ActionCharacter(DWORD action) {
     return action < std::size(ActionCharacters) ? ActionCharacters[action] : ActionCharacters[0];
 }
+
+const WCHAR* PanelSizeText(DWORD panelSize) {
+    for (const PanelSizeItem& item : PanelSizeItems) {
+        if (item.panelSize == panelSize) return item.text;
+    }
+    return PanelSizeItems[0].text;
+}
+
+bool SheetOffersPanelSize() { return OffersPanelSize; }
 
 DWORD ActionOfCharacter(WCHAR character) {
     for (DWORD action = 1; action < std::size(ActionCharacters); ++action) {
@@ -293,6 +313,8 @@ void BeginSheet() {
     Values.produce = settings.produceKeyAt;
     Values.shifting = settings.shifting;
     Values.spaceAfterExpansion = settings.spaceAfterExpansion;
+    Values.panelSize = settings.panelSize;
+    OffersPanelSize = !OnHandheldScreen();
     Applied = false;
     std::fill_n(Pages, SheetPageCount, nullptr);
 }
@@ -310,6 +332,10 @@ void InitialisePage(SheetPageIndex index, SheetPage& page) {
         case NumbersPage: CheckRadioGroups(page, NumbersGroups, NumbersGroupCount); break;
         case OtherPage:
             CheckRadioGroups(page, OtherGroups, OtherGroupCount);
+            if (OffersPanelSize) {
+                for (const PanelSizeItem& item : PanelSizeItems) page.AddComboItem(PanelSizeCombo, item.text);
+                page.SetComboText(PanelSizeCombo, PanelSizeText(Values.panelSize));
+            }
             InitialiseDefaultInputMethod(page);
             break;
         default: break;
@@ -343,6 +369,13 @@ void ClickControl(SheetPageIndex index, int id) {
 }
 
 void ChooseComboItem(SheetPageIndex index, int id) {
+    if (index == OtherPage && id == PanelSizeCombo && PageOpened(index) && OffersPanelSize) {
+        const std::optional<std::u16string> chosen = Pages[index]->ChosenComboItem(id);
+        for (const PanelSizeItem& item : PanelSizeItems) {
+            if (chosen && *chosen == item.text) Values.panelSize = item.panelSize;
+        }
+        return;
+    }
     if (index != CustomizePage || !PageOpened(index)) return;
     const int direction = DirectionOfCombo(id);
     const int code = direction < 0 ? -1 : CustomizedSlideCode(direction);
@@ -357,7 +390,8 @@ void ChooseComboItem(SheetPageIndex index, int id) {
 
 void DropComboList(SheetPageIndex index, int id) {
     if (!PageOpened(index)) return;
-    if ((index == CustomizePage && DirectionOfCombo(id) >= 0) || (index == OtherPage && id == DefaultImCombo))
+    if ((index == CustomizePage && DirectionOfCombo(id) >= 0) ||
+        (index == OtherPage && (id == DefaultImCombo || id == PanelSizeCombo)))
         Pages[index]->SetComboDroppedHeight(id, DroppedComboHeight);
 }
 

@@ -35,6 +35,7 @@ constexpr int CustomizeGroupBox = 1041;
 constexpr int SampleLetter = 1042;
 // Other page.
 constexpr int DefaultImCombo = 1043;
+constexpr int PanelSizeCombo = 1060;  // on a desktop only
 constexpr int NoControlId = -1;  // labels and group boxes nobody addresses
 
 // The slide-mode radios, by mode 0 to 2, and their texts.
@@ -87,6 +88,7 @@ struct SheetValues {
     DWORD produce;
     DWORD shifting;
     DWORD spaceAfterExpansion;
+    DWORD panelSize;  // "Panel size", edited on a desktop only
 };
 
 // One radio button that sets a working value. The groups of the Numbers and
@@ -107,6 +109,20 @@ extern const RadioGroup NumbersGroups[NumbersGroupCount];
 constexpr int OtherGroupCount = 4;
 extern const RadioGroup OtherGroups[OtherGroupCount];
 extern const WCHAR* const DefaultImLabel;  // "Default IM:"
+
+// The Other page's "Panel size" box, offered where the option applies: on a
+// desktop, not on the handheld's screen. Its items, in list order: each
+// panel size and the text that shows it.
+extern const WCHAR* const PanelSizeLabel;  // "Panel size:"
+struct PanelSizeItem {
+    DWORD panelSize;
+    const WCHAR* text;
+};
+constexpr int PanelSizeItemCount = 14;
+extern const PanelSizeItem PanelSizeItems[PanelSizeItemCount];
+// The item showing `panelSize`; the smallest size's for a value it lacks.
+const WCHAR* PanelSizeText(DWORD panelSize);
+bool SheetOffersPanelSize();
 
 extern const WCHAR* const OptionsCaption;  // "Tapora Options": the sheet's title and its message boxes'
 

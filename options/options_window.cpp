@@ -281,15 +281,21 @@ void BuildCustomize(QtPage& page, QVBoxLayout* layout) {
     }
 }
 
-void BuildOther(QtPage& page, QVBoxLayout* layout) {
-    AddRadioGroups(page, OtherPage, OtherGroups, OtherGroupCount, layout, Qt::Horizontal);
+// A label and its combo box on a row of their own.
+void AddComboRow(QtPage& page, QVBoxLayout* layout, const WCHAR* text, int id) {
     auto* row = new QHBoxLayout;
-    auto* label = new QLabel(Text(DefaultImLabel));
+    auto* label = new QLabel(Text(text));
     row->addWidget(label);
-    auto* combo = page.Add(DefaultImCombo, new SheetCombo(OtherPage, DefaultImCombo));
+    auto* combo = page.Add(id, new SheetCombo(OtherPage, id));
     label->setBuddy(combo);
     row->addWidget(combo, 1);
     layout->addLayout(row);
+}
+
+void BuildOther(QtPage& page, QVBoxLayout* layout) {
+    AddRadioGroups(page, OtherPage, OtherGroups, OtherGroupCount, layout, Qt::Horizontal);
+    if (SheetOffersPanelSize()) AddComboRow(page, layout, PanelSizeLabel, PanelSizeCombo);
+    AddComboRow(page, layout, DefaultImLabel, DefaultImCombo);
 }
 
 // Builds a page the first time it is shown, as a property sheet creates its

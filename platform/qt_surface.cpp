@@ -80,9 +80,7 @@ void QtSurface::Fill(const QRect& rect, const QColor& colour) {
     Changed(clipped);
 }
 
-void QtSurface::Changed(const QRect& rect) {
-    if (QWidget* widget = WindowWidget(owner_)) widget->update(rect);
-}
+void QtSurface::Changed(const QRect& rect) { UpdateClientArea(owner_, rect); }
 
 QComboBox* AddFileDialogChoice(QFileDialog& dialog, const QString& label, const QStringList& items) {
     dialog.setOption(QFileDialog::DontUseNativeDialog);

@@ -11,6 +11,7 @@
 #include <QWidget>
 #include <string>
 
+#include "platform/device_constants.h"
 #include "platform/window.h"
 
 // An image the size of the window's client area. Every change shows at once
@@ -47,10 +48,29 @@ QWidget* WindowWidget(HWND window);
 // telling why, when it cannot be written.
 bool SaveWidgetPicture(QWidget* widget, const std::string& path);
 
-// The size an overlapped window takes when it opens on the desktop: the
-// handheld's 480 x 640 pixels, less what the screen's free area lacks for it
-// and its frame.
-QSize DesktopWindowSize();
+// Repaints the part of a window's widget that shows `rect` of its client area.
+void UpdateClientArea(HWND window, const QRect& rect);
+// Where `rect` of a window's client area lies in its widget (SetWindowScale).
+QRect WidgetRectOfClient(HWND window, const QRect& rect);
+
+// The part of the desktop a window may take: the screen's work area, less
+// the band of an input panel docked on the desktop (--inject) above which it
+// ends, which the window manager may not have taken into its work area yet
+// (or never does, on Wayland).
+QRect DesktopWorkArea();
+// The size a top-level window takes when it opens on the desktop: `preferred`
+// (the handheld's 480 x 640 pixels), less what the work area lacks for it and
+// its frame.
+QSize DesktopWindowSize(QSize preferred = QSize(HandheldScreenWidth, HandheldScreenHeight));
+// Opens a top-level window on the desktop inside the work area: at
+// DesktopWindowSize(preferred), centred, and kept there (FitToDesktopWorkArea).
+// Every companion's window opens so, whichever toolkit class it is.
+void OpenOnDesktop(QWidget* window, QSize preferred = QSize(HandheldScreenWidth, HandheldScreenHeight));
+// Moves a window that OpenOnDesktop opened back inside the work area, its
+// frame included, and shrinks it when it is taller or wider; nothing for any
+// other window, or on the handheld screen. Run whenever the work area
+// shrinks or the input panel moves.
+void FitToDesktopWorkArea(QWidget* window);
 
 // A key message (window.h) for the top-level window shown by `window`: sent as
 // Qt key events to the widget that has the keyboard focus in it, or in the

@@ -13,6 +13,7 @@
 #pragma once
 #include "platform/drawing_surface.h"
 #include "platform/win_types.h"
+#include "platform/window_scale.h"
 
 struct Window;
 using HWND = Window*;
@@ -127,10 +128,11 @@ BOOL UnregisterClassW(const WCHAR* className, HINSTANCE instance);
 // -1 from it destroys the window and gives null. CW_USEDEFAULT as x and as
 // width gives a child or WS_POPUP window (0, 0) and no size; any other
 // top-level window takes the screen's free area on the handheld screen
-// (OnHandheldScreen), and on the desktop the size of DesktopWindowSize
-// (qt_surface.h) at a place the window manager chooses. Rectangles may reach past the
-// parent: the parent clips them. The window is shown after WM_CREATE when the
-// style has WS_VISIBLE, and gets a WM_PAINT. `exStyle` is not used.
+// (OnHandheldScreen), and on the desktop the size of DesktopWindowSize inside
+// the work area above the input panel, kept there (OpenOnDesktop,
+// qt_surface.h). Rectangles may reach past the parent: the parent clips them.
+// The window is shown after WM_CREATE when the style has WS_VISIBLE, and gets
+// a WM_PAINT. `exStyle` is not used.
 //
 // A "STATIC" box shows its text (top-left, or SS_CENTER / SS_RIGHT; without
 // SS_NOPREFIX "&&" shows as "&" and a lone '&' is dropped), draws a frame with
@@ -157,14 +159,25 @@ HWND GetActiveWindow();
 HWND GetForegroundWindow();
 // Moves and sizes in the parent's client coordinates (screen coordinates for a
 // top-level window, whose frame belongs to the window manager and lies outside
-// its rectangle). The stacking order is not kept: insertAfter is ignored.
+// its rectangle); the size is in the window's own client pixels, which
+// differ from its parent's only for a window of another scale (SetWindowScale).
+// The stacking order is not kept: insertAfter is ignored.
 // A change of size keeps the surface's content and invalidates the window:
 // all of it when the class has CS_HREDRAW / CS_VREDRAW, else the new part.
 BOOL SetWindowPos(HWND window, HWND insertAfter, int x, int y, int width, int height, UINT flags);
-// In screen coordinates.
+// In screen coordinates: the pixels the window covers.
 BOOL GetWindowRect(HWND window, RECT* rect);
-// (0, 0, width, height).
+// (0, 0, width, height), in the window's client pixels.
 BOOL GetClientRect(HWND window, RECT* rect);
+
+// Gives a child window and every child of it `scale`, keeping their client
+// sizes: their widgets grow or shrink with it, the children's places and
+// fonts too. The pen reaches the window in its client pixels, and its surface
+// shows scaled: pixel for pixel (nearest) where each of its pixels covers a
+// whole number of the display's pixels, smoothly otherwise. A new child takes
+// its parent's scale. FALSE for a top-level window or a scale that is not
+// positive.
+BOOL SetWindowScale(HWND window, WindowScale scale);
 
 struct PAINTSTRUCT {
     HDC hdc;

@@ -46,7 +46,10 @@ struct Window {
     HWND parent = nullptr;               // parent of a child, owner of a top-level window
     QWidget* widget = nullptr;           // deleted later than the record, by the event loop
     std::unique_ptr<QtSurface> surface;  // null for text boxes and proxies
-    QRect updateRect;                    // what is still to paint
+    QRect updateRect;                    // what is still to paint, in client pixels
+    WindowScale scale;                   // of its client area, SetWindowScale's
+    QRect placed;                        // a child: its origin in the parent's client pixels, its size in its own
+    std::optional<QFont> font;           // a text box: the font WM_SETFONT gave, before its scale
     bool erasePending = false;
     bool paintQueued = false;
     bool destroying = false;
@@ -123,6 +126,63 @@ bool DeliverToProxy(const Window& proxy, WORD kind, UINT message, WPARAM wParam,
 
 bool IsTextBox(const Window& window) { return window.windowClass == &TextBoxClass(); }
 
+bool OneToOne(WindowScale scale) { return scale.numerator == scale.denominator; }
+
+bool IsChild(const Window& window) { return (window.style & WS_CHILD) && window.parent != nullptr; }
+
+WindowScale ParentScale(const Window& window) { return IsChild(window) ? window.parent->scale : WindowScale{}; }
+
+// A window of scale 1:1 in a parent of 1:1 is its widget's size and place;
+// any other keeps the rectangle it was given, which its widget shows scaled.
+bool Scaled(const Window& window) { return !OneToOne(window.scale) || !OneToOne(ParentScale(window)); }
+
+QSize ClientSize(const Window& window) { return Scaled(window) ? window.placed.size() : window.widget->size(); }
+
+QRect Placement(const Window& window) { return Scaled(window) ? window.placed : window.widget->geometry(); }
+
+// Client pixels to the widget's, edge by edge.
+QRect WidgetRect(WindowScale scale, const QRect& rect) {
+    const QPoint topLeft(ScaleToScreen(scale, rect.x()), ScaleToScreen(scale, rect.y()));
+    const QPoint bottomRight(ScaleToScreen(scale, rect.x() + rect.width()),
+                             ScaleToScreen(scale, rect.y() + rect.height()));
+    return QRect(topLeft, QSize(bottomRight.x() - topLeft.x(), bottomRight.y() - topLeft.y()));
+}
+
+// Puts the widget where `rect` says: its origin in the parent's client
+// pixels, its size in the window's own.
+void PlaceWidget(Window* window, const QRect& rect) {
+    window->placed = rect;
+    const WindowScale parent = ParentScale(*window);
+    window->widget->setGeometry(ScaleToScreen(parent, rect.x()), ScaleToScreen(parent, rect.y()),
+                                ScaleToScreen(window->scale, rect.width()),
+                                ScaleToScreen(window->scale, rect.height()));
+}
+
+// A text box's font grows with its scale, and so does its frame.
+void ShowFont(Window* box) {
+    QFont font = box->font.value_or(QApplication::font());
+    const double factor = static_cast<double>(box->scale.numerator) / box->scale.denominator;
+    if (!OneToOne(box->scale)) {
+        if (font.pixelSize() > 0)
+            font.setPixelSize(std::max(1, qRound(font.pixelSize() * factor)));
+        else
+            font.setPointSizeF(font.pointSizeF() * factor);
+    }
+    auto* label = static_cast<QLabel*>(box->widget);
+    label->setFont(font);
+    if (box->style & WS_BORDER) label->setLineWidth(std::max(1, static_cast<int>(factor)));
+}
+
+// Repaints the widget over the client rectangle `rect`; a pixel more around
+// it where smooth scaling blends neighbours.
+void UpdateWidget(const Window& window, const QRect& rect) {
+    if (!Scaled(window)) {
+        window.widget->update(rect);
+        return;
+    }
+    window.widget->update(WidgetRect(window.scale, rect).adjusted(-1, -1, 1, 1));
+}
+
 // Runs `work` from the event loop, if the window still lives then.
 template <typename Work>
 bool QueueForWindow(Window* window, Work work) {
@@ -146,7 +206,7 @@ QColor BackgroundOf(const Window& window) {
 // them only the part that is new.
 void SurfaceFollowsSize(Window* window) {
     const QSize before = window->surface ? window->surface->Image().size() : QSize();
-    const QSize after = window->widget->size();
+    const QSize after = ClientSize(*window);
     if (!window->surface || before == after) return;
     window->surface->Resize(after, BackgroundOf(*window));
     const UINT style = window->windowClass->style;
@@ -191,18 +251,20 @@ void ShowTitle(Window* window) {
         window->widget->setWindowTitle(QString::fromStdU16String(window->title));
 }
 
-// Pen input goes to the window holding the capture, in its coordinates.
+// Pen input goes to the window holding the capture, in its client pixels:
+// the one that shows the point the pen is on.
 void DeliverPen(HWND window, const QMouseEvent* event, UINT message) {
     if (message != WM_MOUSEMOVE && event->button() != Qt::LeftButton) return;
     HWND target = window;
-    QPoint position = event->position().toPoint();
+    QPointF position = event->position();
     if (Capture != nullptr && Capture != window) {
         target = Capture;
-        position = Capture->widget->mapFromGlobal(event->globalPosition().toPoint());
+        position = Capture->widget->mapFromGlobal(event->globalPosition());
     }
+    const int x = ScaleFromScreen(target->scale, position.x());
+    const int y = ScaleFromScreen(target->scale, position.y());
     const WPARAM keys = (event->buttons() & Qt::LeftButton) ? MK_LBUTTON : 0;
-    SendMessageW(target, message, keys,
-                 MAKELPARAM(static_cast<WORD>(position.x()), static_cast<WORD>(position.y())));
+    SendMessageW(target, message, keys, MAKELPARAM(static_cast<WORD>(x), static_cast<WORD>(y)));
 }
 
 // The widget of a window: knows which window it shows, and hands pen input to it.
@@ -242,7 +304,18 @@ protected:
         const Window* window = Live();
         if (window == nullptr || window->surface->Image().isNull()) return;
         QPainter painter(this);
-        painter.drawImage(event->rect().topLeft(), window->surface->Image(), event->rect());
+        // Pixel for pixel where each client pixel covers whole pixels of the
+        // display, so that the pictures stay sharp; smoothly otherwise.
+        const double factor = static_cast<double>(window->scale.numerator) / window->scale.denominator;
+        const double onDisplay = factor * painter.deviceTransform().m11();
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, std::abs(onDisplay - std::round(onDisplay)) > 1e-6);
+        if (OneToOne(window->scale)) {
+            painter.drawImage(event->rect().topLeft(), window->surface->Image(), event->rect());
+            return;
+        }
+        painter.setClipRegion(event->region());
+        painter.scale(factor, factor);
+        painter.drawImage(QPointF(0, 0), window->surface->Image());
     }
     void resizeEvent(QResizeEvent*) override {
         if (Window* window = Live()) SurfaceFollowsSize(window);
@@ -294,23 +367,23 @@ LRESULT TextBoxProcedure(HWND box, UINT message, WPARAM wParam, LPARAM lParam) {
             return 0;
         case WM_SETFONT: {
             const QFont* font = FontOfObject(reinterpret_cast<HGDIOBJ>(wParam));
-            window->widget->setFont(font ? *font : QFont());
+            window->font = font ? std::optional<QFont>(*font) : std::nullopt;
+            ShowFont(window);
             return 0;
         }
         default: return DefWindowProcW(box, message, wParam, lParam);
     }
 }
 
-// Where a new window goes: its rectangle, or only its size when the window
-// manager is to place it.
+// Where a new window goes: its rectangle, or the desktop's work area.
 struct InitialPlace {
     QRect rect;
-    bool placedByWindowManager;
+    bool openOnDesktop;
 };
 
 // CW_USEDEFAULT makes a child or pop-up window empty at (0, 0). An overlapped
 // window covers the screen's free area on the handheld screen; on the desktop
-// it takes a handheld-like size and the window manager places its frame.
+// it takes a handheld-like size inside the work area (OpenOnDesktop).
 InitialPlace InitialGeometry(DWORD style, int x, int y, int width, int height) {
     const bool overlapped = !(style & (WS_CHILD | WS_POPUP));
     const bool byDefault = x == CW_USEDEFAULT || width == CW_USEDEFAULT;
@@ -351,19 +424,18 @@ void Listen(Window* window) {
 
 }  // namespace
 
-QSize DesktopWindowSize() {
-    // Room for the window manager's frame and the desktop's own bars.
-    constexpr int FrameRoom = 64;
-    const QSize handheld(HandheldScreenWidth, HandheldScreenHeight);
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    if (screen == nullptr) return handheld;
-    const QSize free = screen->availableGeometry().size() - QSize(FrameRoom, FrameRoom);
-    return handheld.boundedTo(free.expandedTo(QSize(1, 1)));
-}
-
 QWidget* WindowWidget(HWND window) {
     const Window* live = LiveWindow(window);
     return live ? live->widget : nullptr;
+}
+
+void UpdateClientArea(HWND window, const QRect& rect) {
+    if (const Window* live = LiveWindow(window)) UpdateWidget(*live, rect);
+}
+
+QRect WidgetRectOfClient(HWND window, const QRect& rect) {
+    const Window* live = LiveWindow(window);
+    return live ? WidgetRect(live->scale, rect) : QRect();
 }
 
 ATOM RegisterClassW(const WNDCLASSW* windowClass) {
@@ -411,6 +483,7 @@ HWND CreateWindowExW(DWORD, const WCHAR* className, const WCHAR* title, DWORD st
     window->style = style;
     window->id = id;
     window->parent = parentWindow;
+    if (child) window->scale = parentWindow->scale;
     QWidget* parentWidget = parentWindow ? parentWindow->widget : nullptr;
     if (IsTextBox(*window)) {
         window->widget = new TextBoxView(window, parentWidget);
@@ -420,10 +493,12 @@ HWND CreateWindowExW(DWORD, const WCHAR* className, const WCHAR* title, DWORD st
     }
     Windows.push_back(window);
     const InitialPlace place = InitialGeometry(style, x, y, width, height);
-    if (place.placedByWindowManager)
-        window->widget->resize(place.rect.size());
-    else
-        window->widget->setGeometry(place.rect);
+    if (place.openOnDesktop) {
+        OpenOnDesktop(window->widget);
+    } else {
+        PlaceWidget(window, place.rect);
+    }
+    if (IsTextBox(*window) && Scaled(*window)) ShowFont(window);
     ShowTitle(window);
     SurfaceFollowsSize(window);
 
@@ -517,10 +592,10 @@ HWND GetActiveWindow() {
 BOOL SetWindowPos(HWND window, HWND, int x, int y, int width, int height, UINT flags) {
     Window* live = LiveWindow(window);
     if (live == nullptr) return FALSE;
-    QRect geometry = live->widget->geometry();
+    QRect geometry = Placement(*live);
     if (!(flags & SWP_NOMOVE)) geometry.moveTo(x, y);
     if (!(flags & SWP_NOSIZE)) geometry.setSize(QSize(std::max(width, 0), std::max(height, 0)));
-    live->widget->setGeometry(geometry);
+    PlaceWidget(live, geometry);
     SurfaceFollowsSize(live);
     if (flags & SWP_HIDEWINDOW) ShowWindow(window, SW_HIDE);
     if (flags & SWP_SHOWWINDOW) ShowWindow(window, (flags & SWP_NOACTIVATE) ? SW_SHOWNA : SW_SHOW);
@@ -540,14 +615,37 @@ BOOL GetWindowRect(HWND window, RECT* rect) {
 BOOL GetClientRect(HWND window, RECT* rect) {
     const Window* live = LiveWindow(window);
     if (live == nullptr || rect == nullptr) return FALSE;
-    *rect = RECT{0, 0, live->widget->width(), live->widget->height()};
+    const QSize size = ClientSize(*live);
+    *rect = RECT{0, 0, size.width(), size.height()};
+    return TRUE;
+}
+
+BOOL SetWindowScale(HWND window, WindowScale scale) {
+    Window* live = LiveWindow(window);
+    if (live == nullptr || !IsChild(*live) || scale.numerator <= 0 || scale.denominator <= 0) return FALSE;
+    if (SameScale(scale, live->scale)) return TRUE;
+    // The window and its children, parents before their children, with the
+    // places they have now.
+    std::vector<std::pair<Window*, QRect>> scaled = {{live, Placement(*live)}};
+    for (std::size_t i = 0; i < scaled.size(); ++i) {
+        for (Window* other : Windows) {
+            if (other->parent == scaled[i].first && IsChild(*other) && !other->destroying)
+                scaled.emplace_back(other, Placement(*other));
+        }
+    }
+    for (auto& [each, placed] : scaled) each->scale = scale;
+    for (auto& [each, placed] : scaled) {
+        PlaceWidget(each, placed);
+        if (IsTextBox(*each)) ShowFont(each);
+    }
+    live->widget->update();
     return TRUE;
 }
 
 BOOL InvalidateRect(HWND window, const RECT* rect, BOOL erase) {
     Window* live = LiveWindow(window);
     if (live == nullptr) return FALSE;
-    const QRect client = live->widget->rect();
+    const QRect client(QPoint(0, 0), ClientSize(*live));
     const QRect area = rect ? ToQRect(*rect).intersected(client) : client;
     if (area.isEmpty()) return TRUE;
     live->updateRect |= area;
@@ -587,7 +685,7 @@ HDC BeginPaint(HWND window, PAINTSTRUCT* paint) {
 BOOL EndPaint(HWND window, const PAINTSTRUCT* paint) {
     const Window* live = LiveWindow(window);
     if (live == nullptr || paint == nullptr) return FALSE;
-    live->widget->update(ToQRect(paint->rcPaint));  // a text box draws itself now
+    UpdateWidget(*live, ToQRect(paint->rcPaint));  // a text box draws itself now
     return TRUE;
 }
 
@@ -706,8 +804,14 @@ HWND GetWindow(HWND window, UINT relation) {
 }
 
 LRESULT SendMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (const Window* live = LiveWindow(window))
-        return live->windowClass->procedure(window, message, wParam, lParam);
+    if (const Window* live = LiveWindow(window)) {
+        const std::uint64_t serial = live->serial;
+        const LRESULT result = live->windowClass->procedure(window, message, wParam, lParam);
+        // The input panel moved or changed its size: a desktop window keeps out of its way.
+        if (message == WM_SETTINGCHANGE && wParam == SPI_SETSIPINFO && LiveWindow(window, serial))
+            FitToDesktopWorkArea(window->widget);
+        return result;
+    }
     const Window* proxy = FindProxy(window);
     WindowMessageRecord reply;
     if (proxy == nullptr || !CanCrossProcesses(message, lParam) ||

@@ -36,6 +36,7 @@ const OptionRow OptionRows[OptionCount] = {
     {u"Accents", &Settings::accents, 0, ReadingCheck::UpToTwo, 0},
     {u"Short slide distance", &Settings::shortSlideDistance, 15, ReadingCheck::ShortDistance, 0},
     {u"Long slide distance", &Settings::longSlideDistance, 40, ReadingCheck::LongDistance, 0},
+    {u"Panel size", &Settings::panelSize, SmallestPanelSize, ReadingCheck::PanelSize, SmallestPanelSize},
 };
 
 namespace {
@@ -64,6 +65,10 @@ DWORD CheckedValue(const OptionRow& row, DWORD value) {
             // short distance near the top cannot wrap around.
             std::uint64_t least = std::uint64_t{Record.shortSlideDistance} + LongOverShort;
             return value < least ? static_cast<DWORD>(least > 0xFFFFFFFFu ? 0xFFFFFFFFu : least) : value;
+        }
+        case ReadingCheck::PanelSize: {
+            const bool step = value >= SmallestPanelSize && value <= LargestPanelSize && value % PanelSizeStep == 0;
+            return value == FitScreenWidth || step ? value : row.fallback;
         }
     }
     return value;

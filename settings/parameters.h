@@ -19,7 +19,8 @@ constexpr UINT WordResetMessage = 0x8001;
 constexpr UINT SettingsReloadMessage = 0x8002;
 
 constexpr int SlideCodeCount = 16;
-constexpr int OptionCount = 11;
+// The handheld's 11 options, then the desktop's one.
+constexpr int OptionCount = 12;
 
 // The in-memory settings record: one field per option in table order, then the
 // per-direction slide actions indexed by slide code.
@@ -35,6 +36,7 @@ struct Settings {
     DWORD accents;             // 0 caps only, 1 short slides customizable, 2 long
     DWORD shortSlideDistance;  // pixels
     DWORD longSlideDistance;   // pixels
+    DWORD panelSize;           // desktop only: 0 fits the screen's width, else percent
     DWORD slideActions[SlideCodeCount];
 };
 
@@ -43,6 +45,14 @@ struct Settings {
 constexpr DWORD MinimumShortDistance = 10;
 constexpr DWORD LongOverShort = 10;
 
+// "Panel size", how large the panel shows on a desktop: FitScreenWidth, or a
+// percentage from SmallestPanelSize to LargestPanelSize in steps of
+// PanelSizeStep. The handheld's screen always shows the panel as it is.
+constexpr DWORD FitScreenWidth = 0;
+constexpr DWORD SmallestPanelSize = 100;
+constexpr DWORD LargestPanelSize = 400;
+constexpr DWORD PanelSizeStep = 25;
+
 // How a stored option is checked when read.
 enum class ReadingCheck {
     OneOrTwo,      // 0 or above 2 becomes the fallback
@@ -50,21 +60,22 @@ enum class ReadingCheck {
     UpToOne,       // above 1 becomes 1
     ShortDistance, // below MinimumShortDistance becomes MinimumShortDistance
     LongDistance,  // below short + LongOverShort becomes short + LongOverShort
+    PanelSize,     // anything but FitScreenWidth or a panel size step becomes the fallback
 };
 
-// The master table of the 11 options: everything the store, the getters and
+// The master table of the options: everything the store, the getters and
 // setters and the listings know of an option comes from its row.
 struct OptionRow {
     const WCHAR* valueName;  // under OptionsKeyPath
     DWORD Settings::*field;
     DWORD defaultValue;
     ReadingCheck check;
-    DWORD fallback;          // for OneOrTwo
+    DWORD fallback;          // for OneOrTwo and PanelSize
 };
 enum OptionIndex : int {
     ProduceKeyAtOption, SpaceAfterExpansionOption, SideBarPositionOption, NumbersLayoutOption,
     ShiftingOption, AdvisoryLinesOption, ArrowsOption, SymbolsOption, AccentsOption,
-    ShortSlideDistanceOption, LongSlideDistanceOption,
+    ShortSlideDistanceOption, LongSlideDistanceOption, PanelSizeOption,
 };
 extern const OptionRow OptionRows[OptionCount];
 
@@ -118,6 +129,7 @@ inline DWORD GetSymbols() { return GetOption(SymbolsOption); }
 inline DWORD GetAccents() { return GetOption(AccentsOption); }
 inline DWORD GetShortSlideDistance() { return GetOption(ShortSlideDistanceOption); }
 inline DWORD GetLongSlideDistance() { return GetOption(LongSlideDistanceOption); }
+inline DWORD GetPanelSize() { return GetOption(PanelSizeOption); }
 // slideCode 0 to 15; any other code gives the default action.
 DWORD GetSlideAction(int slideCode);
 
@@ -135,11 +147,12 @@ inline void SetSymbols(LONG value) { SetOption(SymbolsOption, value); }
 inline void SetAccents(LONG value) { SetOption(AccentsOption, value); }
 inline void SetShortSlideDistance(LONG value) { SetOption(ShortSlideDistanceOption, value); }
 inline void SetLongSlideDistance(LONG value) { SetOption(LongSlideDistanceOption, value); }
+inline void SetPanelSize(LONG value) { SetOption(PanelSizeOption, value); }
 
 // Stores and writes all 16 per-direction actions; null does nothing.
 void SetAllSlideActions(const DWORD* actions);
 
-// The 11 options in table order (each -1 for no change), then the 16 actions.
+// The OptionCount options in table order (each -1 for no change), then the 16 actions.
 void WriteAllOptions(const LONG* options, const DWORD* actions);
 
 // "Installation directory": a new zero-terminated copy that the caller frees

@@ -182,11 +182,15 @@ void OutputMode(void* data, wl_output*, uint32_t flags, int32_t width, int32_t h
     output->modeWidth = width;
     output->modeHeight = height;
 }
-// The panel's output takes the size its output has now.
+// The panel's output takes the size and scale its output has now.
 void TakeOutputSize(const OutputState& output) {
-    if (output.width == Link.globals.outputWidth && output.height == Link.globals.outputHeight) return;
+    const int scale = output.scale > 0 ? output.scale : 1;
+    if (output.width == Link.globals.outputWidth && output.height == Link.globals.outputHeight &&
+        scale == Link.globals.outputScale)
+        return;
     Link.globals.outputWidth = output.width;
     Link.globals.outputHeight = output.height;
+    Link.globals.outputScale = scale;
     if (Link.started && Link.outputHandler) Link.outputHandler();
 }
 // The output's size in surface pixels: its mode turned and scaled down.

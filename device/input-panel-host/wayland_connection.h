@@ -27,6 +27,7 @@ struct WaylandGlobals {
     xdg_wm_base* wmBase = nullptr;  // for popups; null when the compositor has no xdg-shell
     int outputWidth = 0;  // that output's size in surface pixels; 0 while unknown
     int outputHeight = 0;
+    int outputScale = 1;  // the output's pixels per surface pixel
 };
 
 // What the pen did on one of the host's surfaces, from the seat's pointer

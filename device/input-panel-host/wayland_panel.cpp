@@ -267,13 +267,20 @@ void Draw(SurfaceWindow& window) {
     const int width = ShownWidth(window);
     const int height = ShownHeight(window);
     if (width <= 0 || height <= 0) return;
+    // In the output's own pixels, so that a scaled output shows the picture as sharp as it is.
+    const int scale = std::max(1, Wayland().outputScale);
+    const int bufferWidth = width * scale;
+    const int bufferHeight = height * scale;
     Buffer* free = nullptr;
     for (Buffer& buffer : window.buffers) {
-        if (!buffer.busy && (free == nullptr || (buffer.width == width && buffer.height == height))) free = &buffer;
+        if (!buffer.busy && (free == nullptr || (buffer.width == bufferWidth && buffer.height == bufferHeight)))
+            free = &buffer;
     }
     if (free == nullptr) return;
-    if ((free->width != width || free->height != height) && !MakeBuffer(*free, width, height)) return;
-    QImage picture(static_cast<uchar*>(free->data), width, height, width * 4, QImage::Format_RGB32);
+    if ((free->width != bufferWidth || free->height != bufferHeight) && !MakeBuffer(*free, bufferWidth, bufferHeight))
+        return;
+    QImage picture(static_cast<uchar*>(free->data), bufferWidth, bufferHeight, bufferWidth * 4, QImage::Format_RGB32);
+    picture.setDevicePixelRatio(scale);
     picture.fill(Qt::white);
     QPainter painter(&picture);
     if (!window.border.isNull()) DrawBorder(painter, window.widget, width, height);
@@ -282,8 +289,9 @@ void Draw(SurfaceWindow& window) {
     painter.end();
     window.dirty = false;
     free->busy = true;
+    wl_surface_set_buffer_scale(window.surface, scale);
     wl_surface_attach(window.surface, free->buffer, 0, 0);
-    wl_surface_damage_buffer(window.surface, 0, 0, width, height);
+    wl_surface_damage_buffer(window.surface, 0, 0, bufferWidth, bufferHeight);
     window.frame = wl_surface_frame(window.surface);
     wl_callback_add_listener(window.frame, &FrameListener, &window);
     wl_surface_commit(window.surface);

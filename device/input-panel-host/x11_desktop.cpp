@@ -81,11 +81,17 @@ void KeepUnfocusedOnX11(QWidget* window) {
     window->setFocusPolicy(Qt::NoFocus);
 }
 
-// The panel's rectangle is in the monitor's own coordinates.
+// The panel's rectangle is in the monitor's own coordinates, in Qt's pixels;
+// the strut is in the X screen's, which Qt's scale factor makes larger: the
+// monitor keeps its origin, and what lies on it grows by its pixel ratio from there.
 void ReserveX11Band(QWidget* panel, const RECT& rect, bool shown) {
     panel->move(Monitor.topLeft() + QPoint(rect.left, rect.top));
-    const int band = shown ? RootHeight() - (Monitor.top() + rect.top) : 0;
-    ReserveBottomBand(panel->winId(), band, Monitor.left() + rect.left, Monitor.left() + rect.right - 1);
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const qreal ratio = screen ? screen->devicePixelRatio() : 1.0;
+    const QPoint origin = Monitor.topLeft() + QPoint(rect.left, rect.top) * ratio;
+    const int width = qRound((rect.right - rect.left) * ratio);
+    const int band = shown ? RootHeight() - origin.y() : 0;
+    ReserveBottomBand(panel->winId(), band, origin.x(), origin.x() + width - 1);
 }
 
 void ShowX11Popup(QWidget* popup, int width, int height, int bottom, bool shown) {

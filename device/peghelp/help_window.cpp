@@ -7,6 +7,8 @@
 #include <QToolBar>
 
 #include "device/peghelp/help_document.h"
+#include "platform/qt_surface.h"
+#include "platform/shell.h"
 
 HelpWindow::HelpWindow(QWidget* parent) : QMainWindow(parent) {
     document_ = new HelpDocument(this);
@@ -37,7 +39,12 @@ HelpWindow::HelpWindow(QWidget* parent) : QMainWindow(parent) {
     });
     connect(contents, &QAction::triggered, this, [this] { Visit(HelpPlace{LocateHelpFile(HelpContentsPage, ""), u""}); });
 
-    resize(480, 600);
+    // On the desktop it opens within the part the input panel leaves free, and stays there.
+    const QSize size(480, 600);
+    if (OnHandheldScreen())
+        resize(size);
+    else
+        OpenOnDesktop(this, size);
     UpdateActions();
 }
 

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <QApplication>
+#include <QScreen>
 #include <QDialog>
 #include <QLabel>
 #include <QLayout>
@@ -186,11 +187,14 @@ TEST_F(CustomizerWindowTest, OnTheDesktopTheWindowKeepsTheSizeItIsGivenAndLaysIt
     Open(0);
     auto* menuBar = WindowWidget(window_)->findChild<QMenuBar*>();
     ASSERT_NE(menuBar, nullptr);
-    EXPECT_EQ(WindowRectangle().size(), DesktopWindowSize());
-    // Neither the panel nor activation moves it; a new size lays its client area out.
+    // It opened above the panel, which it then lowered.
+    const QSize opened = WindowRectangle().size();
+    const int rows = QGuiApplication::primaryScreen()->geometry().height() * 429 / 640;
+    EXPECT_EQ(opened, QSize(480, rows - 64)) << "the host's 429 rows of 640 above the panel, less room for a frame";
+    // Neither the panel going down nor activation moves it; a new size lays its client area out.
     SendMessageW(window_, WM_SETTINGCHANGE, SPI_SETSIPINFO, 0);
     SendMessageW(window_, WM_ACTIVATE, WA_ACTIVE, 0);
-    EXPECT_EQ(WindowRectangle().size(), DesktopWindowSize());
+    EXPECT_EQ(WindowRectangle().size(), opened);
     WindowWidget(window_)->resize(600, 400);
     RunEvents();
     EXPECT_EQ(list_->geometry(), QRect(0, 0, 600, 400 - menuBar->height()));

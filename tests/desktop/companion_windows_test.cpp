@@ -166,7 +166,7 @@ TEST_F(DesktopTest, TheKeyboardTypesIntoACompanionsDialogFromEitherHost) {
             EXPECT_EQ(viewer.y, 0);
         } else {
             ExpectFramedOnScreen(viewer, "the editor");
-            EXPECT_EQ(viewer.height, 640);
+            EXPECT_LE(viewer.height, 640) << "a handheld's height, less what the panel's band takes";
         }
         PostToViewer(WM_COMMAND, AddEntryCommand);
         ClientWindow dialog;

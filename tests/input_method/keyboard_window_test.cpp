@@ -4,6 +4,8 @@
 #include <QProcess>
 #include <QTest>
 #include <QWidget>
+#include <array>
+#include <utility>
 
 #include "glossary/glossary_store.h"
 #include "tests/input_method/input_method_fixture.h"
@@ -11,6 +13,7 @@
 #include "keyboard/panel_icons.h"
 #include "settings/parameters.h"
 #include "platform/qt_surface.h"
+#include "platform/shell.h"
 
 namespace {
 
@@ -178,4 +181,54 @@ TEST_F(KeyboardWindowTest, TheStrokeKeepsThePenWhenItLeavesTheWindow) {
     QTest::mouseRelease(WindowWidget(inputPanel_), Qt::LeftButton, {}, QPoint(x, 215));
     EXPECT_EQ(GetCapture(), nullptr);
     EXPECT_EQ(callback_.Typed(), u"x\bX");
+}
+
+// "Panel size" on a desktop scales the panel: the rectangle the host is told,
+// the pictures the window's widget shows, and the pen, which lands on the key
+// under it while the keyboard keeps its own pixels. The handheld's screen
+// shows the panel as it is.
+TEST_F(KeyboardWindowTest, OnADesktopThePanelSizeScalesThePanelItsPicturesAndItsPen) {
+    struct DesktopHost {
+        DesktopHost() { SetHostOnDesktop(true); }
+        ~DesktopHost() { SetHostOnDesktop(false); }
+    };
+    const auto Rect = [](const RECT& r) { return std::array<long, 4>{r.left, r.top, r.right, r.bottom}; };
+    WriteZonePictures();
+    ReadAllOptions();
+    SetPanelSize(200);
+    Start();
+    ASSERT_FALSE(callback_.imInfos.empty());
+    EXPECT_EQ(Rect(callback_.imInfos.back().rcSipRect), (std::array<long, 4>{0, PanelBottom - 159, 480, PanelBottom}))
+        << "the handheld's screen";
+    EXPECT_EQ(WindowWidget(Keyboard())->size(), QSize(480, 160));
+    Stop();
+
+    const DesktopHost desktop;
+    callback_.imInfos.clear();
+    Start();
+    ASSERT_FALSE(callback_.imInfos.empty());
+    EXPECT_EQ(Rect(callback_.imInfos.back().rcSipRect), (std::array<long, 4>{-240, PanelBottom - 319, 720, PanelBottom}));
+    EXPECT_EQ(WindowWidget(Keyboard())->size(), QSize(960, 320));
+    EXPECT_EQ(ClientHeight(Keyboard()), 160);
+    RunEvents();
+    const QImage shown = WindowWidget(Keyboard())->grab().toImage();
+    for (const auto& [x, y] : {std::pair{0, 0}, {60, 17}, {240, 100}, {479, 158}}) {
+        EXPECT_EQ(shown.pixel(2 * x, 2 * y) & 0xFFFFFF, PicturePixel(x, y) & 0xFFFFFF) << x << ", " << y;
+        EXPECT_EQ(shown.pixel(2 * x + 1, 2 * y + 1) & 0xFFFFFF, PicturePixel(x, y) & 0xFFFFFF) << x << ", " << y;
+    }
+    int x = 0, y = 0;
+    ASSERT_TRUE(FindCharacter(u'a', x, y));
+    QTest::mouseClick(WindowWidget(Keyboard()), Qt::LeftButton, {}, QPoint(2 * x + 1, 2 * y + 1));
+    EXPECT_EQ(callback_.Typed(), u"a");
+
+    // A reload with another size tells the host; one without, as for any option, does not.
+    callback_.imInfos.clear();
+    SetPanelSize(125);
+    SendMessageW(Keyboard(), SettingsReloadMessage, 0, 0);
+    ASSERT_EQ(callback_.imInfos.size(), 1u);
+    EXPECT_EQ(Rect(callback_.imInfos.back().rcSipRect), (std::array<long, 4>{-60, PanelBottom - 199, 540, PanelBottom}));
+    EXPECT_EQ(callback_.imInfos.back().fdwFlags, SIPF_ON | SIPF_DOCKED | SIPF_LOCKED) << "the flags the host gives, kept";
+    EXPECT_EQ(WindowWidget(Keyboard())->size(), QSize(600, 200));
+    SendMessageW(Keyboard(), SettingsReloadMessage, 0, 0);
+    EXPECT_EQ(callback_.imInfos.size(), 1u);
 }

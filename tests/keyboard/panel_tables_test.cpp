@@ -424,3 +424,68 @@ TEST_F(GeometryTest, PanelSizeAdvisoryLinesAndInputPanelRectangle) {
 }
 
 }  // namespace
+
+namespace {
+
+// The band of `spans` whose screen pixels, at `scale`, hold screen pixel `pixel`; 255 for none.
+int BandOnScreen(WindowScale scale, PixelSpan (*span)(int), int count, int pixel) {
+    for (int band = 0; band < count; ++band) {
+        const PixelSpan pixels = span(band);
+        if (pixel >= ScaleToScreen(scale, pixels.first) && pixel < ScaleToScreen(scale, pixels.last + 1)) return band;
+    }
+    return 255;
+}
+
+}  // namespace
+
+// "Panel size" on a desktop: the panel's rectangle on the screen, and every
+// screen pixel in and around it hit-tested as the keyboard's own pixel it
+// shows, so that a tap lands on the key under it.
+TEST_F(GeometryTest, EveryScreenPixelOfAScaledPanelHitsTheCellItShows) {
+    struct Case {
+        const char* label;
+        DWORD panelSize;
+        int screenWidth;
+        int width, height;  // on the screen, one advisory line
+    };
+    const Case cases[] = {
+        {"as it is", 100, 1024, 480, 191},
+        {"a quarter larger: a fraction of a pixel at the bottom still shows", 125, 1024, 600, 239},
+        {"twice as large", 200, 1024, 960, 382},
+        {"the largest", 400, 1920, 1920, 764},
+        {"as wide as the screen", FitScreenWidth, 1366, 1366, 544},
+        {"as wide as a narrow screen", FitScreenWidth, 240, 240, 96},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        for (DWORD side : {SideBarLeft, SideBarRight}) {
+            SetSideBarPosition(side);
+            SetAdvisoryLines(1);
+            BuildHitTables();
+            const WindowScale scale = PanelScaleOf(c.panelSize, c.screenWidth);
+            const RECT rect = InputPanelRect(c.screenWidth, 767, scale);
+            EXPECT_EQ((std::array<long, 4>{rect.left, rect.top, rect.right, rect.bottom}),
+                      (std::array<long, 4>{(c.screenWidth - c.width) / 2, 767 - c.height + 1,
+                                           c.screenWidth - (c.screenWidth - c.width) / 2, 767}));
+            for (int x = -2; x < c.width + 2; ++x) {
+                const int expected = BandOnScreen(scale, ColumnSpan, GridColumns, x);
+                if (HitColumn(ScaleFromScreen(scale, x)) != expected) {
+                    ADD_FAILURE() << "side bar " << side << ": screen column " << x << " hits column "
+                                  << int{HitColumn(ScaleFromScreen(scale, x))} << ", shows " << expected;
+                }
+            }
+            for (int y = -2; y < ScaleToScreen(scale, KeyAreaHeight) + 2; ++y) {
+                const int expected = BandOnScreen(scale, RowSpan, GridRows, y);
+                if (HitRow(ScaleFromScreen(scale, y)) != expected)
+                    ADD_FAILURE() << "screen row " << y << " hits row " << int{HitRow(ScaleFromScreen(scale, y))};
+            }
+        }
+    }
+    // Where the display's pixels are finer than the screen's (Qt's scale
+    // factor), a position between two screen pixels belongs to the one it is in.
+    EXPECT_EQ(ScaleFromScreen({5, 4}, 4.99), 3);
+    EXPECT_EQ(ScaleFromScreen({5, 4}, 5.0), 4);
+    EXPECT_EQ(ScaleFromScreen({2, 1}, 1.5), 0);
+    EXPECT_EQ(ScaleFromScreen({2, 1}, -0.5), -1) << "left of the window, as a captured pen goes";
+    EXPECT_EQ(ScaleToScreen({5, 4}, -1), -1);
+}

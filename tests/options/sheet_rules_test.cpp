@@ -10,6 +10,7 @@
 #include "tests/options/options_fixture.h"
 #include "platform/message_box.h"
 #include "platform/process.h"
+#include "platform/shell.h"
 
 namespace {
 
@@ -358,4 +359,41 @@ TEST_F(SheetRulesTest, TheCustomizerReallyStartsWithItsSlideCode) {
     std::string arguments;
     std::getline(in, arguments);
     EXPECT_EQ(arguments, "8");
+}
+
+// "Panel size" is a desktop's option: the Other page offers it there, in
+// list order, and writes what was chosen; on the handheld's screen it offers
+// nothing and writes nothing.
+TEST_F(SheetRulesTest, TheOtherPageOffersThePanelSizeOnADesktopOnly) {
+    StoreDword(OptionsKeyPath, u"Panel size", 150);
+    BeginSheet();
+    ASSERT_TRUE(SheetOffersPanelSize()) << "without an input-panel host: a desktop";
+    InitialisePage(OtherPage, other_);
+    const std::vector<std::u16string> items = other_.items[PanelSizeCombo];
+    ASSERT_EQ(items.size(), 14u);
+    EXPECT_EQ(items.front(), u"100%");
+    EXPECT_EQ(items[1], u"125%");
+    EXPECT_EQ(items[12], u"400%");
+    EXPECT_EQ(items.back(), u"Fit the screen's width");
+    EXPECT_EQ(other_.comboTexts[PanelSizeCombo], u"150%");
+    DropComboList(OtherPage, PanelSizeCombo);
+    EXPECT_EQ(other_.droppedHeights[PanelSizeCombo], DroppedComboHeight);
+    other_.Choose(PanelSizeCombo, u"Fit the screen's width");
+    ChooseComboItem(OtherPage, PanelSizeCombo);
+    AcceptSheet();
+    EXPECT_EQ(StoredOption(u"Panel size"), 0);
+    ForgetPage(OtherPage);
+
+    SetHostScreenSize(480, 640);  // this process hosts the handheld's screen
+    BeginSheet();
+    EXPECT_FALSE(SheetOffersPanelSize());
+    RecordingPage handheld;
+    InitialisePage(OtherPage, handheld);
+    EXPECT_TRUE(handheld.items[PanelSizeCombo].empty());
+    StoreDword(OptionsKeyPath, u"Panel size", 300);
+    AcceptSheet();
+    ForgetPage(OtherPage);
+    SetHostScreenSize(0, 0);
+    EXPECT_EQ(StoredOption(u"Panel size"), 300) << "left as it was";
+    EXPECT_EQ(StoredOption(u"Side bar position"), 2) << "the page's own options written";
 }

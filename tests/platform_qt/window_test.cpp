@@ -5,6 +5,7 @@
 #include <QTest>
 #include <QWindow>
 #include <algorithm>
+#include <array>
 #include <ostream>
 #include <string>
 
@@ -195,6 +196,63 @@ TEST_F(WindowTest, CapturedPenKeepsReachingTheWindowOutsideIt) {
     ReleaseCapture();
     EXPECT_EQ(PenMessagesOf(panel), (std::vector<Pen>{{WM_MOUSEMOVE, -20, 0, 0}}));
     EXPECT_TRUE(PenMessagesOf(top).empty());
+}
+
+// A scaled window keeps its own pixels: its client size, its surface and
+// the pen's positions; its widget and its boxes' places and fonts grow with
+// the scale, and its surface shows pixel for pixel at a whole factor,
+// smoothly at any other.
+TEST_F(WindowTest, AScaledWindowTakesThePenInItsOwnPixelsAndShowsItsSurfaceScaled) {
+    HWND top = Make(u"Scaled", WS_VISIBLE, 30, 40, 400, 300);
+    HWND panel = Make(u"Panel", WS_CHILD | WS_VISIBLE, 10, 20, 100, 50, top);
+    HWND box = CreateWindowExW(0, u"STATIC", nullptr, AdvisoryBoxStyle, -1, 30, 65536, 20, panel, 10);
+    ASSERT_NE(box, nullptr);
+    LOGFONTW description = {};
+    description.lfHeight = -10;
+    HFONT font = CreateFontIndirectW(&description);
+    SendMessageW(box, WM_SETFONT, reinterpret_cast<WPARAM>(font), 0);
+    DeleteObject(font);
+    EXPECT_FALSE(SetWindowScale(top, {2, 1})) << "a top-level window";
+    EXPECT_FALSE(SetWindowScale(panel, {0, 1}));
+
+    ASSERT_TRUE(SetWindowScale(panel, {2, 1}));
+    RECT rect;
+    ASSERT_TRUE(GetClientRect(panel, &rect));
+    EXPECT_EQ((std::array<long, 2>{rect.right, rect.bottom}), (std::array<long, 2>{100, 50}));
+    ASSERT_TRUE(GetWindowRect(panel, &rect));
+    EXPECT_EQ((std::array<long, 4>{rect.left, rect.top, rect.right, rect.bottom}),
+              (std::array<long, 4>{40, 60, 240, 160})) << "placed in the parent's pixels, twice its size";
+    EXPECT_EQ(WindowWidget(box)->geometry(), QRect(-2, 60, 131072, 40));
+    EXPECT_EQ(LabelOf(box)->font().pixelSize(), 20);
+    SetWindowPos(panel, nullptr, 0, 0, 120, 60, SWP_NOMOVE | SWP_NOZORDER);
+    EXPECT_EQ(WindowWidget(panel)->geometry(), QRect(10, 20, 240, 120));
+    EXPECT_EQ(static_cast<const QtSurface*>(GetWindowSurface(panel))->Image().size(), QSize(120, 60));
+
+    // Client column 0 black, the rest white, as the widget shows it.
+    GetWindowSurface(panel)->InvertRect(0, 0, 1, 60);
+    const QImage twice = WindowWidget(panel)->grab().toImage();
+    EXPECT_EQ(twice.pixel(0, 5) & 0xFFFFFF, 0x000000u);
+    EXPECT_EQ(twice.pixel(1, 5) & 0xFFFFFF, 0x000000u);
+    EXPECT_EQ(twice.pixel(2, 5) & 0xFFFFFF, 0xFFFFFFu) << "pixel for pixel at a whole factor";
+    ASSERT_TRUE(SetWindowScale(panel, {5, 4}));
+    const QImage quarter = WindowWidget(panel)->grab().toImage();
+    EXPECT_EQ(quarter.width(), 150);
+    const int blended = qGray(quarter.pixel(1, 5));
+    EXPECT_GT(blended, 0) << "smoothly between its pixels";
+    EXPECT_LT(blended, 255);
+    EXPECT_EQ(qGray(quarter.pixel(5, 5)), 255);
+
+    // The pen reaches it in its own pixels, the pixel it lands on.
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(WindowWidget(top)));
+    QWindow* screenWindow = WindowWidget(top)->windowHandle();
+    log_.clear();
+    QTest::mouseClick(screenWindow, Qt::LeftButton, {}, QPoint(10 + 5, 20 + 9));
+    QTest::mouseClick(screenWindow, Qt::LeftButton, {}, QPoint(10 + 4, 20 + 10), 500);
+    const std::vector<Pen> taps = {{WM_LBUTTONDOWN, 4, 7, MK_LBUTTON},
+                                   {WM_LBUTTONUP, 4, 7, 0},
+                                   {WM_LBUTTONDOWN, 3, 8, MK_LBUTTON},
+                                   {WM_LBUTTONUP, 3, 8, 0}};
+    EXPECT_EQ(PenMessagesOf(panel, true), taps);
 }
 
 TEST_F(WindowTest, NotifyingBoxesReportClicksAndOthersLetThemThrough) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <initializer_list>
+#include <iterator>
 #include <string>
 #include <utility>
 
@@ -41,8 +42,9 @@ TEST_F(SettingsTest, EmptyRegistryGivesEveryDefaultAndMakesTheOptionsKey) {
     const Settings& s = CurrentSettings();
     DWORD fields[] = {s.produceKeyAt,  s.spaceAfterExpansion, s.sideBarPosition,    s.numbersLayout,
                       s.shifting,      s.advisoryLines,       s.arrows,             s.symbols,
-                      s.accents,       s.shortSlideDistance,  s.longSlideDistance};
-    DWORD defaults[] = {1, 1, 2, 2, 1, 0, 1, 0, 0, 15, 40};
+                      s.accents,       s.shortSlideDistance,  s.longSlideDistance,  s.panelSize};
+    DWORD defaults[] = {1, 1, 2, 2, 1, 0, 1, 0, 0, 15, 40, 100};
+    static_assert(std::size(defaults) == OptionCount);
     for (int i = 0; i < OptionCount; ++i) EXPECT_EQ(fields[i], defaults[i]) << i;
     for (int code = 0; code < SlideCodeCount; ++code) EXPECT_EQ(GetSlideAction(code), 6u);
     EXPECT_TRUE(KeyExists(u"Software\\Norvane\\Tapora\\Options"));
@@ -83,6 +85,14 @@ TEST_F(SettingsTest, ReadingChecksInTableOrder) {
         {"a slide action past the custom text reads as the capital", {{u"NorthShort", 10}}, u"NorthShort", 6},
         {"the custom text action stays", {{u"SouthWestLong", 9}}, u"SouthWestLong", 9},
         {"action 0 stays", {{u"EastShort", 0}}, u"EastShort", 0},
+        {"a panel size that fits the width stays", {{u"Panel size", 0}}, u"Panel size", 0},
+        {"the smallest panel size stays", {{u"Panel size", 100}}, u"Panel size", 100},
+        {"a panel size on a step stays", {{u"Panel size", 125}}, u"Panel size", 125},
+        {"the largest panel size stays", {{u"Panel size", 400}}, u"Panel size", 400},
+        {"a panel size between steps reads as the default", {{u"Panel size", 130}}, u"Panel size", 100},
+        {"a panel size below the smallest reads as the default", {{u"Panel size", 75}}, u"Panel size", 100},
+        {"a panel size past the largest reads as the default", {{u"Panel size", 425}}, u"Panel size", 100},
+        {"a huge panel size reads as the default", {{u"Panel size", 0xFFFFFFFF}}, u"Panel size", 100},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -136,7 +146,7 @@ TEST_F(SettingsTest, SetAllAndWriteAll) {
     SetAllSlideActions(nullptr);
     EXPECT_EQ(GetSlideAction(3), 3u);
 
-    LONG options[OptionCount] = {2, 2, 1, 1, 2, 1, 0, 2, 1, 20, -1};
+    LONG options[OptionCount] = {2, 2, 1, 1, 2, 1, 0, 2, 1, 20, -1, 250};
     DWORD capitals[SlideCodeCount];
     for (DWORD& a : capitals) a = 6;
     WriteAllOptions(options, capitals);
@@ -146,6 +156,7 @@ TEST_F(SettingsTest, SetAllAndWriteAll) {
     EXPECT_EQ(GetShortSlideDistance(), 20u);
     EXPECT_EQ(GetLongSlideDistance(), 40u);  // never written: the default still stands
     EXPECT_EQ(Stored(OptionsKeyPath, u"Long slide distance"), -1);
+    EXPECT_EQ(GetPanelSize(), 250u);
     EXPECT_EQ(GetSlideAction(3), 6u);
 }
 
