@@ -90,7 +90,7 @@ TEST_F(InstalledProductTest, InstallsEveryFileAndWorksFromThePrefixOnAFreshDevic
         {"share/tapora/package/TaporaViewer", "$ORIGIN/../../../lib"},
     };
     for (const auto& r : runpaths) {
-        ASSERT_EQ(RunCommand("readelf -d " + Quoted(Installed(r.path)), "", out_, err_), 0) << err_;
+        ASSERT_EQ(RunCommand("readelf -d " + ShellQuoted(Installed(r.path)), "", out_, err_), 0) << err_;
         EXPECT_NE(out_.find(std::string("(RUNPATH)            Library runpath: [") + r.runpath + "]\n"),
                   std::string::npos)
             << r.path << ":\n" << out_;

@@ -292,7 +292,7 @@ TEST_F(PackageInstallerTest, UpgradingThePreviousReleaseReplacesItsFilesAndKeeps
                                                         {"Tapora.lnk", "a newer link"},
                                                         {"123.2bp", "a newer help picture"}});
     std::string out, err;
-    ASSERT_EQ(RunInstaller("install " + Quoted(newer), out, err), 0) << err;
+    ASSERT_EQ(RunInstaller("install " + ShellQuoted(newer), out, err), 0) << err;
     for (const std::string& path : PlacedPaths()) {
         if (path == "windows/TaporaHelp.htm") continue;
         EXPECT_EQ(Contents(path), Slurp(newer + "/" + fs::path(path).filename().string())) << path;
@@ -308,9 +308,9 @@ TEST_F(PackageInstallerTest, UpgradingThePreviousReleaseReplacesItsFilesAndKeeps
 TEST_F(PackageInstallerTest, AnUpgradeRemovesTheFilesThePackageNoLongerHas) {
     WriteDeviceFile("windows/Tapora/help/macros.htm", "the user's page");
     std::string out, err;
-    ASSERT_EQ(RunInstaller("install " + Quoted(PACKAGE_DIR), out, err), 0) << err;
+    ASSERT_EQ(RunInstaller("install " + ShellQuoted(PACKAGE_DIR), out, err), 0) << err;
     const std::string lacking = MakePackage("lacking", {"usearrow.htm", "halfcells.2bp", "macros.htm", "TaporaOptions"}, {});
-    ASSERT_EQ(RunInstaller("install " + Quoted(lacking), out, err), 0) << err;
+    ASSERT_EQ(RunInstaller("install " + ShellQuoted(lacking), out, err), 0) << err;
     EXPECT_FALSE(Exists("windows/Tapora/help/usearrow.htm"));
     EXPECT_FALSE(Exists("windows/Tapora/help/halfcells.2bp"));
     EXPECT_FALSE(Exists("Program Files/Tapora/TaporaOptions"));
@@ -333,9 +333,9 @@ TEST_F(PackageInstallerTest, AnUninstallKilledAfterAnyRemovalIsFinishedByTheNext
     ASSERT_EQ(RunInstaller("install", out, err), 0) << err;
     // Each run is killed right after its first removal: one step further each
     // time. (The shell that waits says "Killed" into err, not into the test's output.)
-    const std::string killed = "TAPORA_KILL_AFTER_REMOVAL=1 LD_PRELOAD=" + Quoted(KILL_AFTER_REMOVAL_PATH) +
+    const std::string killed = "TAPORA_KILL_AFTER_REMOVAL=1 LD_PRELOAD=" + ShellQuoted(KILL_AFTER_REMOVAL_PATH) +
                                " ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0\" " +
-                               Quoted(PACKAGE_INSTALLER_PATH) + " uninstall --answer no || exit $?";
+                               ShellQuoted(PACKAGE_INSTALLER_PATH) + " uninstall --answer no || exit $?";
     std::size_t kills = 0;
     int status = 0;
     while ((status = RunCommand(killed, "", out, err)) == 128 + SIGKILL && kills < 1000) ++kills;
