@@ -4,13 +4,31 @@
 #include "keyboard/companion_launch.h"
 #include "keyboard/input_method_object.h"
 #include "keyboard/modal_interface.h"
+#include "keyboard/panel_geometry.h"
 #include "platform/popup_menu.h"
+#include "platform/shell.h"
+#include "settings/parameters.h"
 
 namespace {
 
-// The menu's bottom edge one pixel below the panel's top, centred on screen column 120.
+// On the handheld the menu's bottom edge lies one pixel below the panel's top,
+// centred on screen column 120.
 constexpr UINT MenuFlags = TPM_RETURNCMD | TPM_BOTTOMALIGN | TPM_CENTERALIGN;
 constexpr int MenuCentreX = 120;
+
+// Where the menu's bottom edge is centred, in screen pixels. A desktop's panel
+// lies anywhere on a wide screen, so there the menu rises from the menu key
+// itself, its last row just above the key (the screen's edges keep it inside).
+struct MenuAnchor {
+    int x;
+    int y;
+};
+MenuAnchor AnchorOf(const RECT& panel, GridCell menuKey) {
+    if (OnHandheldScreen()) return {MenuCentreX, panel.top + 1};
+    const PixelSpan columns = ColumnSpan(menuKey.column);
+    const PixelSpan rows = RowSpan(menuKey.row);
+    return {panel.left + (columns.first + columns.last + 1) / 2, panel.top + rows.first};
+}
 
 void CarryOut(UINT chosen) {
     switch (chosen) {
@@ -26,16 +44,18 @@ void CarryOut(UINT chosen) {
 
 }  // namespace
 
-void ShowKeyboardMenu() {
+void ShowKeyboardMenu(GridCell menuKey) {
     HMENU menu = CreatePopupMenu();
     for (const MenuRow& row : MenuRows)
         AppendMenuW(menu, row.id != 0 ? MF_STRING : MF_SEPARATOR, row.id, row.text);
+    // The items run from 2 lines down to 0; the settings keep the count within them.
+    CheckMenuRadioItem(menu, TwoLinesItem, NoLinesItem, NoLinesItem - GetAdvisoryLines(), MF_BYCOMMAND);
     HWND panel = InputPanelWindow();
     RECT panelRect = {};
     GetWindowRect(panel, &panelRect);
+    const MenuAnchor anchor = AnchorOf(panelRect, menuKey);
     SetNoModalInterface(0);
-    const UINT chosen =
-        static_cast<UINT>(TrackPopupMenuEx(menu, MenuFlags, MenuCentreX, panelRect.top + 1, panel, nullptr));
+    const UINT chosen = static_cast<UINT>(TrackPopupMenuEx(menu, MenuFlags, anchor.x, anchor.y, panel, nullptr));
     SetNoModalInterface(1);
     DestroyMenu(menu);
     CarryOut(chosen);
