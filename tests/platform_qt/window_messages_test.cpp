@@ -184,8 +184,8 @@ TEST_F(CrossProcessTest, TheFirstChildIsReachedAndASendWaitsForItsResult) {
 
 TEST_F(CrossProcessTest, IllFormedRecordsAreDropped) {
     EXPECT_EQ(RunPeer({"malformed", "Recorder", "Owner"}).exitCode, 0);
+    // The peer sent the good post once this process had hung up on every ill-formed record.
     ASSERT_TRUE(Arrived(owner_, WM_APP + 3));
-    QTest::qWait(200);
     RunEvents();
     EXPECT_TRUE(MessagesOf(owner_, WM_APP + 1).empty());
     EXPECT_TRUE(MessagesOf(owner_, WM_SETTEXT).empty());

@@ -8,10 +8,14 @@
 //   window_peer serve CLASS TITLE   (a window answering sends of 0x8005 with
 //                                    wParam * 1000 + lParam, until the process is ended)
 // Prints what it got; exits 0 on success, 1 when the window is not found, 2 when refused.
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QLocalSocket>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -23,15 +27,30 @@
 
 namespace {
 
+// Writes `bytes` on a connection of their own to the window's socket, and
+// returns once the owner has hung up: it has read them and dropped what it
+// could not take (at once for an ill-formed record, at the end of the
+// connection for a short one), so whatever is sent next comes after.
 void WriteRaw(const std::string& socketPath, const char* bytes, std::size_t size) {
-    QLocalSocket socket;
-    socket.connectToServer(QString::fromStdString(socketPath));
-    if (!socket.waitForConnected(1000)) return;
-    socket.write(bytes, static_cast<qint64>(size));
-    socket.flush();
-    while (socket.bytesToWrite() > 0 && socket.waitForBytesWritten(1000)) {
+    const int connection = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, socketPath.c_str(), sizeof address.sun_path - 1);
+    if (connection < 0 || connect(connection, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        if (connection >= 0) close(connection);
+        return;
     }
-    socket.abort();
+    for (std::size_t written = 0; written < size;) {
+        const ssize_t now = write(connection, bytes + written, size - written);
+        if (now <= 0) break;
+        written += static_cast<std::size_t>(now);
+    }
+    shutdown(connection, SHUT_WR);
+    char ignored[64];
+    pollfd hangUp = {connection, POLLIN, 0};
+    while (poll(&hangUp, 1, 60000) > 0 && read(connection, ignored, sizeof ignored) > 0) {
+    }
+    close(connection);
 }
 
 int SendMalformed(const std::u16string& className, const std::u16string& title) {
