@@ -319,7 +319,7 @@ void PenDownAction(const PenState& pen) {
         break;
     case MenuKey:
         ResetWord();
-        if (MenuOpener != nullptr) MenuOpener();
+        if (MenuOpener != nullptr) MenuOpener(cell);
         break;
     default:
         break;

@@ -45,6 +45,6 @@ void PressKey(GridCell cell);
 void ReleaseKey(GridCell cell);
 
 // The keyboard menu belongs to the keyboard window, which installs the opener
-// the menu key calls; with no window there is no menu to open.
-using KeyboardMenuOpener = void (*)();
+// the menu key calls with its cell; with no window there is no menu to open.
+using KeyboardMenuOpener = void (*)(GridCell menuKey);
 void SetKeyboardMenuOpener(KeyboardMenuOpener opener);

@@ -3,30 +3,35 @@
 #include "keyboard/about_box.h"
 #include "keyboard/companion_launch.h"
 #include "keyboard/input_method_object.h"
-#include "keyboard/keyboard_zones.h"
+#include "keyboard/keyboard_window.h"
 #include "keyboard/modal_interface.h"
 #include "keyboard/panel_geometry.h"
 #include "platform/popup_menu.h"
 #include "platform/shell.h"
+#include "settings/parameters.h"
 
 namespace {
 
-// The menu's bottom edge one pixel below the panel's top, centred on screen
-// column 120 of the handheld; on a desktop, whose panel lies anywhere along
-// a wide screen, centred on the menu key.
+// On the handheld the menu's bottom edge lies one pixel below the panel's top,
+// centred on screen column 120.
 constexpr UINT MenuFlags = TPM_RETURNCMD | TPM_BOTTOMALIGN | TPM_CENTERALIGN;
 constexpr int MenuCentreX = 120;
 
-int MenuColumn(const RECT& panel) {
-    if (OnHandheldScreen()) return MenuCentreX;
-    for (int row = 0; row < GridRows; ++row) {
-        for (int column = 0; column < GridColumns; ++column) {
-            if (EvaluateCell(row, column, TapCode, 0).kind != MenuKey) continue;
-            const PixelSpan span = ColumnSpan(column);
-            return panel.left + (span.first + span.last) / 2;
-        }
-    }
-    return panel.left + PanelWidth() / 2;
+// Where the menu's bottom edge is centred, in screen pixels. A desktop's panel
+// lies anywhere on a wide screen, so there the menu rises from the menu key
+// itself, its last row just above the key (the screen's edges keep it inside).
+struct MenuAnchor {
+    int x;
+    int y;
+};
+MenuAnchor AnchorOf(const RECT& panel, GridCell menuKey) {
+    if (OnHandheldScreen()) return {MenuCentreX, panel.top + 1};
+    const PixelSpan columns = ColumnSpan(menuKey.column);
+    const PixelSpan rows = RowSpan(menuKey.row);
+    // The key's place in the panel's own pixels, grown as the panel is shown.
+    const WindowScale scale = PanelScale();
+    return {panel.left + ScaleToScreen(scale, (columns.first + columns.last + 1) / 2),
+            panel.top + ScaleToScreen(scale, rows.first)};
 }
 
 void CarryOut(UINT chosen) {
@@ -43,16 +48,18 @@ void CarryOut(UINT chosen) {
 
 }  // namespace
 
-void ShowKeyboardMenu() {
+void ShowKeyboardMenu(GridCell menuKey) {
     HMENU menu = CreatePopupMenu();
     for (const MenuRow& row : MenuRows)
         AppendMenuW(menu, row.id != 0 ? MF_STRING : MF_SEPARATOR, row.id, row.text);
+    // The items run from 2 lines down to 0; the settings keep the count within them.
+    CheckMenuRadioItem(menu, TwoLinesItem, NoLinesItem, NoLinesItem - GetAdvisoryLines(), MF_BYCOMMAND);
     HWND panel = InputPanelWindow();
     RECT panelRect = {};
     GetWindowRect(panel, &panelRect);
+    const MenuAnchor anchor = AnchorOf(panelRect, menuKey);
     SetNoModalInterface(0);
-    const UINT chosen =
-        static_cast<UINT>(TrackPopupMenuEx(menu, MenuFlags, MenuColumn(panelRect), panelRect.top + 1, panel, nullptr));
+    const UINT chosen = static_cast<UINT>(TrackPopupMenuEx(menu, MenuFlags, anchor.x, anchor.y, panel, nullptr));
     SetNoModalInterface(1);
     DestroyMenu(menu);
     CarryOut(chosen);

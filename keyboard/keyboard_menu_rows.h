@@ -16,7 +16,7 @@ struct MenuRow {
     UINT id;  // 0: a separator
     const WCHAR* text;
 };
-// Nothing is checked or greyed: the number of lines shown is not marked.
+// Nothing is greyed; the menu marks the number of lines shown now with a radio mark.
 inline constexpr MenuRow MenuRows[] = {
     {HelpItem, u"Help..."},
     {AboutItem, u"About Tapora..."},

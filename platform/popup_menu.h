@@ -5,6 +5,10 @@
 
 constexpr UINT MF_STRING = 0x0000;
 constexpr UINT MF_SEPARATOR = 0x0800;
+constexpr UINT MF_BYCOMMAND = 0x0000;
+constexpr UINT MF_BYPOSITION = 0x0400;
+constexpr UINT MF_CHECKED = 0x0008;
+constexpr UINT MFT_RADIOCHECK = 0x0200;
 
 constexpr UINT TPM_LEFTALIGN = 0x0000;
 constexpr UINT TPM_CENTERALIGN = 0x0004;
@@ -19,10 +23,19 @@ HMENU CreatePopupMenu();
 // MF_STRING adds an item with `id` and `text` ('&' marks its access key);
 // MF_SEPARATOR a separator (id and text unused). Other flags are refused.
 BOOL AppendMenuW(HMENU menu, UINT flags, UINT id, const WCHAR* text);
+// Gives `check` the radio mark (a bullet) and takes the mark from every other
+// item from `first` to `last`: ids with MF_BYCOMMAND, positions with
+// MF_BYPOSITION. FALSE, changing nothing, when `first` or `last` is not in
+// the menu or `check` lies outside them.
+BOOL CheckMenuRadioItem(HMENU menu, UINT first, UINT last, UINT check, UINT flags);
+// The item's state: MF_SEPARATOR for a separator, MF_CHECKED | MFT_RADIOCHECK
+// for the item with the radio mark, else 0; 0xFFFFFFFF when the menu has no
+// such item (`item` an id with MF_BYCOMMAND, a position with MF_BYPOSITION).
+UINT GetMenuState(HMENU menu, UINT item, UINT flags);
 // Shows the menu at screen point (x, y): TPM_LEFTALIGN / TPM_CENTERALIGN /
 // TPM_RIGHTALIGN put its left edge, middle or right edge at x; TPM_TOPALIGN /
 // TPM_VCENTERALIGN / TPM_BOTTOMALIGN its top, middle or bottom edge at y (the
-// screen's edges still keep it inside). Waits for the choice. With
+// screen's edges still keep it inside; the bands the desktop reserves do not). Waits for the choice. With
 // TPM_RETURNCMD returns the chosen id, 0 when dismissed; without it posts
 // WM_COMMAND with the id to `owner` and returns whether an item was chosen.
 // `params` is not used.

@@ -1,5 +1,9 @@
 // Pop-up menus as QMenu, after the modal answer source.
+#include <QActionGroup>
+#include <QEvent>
+#include <QGuiApplication>
 #include <QMenu>
+#include <QScreen>
 #include <algorithm>
 #include <memory>
 #include <string>
@@ -13,6 +17,7 @@ struct PopupMenu {
         bool separator;
         UINT id;
         std::u16string text;
+        bool radioChecked = false;
     };
     std::vector<Item> items;
 };
@@ -28,7 +33,19 @@ std::vector<std::unique_ptr<PopupMenu>>::iterator FindMenu(HMENU menu) {
 
 bool IsMenu(HMENU menu) { return FindMenu(menu) != Menus.end(); }
 
-// The menu's top left corner for a menu of `size` aligned on (x, y) as `flags` say.
+// The position of `item` (an id with MF_BYCOMMAND, a position with
+// MF_BYPOSITION); -1 when the menu has none.
+int PositionOf(const PopupMenu& menu, UINT item, UINT flags) {
+    const int count = static_cast<int>(menu.items.size());
+    if (flags & MF_BYPOSITION) return item < static_cast<UINT>(count) ? static_cast<int>(item) : -1;
+    for (int i = 0; i < count; ++i) {
+        if (!menu.items[static_cast<size_t>(i)].separator && menu.items[static_cast<size_t>(i)].id == item) return i;
+    }
+    return -1;
+}
+
+// The menu's top left corner for a menu of `size` aligned on (x, y) as
+// `flags` say, inside the screen there.
 QPoint MenuOrigin(UINT flags, int x, int y, QSize size) {
     int left = x, top = y;
     if (flags & TPM_RIGHTALIGN)
@@ -39,19 +56,55 @@ QPoint MenuOrigin(UINT flags, int x, int y, QSize size) {
         top = y - size.height();
     else if (flags & TPM_VCENTERALIGN)
         top = y - size.height() / 2;
+    if (const QScreen* screen = QGuiApplication::screenAt(QPoint(x, y))) {
+        const QRect whole = screen->geometry();
+        left = std::clamp(left, whole.left(), std::max(whole.left(), whole.right() + 1 - size.width()));
+        top = std::clamp(top, whole.top(), std::max(whole.top(), whole.bottom() + 1 - size.height()));
+    }
     return QPoint(left, top);
 }
 
+// Qt keeps a pop-up out of the bands the desktop reserves, and so out of the
+// input panel's own: a menu opened from the panel would float far from the
+// key that opened it. As the menu is shown, after Qt placed it, it goes back
+// where it was asked.
+class KeepAt final : public QObject {
+public:
+    KeepAt(QPoint origin, QObject* parent) : QObject(parent), origin_(origin) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show) static_cast<QWidget*>(watched)->move(origin_);
+        return false;
+    }
+
+private:
+    QPoint origin_;
+};
+
 UINT ShowMenu(const PopupMenu& menu, UINT flags, int x, int y, HWND owner) {
     QMenu shown(WindowWidget(owner));
+    // An exclusive group draws its checked item's mark as a radio bullet.
+    auto* radio = new QActionGroup(&shown);
     for (const PopupMenu::Item& item : menu.items) {
-        if (item.separator)
+        if (item.separator) {
             shown.addSeparator();
-        else
-            shown.addAction(QString::fromStdU16String(item.text))->setData(item.id);
+            continue;
+        }
+        QAction* action = shown.addAction(QString::fromStdU16String(item.text));
+        action->setData(item.id);
+        if (item.radioChecked) {
+            action->setCheckable(true);
+            action->setChecked(true);
+            radio->addAction(action);
+        }
     }
-    if (const MenuPlacer place = PopupHost()) place(&shown, x, y, flags);
-    const QAction* chosen = shown.exec(MenuOrigin(flags, x, y, shown.sizeHint()));
+    const QPoint origin = MenuOrigin(flags, x, y, shown.sizeHint());
+    if (const MenuPlacer place = PopupHost())
+        place(&shown, x, y, flags);
+    else
+        shown.installEventFilter(new KeepAt(origin, &shown));
+    const QAction* chosen = shown.exec(origin);
     return chosen ? chosen->data().toUInt() : 0;
 }
 }  // namespace
@@ -67,6 +120,24 @@ BOOL AppendMenuW(HMENU menu, UINT flags, UINT id, const WCHAR* text) {
     menu->items.push_back(
         {flags == MF_SEPARATOR, id, flags == MF_STRING ? std::u16string(text) : std::u16string()});
     return TRUE;
+}
+
+BOOL CheckMenuRadioItem(HMENU menu, UINT first, UINT last, UINT check, UINT flags) {
+    if (!IsMenu(menu)) return FALSE;
+    const int from = PositionOf(*menu, first, flags);
+    const int to = PositionOf(*menu, last, flags);
+    const int checked = PositionOf(*menu, check, flags);
+    if (from < 0 || to < from || checked < from || checked > to) return FALSE;
+    for (int i = from; i <= to; ++i) menu->items[static_cast<size_t>(i)].radioChecked = i == checked;
+    return TRUE;
+}
+
+UINT GetMenuState(HMENU menu, UINT item, UINT flags) {
+    const int position = IsMenu(menu) ? PositionOf(*menu, item, flags) : -1;
+    if (position < 0) return 0xFFFFFFFF;
+    const PopupMenu::Item& found = menu->items[static_cast<size_t>(position)];
+    if (found.separator) return MF_SEPARATOR;
+    return found.radioChecked ? MF_CHECKED | MFT_RADIOCHECK : 0;
 }
 
 BOOL TrackPopupMenuEx(HMENU menu, UINT flags, int x, int y, HWND owner, void*) {

@@ -72,6 +72,10 @@ BOOL SHSipInfo(UINT action, UINT, void* data, UINT) {
 
 BOOL SHSipPreference(HWND, SIPSTATE state) {
     if (state == SIP_UNCHANGED) return TRUE;
+    // Raising the panel for text entry and lowering it otherwise is the
+    // handheld's way of sharing its small screen; a desktop's panel stays
+    // where the user put it, so a desktop host is asked nothing.
+    if (!OnHandheldScreen()) return IsInputPanelHostProcess() || HostWindow() ? TRUE : FALSE;
     DWORD flags = state == SIP_UP || state == SIP_INPUTDIALOG ? SIPF_ON : SIPF_OFF;
     if (IsInputPanelHostProcess()) return SipShowIM(flags);
     HWND host = HostWindow();

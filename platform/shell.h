@@ -34,7 +34,8 @@ enum SipHostField : WPARAM {
 BOOL SHSipInfo(UINT action, UINT param, void* data, UINT winIni);
 
 // Raises (SIP_UP) or lowers (SIP_DOWN, SIP_FORCEDOWN) the input panel for a
-// window with text entry; FALSE without a host.
+// window with text entry on the handheld's screen; a host that docks its panel
+// on the desktop keeps it as it is (TRUE). FALSE without a host.
 enum SIPSTATE { SIP_UP = 0, SIP_DOWN, SIP_FORCEDOWN, SIP_UNCHANGED, SIP_INPUTDIALOG };
 BOOL SHSipPreference(HWND window, SIPSTATE state);
 

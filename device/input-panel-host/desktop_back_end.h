@@ -36,9 +36,10 @@ struct DesktopBackEnd {
     // keeps its band at the bottom of the screen free of other windows.
     void (*reserveBand)(QWidget* panel, const RECT& rect, bool shown);
     // Shows `popup`, `width` by `height`, at the screen's right edge with its
-    // bottom at row `bottom`; hides it unless `shown`. (The menus, message
-    // boxes and dialogs of the keyboard are Qt's; a back end whose Qt platform
-    // is offscreen shows them too.)
+    // bottom at row `bottom`; hides it unless `shown`. On X11 its band is
+    // reserved as the panel's is, so that it covers no other window. (The
+    // menus, message boxes and dialogs of the keyboard are Qt's; a back end
+    // whose Qt platform is offscreen shows them too.)
     void (*showPopup)(QWidget* popup, int width, int height, int bottom, bool shown);
     // Connects the typing (StartInjection); null with the reason in `error`.
     const KeyTarget* (*startKeys)(std::string& error);

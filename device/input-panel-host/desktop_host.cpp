@@ -78,6 +78,7 @@ void QuitOnSignals() {
 QToolButton* MakePanelButton() {
     auto* button = new QToolButton();
     Front.desktop->keepUnfocused(button);
+    button->setWindowTitle(QStringLiteral("Input panel button"));
     button->setToolTip(QStringLiteral("Input panel"));
     button->resize(ButtonWidth, ButtonHeight);
     QObject::connect(button, &QToolButton::clicked, [] { ShowInputPanel(true); });

@@ -1,8 +1,12 @@
 // The X11 desktop: the panel is a window of the X display, kept unfocused as
-// a tool window that refuses input; its band of the root window is reserved
-// with a strut (x11_docking.cpp), and XTest types (x11_injection.cpp).
+// a tool window that refuses input and shown on every workspace; its band of
+// the root window is reserved with a strut (x11_docking.cpp), and XTest types
+// (x11_injection.cpp). The input-panel button, shown while the panel is
+// hidden, is a small strip docked the same way with a strut of its own, so
+// that maximised and tiled windows end above it and it never covers them.
 #include "device/input-panel-host/desktop_back_end.h"
 
+#include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
@@ -71,6 +75,20 @@ void UndockFromX11() {
     StopDocking();
 }
 
+// A window the window manager withdraws forgets its workspaces: each showing
+// puts it on every one again, in the show event, which comes before Qt maps it.
+class OnEveryWorkspace final : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show && !event->spontaneous())
+            StickToEveryWorkspace(static_cast<QWidget*>(watched)->winId());
+        return false;
+    }
+};
+
 // Window managers keep tool windows that refuse input (WM_HINTS input False)
 // unfocused.
 void KeepUnfocusedOnX11(QWidget* window) {
@@ -79,23 +97,39 @@ void KeepUnfocusedOnX11(QWidget* window) {
     window->setAttribute(Qt::WA_ShowWithoutActivating);
     window->setAttribute(Qt::WA_X11DoNotAcceptFocus);
     window->setFocusPolicy(Qt::NoFocus);
+    window->installEventFilter(new OnEveryWorkspace(window));
 }
+
+// Qt's pixels per pixel of the X screen (QT_SCALE_FACTOR makes it more than 1).
+qreal PixelRatio() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? screen->devicePixelRatio() : 1.0;
+}
+
+// The rows from `top` (monitor coordinates, in Qt's pixels) to the root
+// window's bottom edge, in the X screen's: a strut reaches the screen's edge,
+// over the desktop's own bottom panels. The monitor keeps its origin, and what
+// lies on it grows by the pixel ratio from there.
+int BandFrom(int top) { return RootHeight() - (Monitor.top() + qRound(top * PixelRatio())); }
 
 // The panel's rectangle is in the monitor's own coordinates, in Qt's pixels;
-// the strut is in the X screen's, which Qt's scale factor makes larger: the
-// monitor keeps its origin, and what lies on it grows by its pixel ratio from there.
+// the strut is in the X screen's.
 void ReserveX11Band(QWidget* panel, const RECT& rect, bool shown) {
     panel->move(Monitor.topLeft() + QPoint(rect.left, rect.top));
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    const qreal ratio = screen ? screen->devicePixelRatio() : 1.0;
-    const QPoint origin = Monitor.topLeft() + QPoint(rect.left, rect.top) * ratio;
+    const qreal ratio = PixelRatio();
+    const int left = Monitor.left() + qRound(rect.left * ratio);
     const int width = qRound((rect.right - rect.left) * ratio);
-    const int band = shown ? RootHeight() - origin.y() : 0;
-    ReserveBottomBand(panel->winId(), band, origin.x(), origin.x() + width - 1);
+    ReserveBottomBand(panel->winId(), shown ? BandFrom(rect.top) : 0, left, left + width - 1);
 }
 
+// The popup (the input-panel button) keeps its own band while it is shown.
 void ShowX11Popup(QWidget* popup, int width, int height, int bottom, bool shown) {
-    popup->move(Monitor.left() + ScreenWidth() - width, Monitor.top() + bottom - height + 1);
+    const int left = ScreenWidth() - width;
+    const int top = bottom - height + 1;
+    popup->move(Monitor.left() + left, Monitor.top() + top);
+    const qreal ratio = PixelRatio();
+    const int x = Monitor.left() + qRound(left * ratio);
+    ReserveBottomBand(popup->winId(), shown ? BandFrom(top) : 0, x, x + qRound(width * ratio) - 1);
     popup->setVisible(shown);
 }
 

@@ -34,6 +34,34 @@ void ReserveBottomBand(unsigned long window, int band, int first, int last) {
     XFlush(Dock);
 }
 
+bool StickToEveryWorkspace(unsigned long window) {
+    if (!Connected()) return false;
+    const long everyWorkspace = 0xFFFFFFFF;
+    XChangeProperty(Dock, window, XInternAtom(Dock, "_NET_WM_DESKTOP", False), XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&everyWorkspace), 1);
+    // Qt adds its own states to the list when it maps the window.
+    const Atom state = XInternAtom(Dock, "_NET_WM_STATE", False);
+    const Atom sticky = XInternAtom(Dock, "_NET_WM_STATE_STICKY", False);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, left = 0;
+    unsigned char* data = nullptr;
+    bool stuck = false;
+    if (XGetWindowProperty(Dock, window, state, 0, 64, False, XA_ATOM, &type, &format, &count, &left, &data) ==
+            Success &&
+        data != nullptr && format == 32) {
+        const auto* atoms = reinterpret_cast<const Atom*>(data);
+        for (unsigned long i = 0; i < count && !stuck; ++i) stuck = atoms[i] == sticky;
+    }
+    if (data) XFree(data);
+    if (!stuck) {
+        XChangeProperty(Dock, window, state, XA_ATOM, 32, PropModeAppend, reinterpret_cast<const unsigned char*>(&sticky),
+                        1);
+    }
+    XSync(Dock, False);
+    return true;
+}
+
 int RootHeight() { return Connected() ? DisplayHeight(Dock, DefaultScreen(Dock)) : 0; }
 
 void StopDocking() {

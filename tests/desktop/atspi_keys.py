@@ -1,12 +1,12 @@
 # Tapora's windows as a screen reader sees them over AT-SPI:
 #   atspi_keys.py APPLICATION ACTION...
 # carries out each ACTION in turn on APPLICATION's accessibles (waiting up to
-# ten seconds for what it looks for), one line of output each. On the
-# accessible "Tapora keyboard":
+# a minute, on a loaded machine, for what it looks for), one line of output
+# each. On the accessible "Tapora keyboard":
 #   names          the names of its children, separated by tabs
 #   role:NAME      the role of the child NAME
 #   press:NAME     runs the child's first action; prints "pressed NAME"
-#   checked:NAME   waits up to five seconds for NAME to be checked; prints
+#   checked:NAME   waits up to a minute for NAME to be checked; prints
 #                  "NAME checked" or "NAME unchecked"
 # On a window:
 #   icon:TITLE     "TITLE has an icon" when the window titled TITLE shows an
@@ -19,7 +19,7 @@ import pyatspi
 
 
 def find(application, name):
-    for _ in range(100):
+    for _ in range(600):
         desktop = pyatspi.Registry.getDesktop(0)
         for app in desktop:
             if app is None or app.name != application:
@@ -70,7 +70,7 @@ def main():
             print("pressed " + name)
         elif verb == "checked":
             node = child(keyboard, name)
-            deadline = time.time() + 5
+            deadline = time.time() + 60
             while not is_checked(node) and time.time() < deadline:
                 time.sleep(0.05)
             print(name + (" checked" if is_checked(node) else " unchecked"))

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "tests/desktop/desktop_fixture.h"
+#include "platform/shell.h"
 #include "platform/tapora_version.h"
 #include "platform/window.h"
 
@@ -26,10 +27,39 @@ void ExpectFramedOnScreen(const ClientWindow& window, const char* what) {
     EXPECT_LE(window.y + window.height + window.frameBottom, DesktopTest::ScreenHeight) << what;
 }
 
+// The whole frame lies in the work area.
+void ExpectFramedInside(const ClientWindow& window, const ScreenRect& area, const char* what) {
+    EXPECT_GE(window.x - window.frameLeft, area.left) << what;
+    EXPECT_GE(window.y - window.frameTop, area.top) << what;
+    EXPECT_LE(window.x + window.width + window.frameRight, area.right) << what;
+    EXPECT_LE(window.y + window.height + window.frameBottom, area.bottom) << what;
+}
+
 void PostToViewer(UINT message, WPARAM wParam) {
     HWND viewer = FindWindowW(u"Tapora Viewer", u"Tapora Viewer");
     ASSERT_NE(viewer, nullptr);
     ASSERT_TRUE(PostMessageW(viewer, message, wParam, 0));
+}
+
+// Returns once the editor is back in its event loop: what it did before (its
+// calls to the host included) is done. It answers a message it does not know.
+void WaitForTheViewersLoop() {
+    HWND viewer = FindWindowW(u"Tapora Viewer", u"Tapora Viewer");
+    ASSERT_NE(viewer, nullptr);
+    SendMessageW(viewer, 0xBFFF, 0, 0);
+}
+
+// Whether the running host says its panel is shown.
+bool HostShowsPanel() {
+    SIPINFO info = {};
+    info.cbSize = sizeof info;
+    return SHSipInfo(SPI_GETSIPINFO, 0, &info, 0) && (info.fdwFlags & SIPF_ON) != 0;
+}
+
+// The simulated handheld's panel docked where the screen's panel goes.
+constexpr int HandheldPanelTop = 455;
+std::function<bool(const ClientWindow&)> OverTheScreen(const ClientWindow& screen) {
+    return [screen](const ClientWindow& panel) { return panel.x == screen.x && panel.y == screen.y + HandheldPanelTop; };
 }
 
 }  // namespace
@@ -73,6 +103,7 @@ TEST_F(DesktopTest, TheEntryDialogTakesEscapeEnterAndTab) {
     ASSERT_TRUE(WaitForWindow("Add shortcut", dialog));
     ExpectFramedOnScreen(dialog, "the dialog");
     EXPECT_EQ(dialog.width, viewer.width) << "opens at the editor's size";
+    ASSERT_TRUE(WaitForFocus(dialog));
     Key("Escape");
     EXPECT_TRUE(WaitForNoWindow("Add shortcut"));
 
@@ -80,15 +111,18 @@ TEST_F(DesktopTest, TheEntryDialogTakesEscapeEnterAndTab) {
     // expansion, and Escape closes its box, leaving the dialog.
     PostToViewer(WM_COMMAND, AddEntryCommand);
     ASSERT_TRUE(WaitForWindow("Add shortcut", dialog));
+    ASSERT_TRUE(WaitForFocus(dialog));
     Key("a");
     Key("b");
     Key("Return");
     ClientWindow box;
     ASSERT_TRUE(WaitForWindow("Cannot save", box));
     ExpectFramedOnScreen(box, "the message box");
+    ASSERT_TRUE(WaitForFocus(box));
     Key("Escape");
     EXPECT_TRUE(WaitForNoWindow("Cannot save"));
     // Tab to the expansion, type, Tab to OK, Enter on it.
+    ASSERT_TRUE(WaitForFocus(dialog));
     Key("Tab");
     Key("x");
     Key("Tab");
@@ -99,9 +133,10 @@ TEST_F(DesktopTest, TheEntryDialogTakesEscapeEnterAndTab) {
 
 TEST_F(DesktopTest, TheAboutBoxHasItsOkButtonAndNeitherMinimiseNorMaximise) {
     session_.Start({HOST_PATH});
-    ClientWindow panel;
-    ASSERT_TRUE(WaitForWindow("Input Panel", panel));
-    ClickKey(panel, u"Menu");
+    ClientWindow screen, panel, menu;
+    ASSERT_TRUE(WaitForWindow("Tapora device", screen));
+    ASSERT_TRUE(WaitForWindow("Input Panel", panel, OverTheScreen(screen)));
+    ASSERT_TRUE(OpenMenu(panel, menu));
     Key("Down");
     Key("Down");  // "About Tapora..."
     Key("Return");
@@ -122,6 +157,7 @@ TEST_F(DesktopTest, TheAboutBoxHasItsOkButtonAndNeitherMinimiseNorMaximise) {
     EXPECT_TRUE(Has(actions, "_NET_WM_ACTION_CLOSE"));
     for (const char* action : {"_NET_WM_ACTION_MAXIMIZE_HORZ", "_NET_WM_ACTION_MAXIMIZE_VERT"})
         EXPECT_FALSE(Has(actions, action)) << action;
+    ASSERT_TRUE(WaitForFocus(about));
     Key("Return");  // the OK button
     EXPECT_TRUE(WaitForNoWindow("About  Tapora " TAPORA_VERSION));
 }
@@ -130,10 +166,9 @@ TEST_F(DesktopTest, TheSimulatedScreensPanelStaysOverTheScreenItBelongsTo) {
     session_.Start({HOST_PATH});
     ClientWindow screen, panel;
     ASSERT_TRUE(WaitForWindow("Tapora device", screen));
-    ASSERT_TRUE(WaitForWindow("Input Panel", panel));
-    EXPECT_EQ(panel.x, screen.x);
-    EXPECT_EQ(panel.y, screen.y + 455) << "docked where the screen's panel goes";
-    Click(screen.x + 100, screen.y + 100);  // the text pad: the screen comes to the front
+    EXPECT_TRUE(WaitForWindow("Input Panel", panel, OverTheScreen(screen))) << "docked where the screen's panel goes";
+    Click(screen, screen.x + 100, screen.y + 100);  // the text pad: the screen comes to the front
+    ASSERT_TRUE(WaitForFocus(screen));
     const std::vector<unsigned long> stacking = Stacking();
     const auto at = [&](unsigned long window) { return std::find(stacking.begin(), stacking.end(), window) - stacking.begin(); };
     EXPECT_GT(at(panel.id), at(screen.id)) << "the panel is above its screen";
@@ -142,7 +177,9 @@ TEST_F(DesktopTest, TheSimulatedScreensPanelStaysOverTheScreenItBelongsTo) {
 
 // The keys go to the companion's dialog, which stays in front: on the
 // simulated handheld the panel never takes the focus from it, and on the
-// desktop the panel types into whatever has it.
+// desktop the panel types into whatever has it. The handheld's panel is
+// lowered for the editor and raised for its dialog; the desktop's stays
+// where the user put it.
 TEST_F(DesktopTest, TheKeyboardTypesIntoACompanionsDialogFromEitherHost) {
     struct Case {
         const char* what;
@@ -158,6 +195,13 @@ TEST_F(DesktopTest, TheKeyboardTypesIntoACompanionsDialogFromEitherHost) {
         std::vector<std::string> words = {HOST_PATH};
         words.insert(words.end(), c.hostArguments.begin(), c.hostArguments.end());
         const pid_t host = session_.Start(words);
+        ClientWindow screen, panel;
+        // The editor starts once the desktop's panel has its band, so that the
+        // window manager places it in the work area left above the panel.
+        if (c.handheld)
+            ASSERT_TRUE(WaitForWindow("Tapora device", screen));
+        else
+            ASSERT_TRUE(WaitForDockedPanel(panel));
         const pid_t program = session_.Start({VIEWER_PATH});
         ClientWindow viewer;
         ASSERT_TRUE(WaitForWindow("Tapora Viewer", viewer));
@@ -165,18 +209,30 @@ TEST_F(DesktopTest, TheKeyboardTypesIntoACompanionsDialogFromEitherHost) {
             EXPECT_EQ(viewer.x, 0) << "at the visible desktop's corner";
             EXPECT_EQ(viewer.y, 0);
         } else {
-            ExpectFramedOnScreen(viewer, "the editor");
+            EXPECT_GT(viewer.frameTop, 0) << "decorated";
+            ExpectFramedInside(viewer, WorkArea(), "the editor, above the panel");
             EXPECT_LE(viewer.height, 640) << "a handheld's height, less what the panel's band takes";
         }
+        EXPECT_EQ(HostShowsPanel(), !c.handheld) << "the editor's start lowers the handheld's panel only";
         PostToViewer(WM_COMMAND, AddEntryCommand);
         ClientWindow dialog;
         ASSERT_TRUE(WaitForWindow("Add shortcut", dialog));
-        ClientWindow panel;
-        ASSERT_TRUE(WaitForWindow("Input Panel", panel)) << "the dialog raised the panel";
+        ASSERT_TRUE(WaitForFocus(dialog));
+        // The simulated handheld types into the program that says it is in front.
+        ASSERT_TRUE(WaitUntil([] { return GetForegroundWindow() != nullptr; }));
+        if (c.handheld)
+            ASSERT_TRUE(WaitForWindow("Input Panel", panel, OverTheScreen(screen))) << "the dialog raised the panel";
+        else
+            ASSERT_TRUE(WaitForDockedPanel(panel));
         for (const char16_t* key : {u"h", u"i", u"Tab", u"x", u"Tab"}) ClickKey(panel, key);
         EXPECT_EQ(ActiveWindow(), dialog.id) << "the dialog kept the focus";
         ClickKey(panel, u"Space");
         EXPECT_TRUE(WaitForNoWindow("Add shortcut")) << "the Space on its OK button saved it";
+        WaitForTheViewersLoop();
+        EXPECT_EQ(HostShowsPanel(), !c.handheld) << "the dialog's end lowers the handheld's panel only";
+        if (!c.handheld) {
+            EXPECT_TRUE(Viewable(panel.id));
+        }
         EXPECT_EQ(GlossaryEntries(), (std::vector<std::string>{"hi=x"}));
         session_.End(program);
         session_.End(host);

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "glossary/glossary_store.h"
@@ -55,6 +56,56 @@ bool LongsOf(Display* display, Window window, const char* property, Atom type, s
     return !values.empty();
 }
 
+// Whether the window manager has taken `client`: it sets WM_STATE once it
+// has framed and placed it.
+bool Managed(Display* display, Window client) {
+    std::vector<long> state;
+    return LongsOf(display, client, "WM_STATE", XInternAtom(display, "WM_STATE", False), state) &&
+           state[0] == NormalState;
+}
+
+// The mapped pop-up of a program: an override-redirect child of the root
+// with a WM_CLASS (the window manager's own have none).
+Window FindPopup(Display* display) {
+    Window root = 0, up = 0, *children = nullptr;
+    unsigned count = 0;
+    Window found = 0;
+    if (!XQueryTree(display, DefaultRootWindow(display), &root, &up, &children, &count)) return 0;
+    for (unsigned i = 0; i < count && found == 0; ++i) {
+        XWindowAttributes attributes;
+        XClassHint hint = {};
+        if (XGetWindowAttributes(display, children[i], &attributes) && attributes.override_redirect &&
+            attributes.map_state == IsViewable && XGetClassHint(display, children[i], &hint)) {
+            if (hint.res_name && *hint.res_name) found = children[i];
+        }
+        if (hint.res_name) XFree(hint.res_name);
+        if (hint.res_class) XFree(hint.res_class);
+    }
+    if (children) XFree(children);
+    return found;
+}
+
+// Where `client` lies now, and its frame.
+ClientWindow Measure(Display* display, Window client) {
+    ClientWindow window;
+    window.id = client;
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(display, client, &attributes)) return window;
+    Window child = 0;
+    XTranslateCoordinates(display, client, DefaultRootWindow(display), 0, 0, &window.x, &window.y, &child);
+    window.width = attributes.width;
+    window.height = attributes.height;
+    // A window manager says how it framed a window; a frameless one has no extents.
+    std::vector<long> extents;
+    if (LongsOf(display, client, "_NET_FRAME_EXTENTS", XA_CARDINAL, extents) && extents.size() == 4) {
+        window.frameLeft = extents[0];
+        window.frameRight = extents[1];
+        window.frameTop = extents[2];
+        window.frameBottom = extents[3];
+    }
+    return window;
+}
+
 // A window may go between finding it and asking of it: no error ends the test.
 int IgnoreError(Display*, XErrorEvent*) { return 0; }
 
@@ -70,7 +121,11 @@ void DesktopTest::SetUp() {
     ASSERT_TRUE(RegisterInputMethod(CLSID_TaporaKeyboard, TaporaKeyboardName, INPUT_LIBRARY_PATH));
     ASSERT_TRUE(SetCurrentInputMethod(CLSID_TaporaKeyboard));
     std::string why;
-    if (!session_.StartX(ScreenWidth, ScreenHeight, why) || !session_.StartWindowManager(why)) GTEST_SKIP() << why;
+    bool missing = false;
+    if (!session_.StartX(ScreenWidth, ScreenHeight, why, missing) || !session_.StartWindowManager(why, missing)) {
+        if (missing) GTEST_SKIP() << why;
+        FAIL() << why;
+    }
     // This process stays offscreen; the programs it starts show on the X server.
     setenv("QT_QPA_PLATFORM", "xcb", 1);
     // Qt on a real X server leaves a block of the D-Bus library behind at exit.
@@ -89,43 +144,32 @@ void DesktopTest::TearDown() {
     DeviceTest::TearDown();
 }
 
-// Up to 30 seconds: a loaded machine starts a sanitized host slowly.
-bool DesktopTest::WaitForWindow(const std::string& title, ClientWindow& found) {
-    for (int tries = 0; tries < 1500; ++tries, usleep(20000)) {
+bool DesktopTest::WaitForWindow(const std::string& title, ClientWindow& found,
+                                const std::function<bool(const ClientWindow&)>& placed) {
+    return WaitUntil([&] {
         const Window client = FindByTitle(display_, DefaultRootWindow(display_), title);
-        std::vector<long> extents;
-        if (client == 0) continue;
-        // A window manager says how it framed a window; a frameless one has no extents.
-        const bool framed = LongsOf(display_, client, "_NET_FRAME_EXTENTS", XA_CARDINAL, extents) && extents.size() == 4;
-        XWindowAttributes attributes;
-        Window child = 0;
-        if (!XGetWindowAttributes(display_, client, &attributes)) continue;
-        found.id = client;
-        XTranslateCoordinates(display_, client, DefaultRootWindow(display_), 0, 0, &found.x, &found.y, &child);
-        found.width = attributes.width;
-        found.height = attributes.height;
-        if (framed) {
-            found.frameLeft = extents[0];
-            found.frameRight = extents[1];
-            found.frameTop = extents[2];
-            found.frameBottom = extents[3];
-        }
-        // Wait for the window to settle where the window manager put it.
-        usleep(100000);
-        XGetWindowAttributes(display_, client, &attributes);
-        int x = 0, y = 0;
-        XTranslateCoordinates(display_, client, DefaultRootWindow(display_), 0, 0, &x, &y, &child);
-        if (x == found.x && y == found.y && attributes.width == found.width && attributes.height == found.height)
-            return true;
-    }
-    return false;
+        if (client == 0 || !Managed(display_, client)) return false;
+        found = Measure(display_, client);
+        return !placed || placed(found);
+    });
 }
 
 bool DesktopTest::WaitForNoWindow(const std::string& title) {
-    for (int tries = 0; tries < 250; ++tries, usleep(20000)) {
-        if (FindByTitle(display_, DefaultRootWindow(display_), title) == 0) return true;
-    }
-    return false;
+    return WaitUntil([&] { return FindByTitle(display_, DefaultRootWindow(display_), title) == 0; });
+}
+
+bool DesktopTest::WaitForFocus(const ClientWindow& window) {
+    return WaitUntil([&] { return ActiveWindow() == window.id; });
+}
+
+bool DesktopTest::WaitForDockedPanel(ClientWindow& panel) {
+    return WaitForWindow("Input Panel", panel, [this](const ClientWindow& shown) {
+        std::vector<long> current;
+        LongsOf(display_, DefaultRootWindow(display_), "_NET_CURRENT_DESKTOP", XA_CARDINAL, current);
+        const int workspace = current.empty() ? 0 : static_cast<int>(current[0]);
+        return shown.width == PanelWidth && shown.x == (ScreenWidth - PanelWidth) / 2 &&
+               shown.y + shown.height == ScreenHeight && WorkArea(workspace).bottom == shown.y;
+    });
 }
 
 std::vector<std::string> DesktopTest::AllowedActions(unsigned long client) {
@@ -160,12 +204,87 @@ std::vector<unsigned long> DesktopTest::Stacking() {
     return std::vector<unsigned long>(clients.begin(), clients.end());
 }
 
-void DesktopTest::Click(int x, int y) {
+long DesktopTest::WorkspaceOf(unsigned long client) {
+    std::vector<long> workspace;
+    if (!LongsOf(display_, client, "_NET_WM_DESKTOP", XA_CARDINAL, workspace)) return -1;
+    return static_cast<long>(static_cast<unsigned long>(workspace[0]) & 0xFFFFFFFFul);
+}
+
+ScreenRect DesktopTest::WorkArea(int workspace) {
+    std::vector<long> areas;
+    LongsOf(display_, DefaultRootWindow(display_), "_NET_WORKAREA", XA_CARDINAL, areas);
+    const size_t at = static_cast<size_t>(workspace) * 4;
+    if (areas.size() < at + 4) return ScreenRect{};
+    return ScreenRect{areas[at], areas[at + 1], areas[at] + areas[at + 2], areas[at + 1] + areas[at + 3]};
+}
+
+bool DesktopTest::SwitchToWorkspace(int workspace) {
+    XEvent event = {};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = DefaultRootWindow(display_);
+    event.xclient.message_type = XInternAtom(display_, "_NET_CURRENT_DESKTOP", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = workspace;
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display_, DefaultRootWindow(display_), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    XSync(display_, False);
+    return WaitUntil([&] {
+        std::vector<long> current;
+        return LongsOf(display_, DefaultRootWindow(display_), "_NET_CURRENT_DESKTOP", XA_CARDINAL, current) &&
+               current[0] == workspace;
+    });
+}
+
+bool DesktopTest::Viewable(unsigned long window) {
+    XWindowAttributes attributes;
+    return XGetWindowAttributes(display_, window, &attributes) && attributes.map_state == IsViewable;
+}
+
+void DesktopTest::Click(const ClientWindow& on, int x, int y) {
     XTestFakeMotionEvent(display_, -1, x, y, CurrentTime);
+    XSync(display_, False);
+    // The program reads the pointer's arrival before the press, so that the
+    // press lands where the pointer now is.
+    EXPECT_TRUE(WaitForTheProgramOf(on.id)) << "a program that reads no more";
     XTestFakeButtonEvent(display_, 1, True, CurrentTime);
     XTestFakeButtonEvent(display_, 1, False, CurrentTime);
     XSync(display_, False);
-    usleep(150000);  // the programs take each click before the next
+    // Clicks queued behind one another reach a Qt program with the pointer's
+    // later place: the next one waits until this one was read.
+    EXPECT_TRUE(WaitForTheProgramOf(on.id)) << "a program that reads no more";
+}
+
+bool DesktopTest::WaitForTheProgramOf(unsigned long client) {
+    static long token = 0;
+    const Window root = DefaultRootWindow(display_);
+    const Atom protocols = XInternAtom(display_, "WM_PROTOCOLS", False);
+    const Atom ping = XInternAtom(display_, "_NET_WM_PING", False);
+    // The answer goes to the root window, to whoever listens there.
+    XSelectInput(display_, root, StructureNotifyMask);
+    XEvent event = {};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = client;
+    event.xclient.message_type = protocols;
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(ping);
+    event.xclient.data.l[1] = ++token;
+    event.xclient.data.l[2] = static_cast<long>(client);
+    XSendEvent(display_, client, False, NoEventMask, &event);
+    XSync(display_, False);
+    const bool answered = WaitUntil([&] {
+        XEvent reply;
+        while (XCheckTypedEvent(display_, ClientMessage, &reply)) {
+            if (reply.xclient.message_type == protocols && reply.xclient.data.l[0] == static_cast<long>(ping) &&
+                reply.xclient.data.l[1] == token)
+                return true;
+        }
+        return false;
+    });
+    XSelectInput(display_, root, NoEventMask);
+    XEvent dropped;
+    while (XCheckWindowEvent(display_, root, StructureNotifyMask, &dropped)) {
+    }
+    return answered;
 }
 
 void DesktopTest::Key(const char* keysym) {
@@ -173,7 +292,6 @@ void DesktopTest::Key(const char* keysym) {
     XTestFakeKeyEvent(display_, code, True, CurrentTime);
     XTestFakeKeyEvent(display_, code, False, CurrentTime);
     XSync(display_, False);
-    usleep(150000);
 }
 
 std::vector<KeyDescription> DesktopTest::PanelKeys() {
@@ -184,13 +302,41 @@ std::vector<KeyDescription> DesktopTest::PanelKeys() {
     return keys;
 }
 
-void DesktopTest::ClickKey(const ClientWindow& panel, const std::u16string& name) {
+KeyDescription DesktopTest::PanelKey(const std::u16string& name) {
     for (const KeyDescription& key : PanelKeys()) {
-        if (key.name != name) continue;
-        Click(panel.x + key.downX, panel.y + key.downY);
-        return;
+        if (key.name == name) return key;
     }
     ADD_FAILURE() << "no key " << Utf16ToUtf8(name);
+    return KeyDescription{};
+}
+
+void DesktopTest::ClickKey(const ClientWindow& panel, const std::u16string& name) {
+    const KeyDescription key = PanelKey(name);
+    Click(panel, panel.x + key.downX, panel.y + key.downY);
+}
+
+bool DesktopTest::OpenMenu(const ClientWindow& panel, ClientWindow& menu) {
+    // A program that grabs the keyboard takes the focus from the window that
+    // has it (on the root window when the pointer's window has it): that one
+    // hears of it, watched from before the click so that nothing is missed.
+    Window focused = 0;
+    int revert = 0;
+    XGetInputFocus(display_, &focused, &revert);
+    if (focused == None || focused == PointerRoot) focused = DefaultRootWindow(display_);
+    XSelectInput(display_, focused, FocusChangeMask);
+    XSync(display_, False);
+    ClickKey(panel, u"Menu");
+    bool grabbed = false;
+    const bool open = WaitUntil([&] {
+        XEvent event;
+        while (!grabbed && XCheckTypedWindowEvent(display_, focused, FocusOut, &event))
+            grabbed = event.xfocus.mode == NotifyGrab;
+        const Window shown = FindPopup(display_);
+        if (shown != 0) menu = Measure(display_, shown);
+        return grabbed && shown != 0;
+    });
+    XSelectInput(display_, focused, NoEventMask);
+    return open;
 }
 
 std::vector<std::string> DesktopTest::GlossaryEntries() {

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "glossary/glossary_store.h"
+#include "keyboard/panel_geometry.h"
 #include "platform/input_methods.h"
 #include "settings/parameters.h"
 #include "tests/desktop/desktop_fixture.h"
@@ -53,7 +54,10 @@ protected:
     // Starts the menu entry's command, waits for its panel and ends it again.
     void StartFromTheMenu(ClientWindow& panel) {
         const pid_t host = session_.Start(MenuEntryCommand());
-        ASSERT_TRUE(WaitForWindow("Input Panel", panel));
+        // The panel shows first, then grows by the lines the first start turns on.
+        ASSERT_TRUE(WaitForWindow("Input Panel", panel, [](const ClientWindow& shown) {
+            return shown.height == 160 + static_cast<int>(AdvisoryLines()) * AdvisoryLineHeight;
+        }));
         session_.End(host);
         ASSERT_TRUE(WaitForNoWindow("Input Panel"));
     }

@@ -116,7 +116,7 @@ TEST_F(PanelScaleTest, AtAnyScaleTheBandIsWhatThePanelCoversAndATapTypesTheKeyIt
             for (const KeyDescription& key : PanelKeys()) {
                 if (key.name != name || found) continue;
                 found = true;
-                Click(panel.x + MiddleOnScreen(c.scale, key.downX), panel.y + MiddleOnScreen(c.scale, key.downY));
+                Click(panel, panel.x + MiddleOnScreen(c.scale, key.downX), panel.y + MiddleOnScreen(c.scale, key.downY));
             }
             EXPECT_TRUE(found) << Utf16ToUtf8(name);
         }

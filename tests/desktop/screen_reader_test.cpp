@@ -48,11 +48,10 @@ protected:
         return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
     bool WaitFor(const std::string& text) const {
-        for (int tries = 0; tries < 250; ++tries, usleep(20000)) {
+        return WaitUntil([&] {
             const std::string got = Received();
-            if (got.size() >= text.size() && got.compare(got.size() - text.size(), text.size(), text) == 0) return true;
-        }
-        return false;
+            return got.size() >= text.size() && got.compare(got.size() - text.size(), text.size(), text) == 0;
+        });
     }
 
     std::string record_;

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QActionGroup>
 #include <QApplication>
 #include <QImage>
 #include <QJsonArray>
@@ -155,15 +156,23 @@ struct MenuLook {
     std::vector<QRect> items;  // by row; empty for a separator
 };
 
-MenuLook KeyboardMenuLook() {
+MenuLook KeyboardMenuLook(int advisoryLines) {
     int argc = 1;
     char name[] = "device_tests";
     char* argv[] = {name, nullptr};
     const QApplication application(argc, argv);
     QMenu menu;
+    auto* radio = new QActionGroup(&menu);
     std::vector<QAction*> actions;
-    for (const MenuRow& row : MenuRows)
+    for (const MenuRow& row : MenuRows) {
         actions.push_back(row.id != 0 ? menu.addAction(QString::fromUtf16(row.text)) : menu.addSeparator());
+        // The number of advisory lines shown is marked, as a radio item.
+        if (row.id == static_cast<UINT>(NoLinesItem - advisoryLines)) {
+            actions.back()->setCheckable(true);
+            actions.back()->setChecked(true);
+            radio->addAction(actions.back());
+        }
+    }
     menu.resize(menu.sizeHint());
     MenuLook look;
     look.picture = QImage(menu.size(), QImage::Format_RGB32);
@@ -208,7 +217,8 @@ protected:
         SetAdvisoryLines(0);
         ASSERT_EQ(panels_[0].size(), QSize(PanelWidth, PanelHeight));
         ASSERT_EQ(panels_[2].size(), QSize(PanelWidth, PanelHeight + 2 * AdvisoryLineHeight));
-        look_ = KeyboardMenuLook();
+        for (int lines = 0; lines <= 2; ++lines) looks_[lines] = KeyboardMenuLook(lines);
+        look_ = looks_[0];
         ASSERT_FALSE(look_.picture.isNull());
         pointer_ = std::make_unique<VirtualPointer>();
         ASSERT_TRUE(pointer_->Ready()) << "the compositor offers no virtual pointer";
@@ -223,6 +233,7 @@ protected:
     // Waits until the output shows the panel with `lines` advisory lines (the
     // pointer out of its way).
     void WaitForPanel(int lines) {
+        look_ = looks_[lines];
         pointer_->MoveTo(0, 0);
         const QImage& panel = panels_[lines];
         const int top = OutputHeight - panel.height();
@@ -232,15 +243,18 @@ protected:
         panelTop_ = top;
     }
 
-    // The menu key's middle, and where the menu opens: its bottom edge on the
-    // panel's top row, centred on the menu key's column.
+    // The menu key's middle, and where the menu opens: its bottom edge just
+    // above the menu key, centred on the key's column.
     QPoint MenuKey() const {
         const PixelSpan across = ColumnSpan(GridColumns - 1);
         const PixelSpan down = RowSpan(GridRows - 1);
         return QPoint(PanelLeft + (across.first + across.last) / 2, panelTop_ + (down.first + down.last) / 2);
     }
     QPoint MenuOrigin() const {
-        return QPoint(MenuKey().x() - look_.picture.width() / 2, panelTop_ + 1 - look_.picture.height());
+        const PixelSpan across = ColumnSpan(GridColumns - 1);
+        const PixelSpan down = RowSpan(GridRows - 1);
+        return QPoint(PanelLeft + (across.first + across.last + 1) / 2 - look_.picture.width() / 2,
+                      panelTop_ + down.first - look_.picture.height());
     }
 
     // Taps the menu key and waits for the menu to show where it belongs.
@@ -307,7 +321,8 @@ protected:
     }
 
     QImage panels_[3];
-    MenuLook look_;
+    MenuLook looks_[3];  // by the number of advisory lines, which the menu marks
+    MenuLook look_;      // the one the panel's lines now call for
     std::unique_ptr<VirtualPointer> pointer_;
     std::unique_ptr<HostProcess> host_;
     int panelTop_ = PanelTop;

@@ -1,8 +1,6 @@
 // The host typing into a real X application on a real X server (Xvfb): the
 // headless host run from a script, the injection on its own, and the panel
 // window on the X screen clicked with the mouse.
-#include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -17,6 +15,7 @@
 #include <sstream>
 
 #include "tests/support/child_process.h"
+#include "tests/support/desktop_session.h"
 #include "tests/support/device_fixture.h"
 #include "glossary/glossary_store.h"
 #include "tests/device/host_process.h"
@@ -33,8 +32,6 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
-
-extern char** environ;
 
 namespace {
 
@@ -63,28 +60,12 @@ class XServerTest : public DeviceTest {
 protected:
     void SetUp() override {
         DeviceTest::SetUp();
-        const std::string xvfb = FindProgram("Xvfb");
-        if (xvfb.empty()) GTEST_SKIP() << "Xvfb is not installed";
-        int ready[2];
-        ASSERT_EQ(pipe2(ready, O_CLOEXEC), 0);
-        server_ = SpawnChild({xvfb, "-displayfd", std::to_string(ready[1]), "-nolisten", "tcp", "-screen", "0",
-                         std::to_string(ScreenWidth) + "x" + std::to_string(ScreenHeight) + "x24"},
-                        ready[1]);
-        close(ready[1]);
-        std::string number;
-        char buffer[16];
-        pollfd wait = {ready[0], POLLIN, 0};
-        while (number.find('\n') == std::string::npos && poll(&wait, 1, 10000) > 0) {
-            const ssize_t got = read(ready[0], buffer, sizeof buffer);
-            if (got <= 0) break;
-            number.append(buffer, static_cast<size_t>(got));
+        std::string why;
+        bool missing = false;
+        if (!session_.StartX(ScreenWidth, ScreenHeight, why, missing)) {
+            if (missing) GTEST_SKIP() << why;
+            FAIL() << why;
         }
-        close(ready[0]);
-        ASSERT_NE(number.find('\n'), std::string::npos) << "Xvfb did not start";
-        const char* old = std::getenv("DISPLAY");
-        oldDisplay_ = old ? old : "";
-        hadDisplay_ = old != nullptr;
-        setenv("DISPLAY", (":" + number.substr(0, number.find('\n'))).c_str(), 1);
         // The hosts started here type into this server, never into a Wayland session.
         const char* wayland = std::getenv("WAYLAND_DISPLAY");
         oldWayland_ = wayland ? wayland : "";
@@ -101,11 +82,7 @@ protected:
     void TearDown() override {
         StopChild(recorder_);
         if (display_) XCloseDisplay(display_);
-        StopChild(server_);
-        if (hadDisplay_)
-            setenv("DISPLAY", oldDisplay_.c_str(), 1);
-        else
-            unsetenv("DISPLAY");
+        session_.Stop();
         if (hadWayland_) setenv("WAYLAND_DISPLAY", oldWayland_.c_str(), 1);
         DeviceTest::TearDown();
     }
@@ -116,12 +93,10 @@ protected:
     }
     // Waits until what the recorder wrote ends with `text`.
     bool WaitFor(const std::string& text) const {
-        for (int tries = 0; tries < 500; ++tries) {
+        return WaitUntil([&] {
             const std::string got = Received();
-            if (got.size() >= text.size() && got.compare(got.size() - text.size(), text.size(), text) == 0) return true;
-            usleep(20000);
-        }
-        return false;
+            return got.size() >= text.size() && got.compare(got.size() - text.size(), text.size(), text) == 0;
+        });
     }
     // No key down on the server, no Caps Lock, and none of `keysyms` in the map.
     void ExpectDesktopLeftAsFound(std::initializer_list<KeySym> keysyms) {
@@ -134,14 +109,12 @@ protected:
         for (KeySym keysym : keysyms) EXPECT_EQ(XKeysymToKeycode(display_, keysym), 0) << std::hex << keysym;
     }
 
+    DesktopSession session_;
     Display* display_ = nullptr;
     std::string record_;
 
 private:
-    pid_t server_ = -1;
     pid_t recorder_ = -1;
-    std::string oldDisplay_;
-    bool hadDisplay_ = false;
     std::string oldWayland_;
     bool hadWayland_ = false;
 };
@@ -288,8 +261,7 @@ TEST_F(XServerTest, PanelOnTheScreenTypesWhatTheMouseTapsWithoutTakingTheFocus) 
     MakeTaporaCurrent();
     HostProcess host({"--inject"});
     Window panel = None;
-    for (int tries = 0; tries < 500 && panel == None; ++tries, usleep(20000)) panel = FindViewable(display_, "Input Panel");
-    ASSERT_NE(panel, None);
+    ASSERT_TRUE(WaitUntil([&] { return (panel = FindViewable(display_, "Input Panel")) != None; }));
     Window focused = None;
     int revert = 0;
     XGetInputFocus(display_, &focused, &revert);
@@ -303,11 +275,11 @@ TEST_F(XServerTest, PanelOnTheScreenTypesWhatTheMouseTapsWithoutTakingTheFocus) 
     XWindowAttributes attributes;
     Window child = None;
     int left = 0, top = 0;
-    for (int tries = 0; tries < 500; ++tries, usleep(20000)) {
-        ASSERT_TRUE(XGetWindowAttributes(display_, panel, &attributes));
+    WaitUntil([&] {
+        XGetWindowAttributes(display_, panel, &attributes);
         XTranslateCoordinates(display_, panel, DefaultRootWindow(display_), 0, 0, &left, &top, &child);
-        if (attributes.width == 480 && top == ScreenHeight - 160) break;
-    }
+        return attributes.width == 480 && top == ScreenHeight - 160;
+    });
     EXPECT_EQ(attributes.width, 480);
     EXPECT_EQ(attributes.height, 160);
     EXPECT_EQ(left, (ScreenWidth - 480) / 2) << "centred";
@@ -345,25 +317,25 @@ std::vector<long> WorkArea(Display* display) {
 }
 
 TEST_F(XServerTest, DockedPanelReservesItsBandWithTheWindowManager) {
-    const std::string openbox = FindProgram("openbox");
-    if (openbox.empty()) GTEST_SKIP() << "openbox is not installed";
-    pid_t manager = SpawnChild({openbox, "--sm-disable"});
-    for (int tries = 0; tries < 500 && WorkArea(display_).empty(); ++tries) usleep(20000);
+    std::string why;
+    bool missing = false;
+    if (!session_.StartWindowManager(why, missing)) {
+        if (missing) GTEST_SKIP() << why;
+        FAIL() << why;
+    }
     ASSERT_EQ(WorkArea(display_), (std::vector<long>{0, 0, ScreenWidth, ScreenHeight}));
     MakeTaporaCurrent();
     HostProcess host({"--inject"});
     Window panel = None;
-    for (int tries = 0; tries < 500 && panel == None; ++tries, usleep(20000)) panel = FindViewable(display_, "Input Panel");
-    ASSERT_NE(panel, None);
+    ASSERT_TRUE(WaitUntil([&] { return (panel = FindViewable(display_, "Input Panel")) != None; }));
     const int left = (ScreenWidth - 480) / 2;
     // The band below the panel's top, over the panel's columns; the work area ends above it.
     const std::vector<long> band = {0, 0, 0, 160, 0, 0, 0, 0, 0, 0, left, left + 479};
     // The panel docks once the keyboard has told its size.
-    for (int tries = 0; tries < 500; ++tries, usleep(20000)) {
-        if (CardinalProperty(display_, panel, "_NET_WM_STRUT_PARTIAL", 12) == band &&
-            WorkArea(display_)[3] == ScreenHeight - 160)
-            break;
-    }
+    WaitUntil([&] {
+        return CardinalProperty(display_, panel, "_NET_WM_STRUT_PARTIAL", 12) == band &&
+               WorkArea(display_)[3] == ScreenHeight - 160;
+    });
     EXPECT_EQ(CardinalProperty(display_, panel, "_NET_WM_STRUT_PARTIAL", 12), band);
     EXPECT_EQ(WorkArea(display_), (std::vector<long>{0, 0, ScreenWidth, ScreenHeight - 160}));
     SIPINFO info = {};
@@ -372,15 +344,25 @@ TEST_F(XServerTest, DockedPanelReservesItsBandWithTheWindowManager) {
     EXPECT_EQ(info.rcVisibleDesktop.bottom, ScreenHeight - 160) << "the companions' desktop ends above the panel";
     EXPECT_EQ(info.rcVisibleDesktop.right, ScreenWidth);
 
-    // Hidden, the panel gives its band back.
+    // Hidden, the panel gives its band back but for the strip of its button
+    // at the bottom right corner, which keeps a band of its own.
     info.fdwFlags &= ~SIPF_ON;
     ASSERT_TRUE(AskRunningHost(true, info));
-    for (int tries = 0; tries < 500 && WorkArea(display_)[3] != ScreenHeight; ++tries) usleep(20000);
-    EXPECT_EQ(WorkArea(display_), (std::vector<long>{0, 0, ScreenWidth, ScreenHeight}));
+    Window button = None;
+    ASSERT_TRUE(WaitUntil([&] { return (button = FindViewable(display_, "Input panel button")) != None; }));
+    XWindowAttributes shown = {};
+    const std::vector<long> buttonBand = {0, 0, 0, 32, 0, 0, 0, 0, 0, 0, ScreenWidth - 48, ScreenWidth - 1};
+    EXPECT_TRUE(WaitUntil([&] {
+        XGetWindowAttributes(display_, button, &shown);
+        return CardinalProperty(display_, button, "_NET_WM_STRUT_PARTIAL", 12) == buttonBand &&
+               WorkArea(display_)[3] == ScreenHeight - 32;
+    }));
+    EXPECT_EQ(shown.width, 48);
+    EXPECT_EQ(shown.height, 32);
+    EXPECT_EQ(WorkArea(display_), (std::vector<long>{0, 0, ScreenWidth, ScreenHeight - 32}));
     EXPECT_TRUE(CardinalProperty(display_, panel, "_NET_WM_STRUT_PARTIAL", 12).empty());
     host.Signal(SIGTERM);
     EXPECT_EQ(host.Finish(), 0);
-    StopChild(manager);
 }
 
 // Outputs are a Wayland compositor's: on X11 the panel docks on the primary monitor.

@@ -9,6 +9,7 @@
 
 #include "tests/input_method/input_method_fixture.h"
 #include "platform/message_box.h"
+#include "platform/popup_menu.h"
 #include "keyboard/panel_geometry.h"
 #include "settings/parameters.h"
 #include "platform/tapora_version.h"
@@ -167,6 +168,33 @@ TEST_F(KeyboardMenuTest, TheAboutBoxIsDialog191OverTheKeyboard) {
     EXPECT_EQ(asked_[1].canUnloadNow, S_FALSE);
 }
 
+// The menu carries the mark of the number of lines shown now, which follows
+// the choice made from it.
+TEST_F(KeyboardMenuTest, TheMenuMarksTheNumberOfLinesShown) {
+    ReadAllOptions();
+    SetAdvisoryLines(2);
+    Start();
+    std::vector<UINT> states;
+    whileUp_ = [&states](const ModalRequest& request) {
+        states.clear();
+        for (UINT item = 1001; item <= 1008; ++item) states.push_back(GetMenuState(request.menu, item, MF_BYCOMMAND));
+    };
+    constexpr UINT Marked = MF_CHECKED | MFT_RADIOCHECK, Missing = 0xFFFFFFFF;
+    const struct {
+        int choice;   // made from the menu before
+        UINT marked;  // the item marked then
+    } cases[] = {{0, 1006}, {1008, 1008}, {1007, 1007}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.choice);
+        if (c.choice != 0) ChooseFromMenu({c.choice});
+        ChooseFromMenu({0});
+        std::vector<UINT> expected = {0, 0, Missing, Missing, 0, 0, 0, 0};
+        expected[c.marked - 1001] = Marked;
+        EXPECT_EQ(states, expected);
+    }
+    whileUp_ = nullptr;
+}
+
 // On a real display: the menu as the user sees it.
 using OnDisplay = KeyboardMenuTest;
 
@@ -175,13 +203,14 @@ TEST_F(OnDisplay, TheMenuOpensJustAboveThePanelCentredOnColumn120) {
     std::vector<QString> items;
     QRect where;
     WhenShown<QMenu>([&](QMenu* menu) {
-        for (const QAction* action : menu->actions()) items.push_back(action->isSeparator() ? "-" : action->text());
+        for (const QAction* action : menu->actions())
+            items.push_back(action->isSeparator() ? "-" : action->text() + (action->isChecked() ? " (marked)" : ""));
         where = menu->geometry();
         menu->close();
     });
     ChooseFromMenu({ModalNotAnswered});
     EXPECT_EQ(items, (std::vector<QString>{"Help...", "About Tapora...", "-", "Options...", "-", "2 advisory lines",
-                                           "1 advisory line", "0 advisory lines"}));
+                                           "1 advisory line", "0 advisory lines (marked)"}));
     EXPECT_EQ(where.bottom(), PanelTop);  // its bottom edge one pixel below the panel's top
     EXPECT_LE(std::abs(where.center().x() - 120), 1);
     EXPECT_TRUE(starts_.empty());

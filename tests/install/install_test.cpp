@@ -193,7 +193,11 @@ TEST_F(InstalledProductTest, TheMenuEntryOnAFreshAccountInstallsThePrefixsPackag
 
     DesktopSession session;
     std::string why;
-    if (!session.StartX(1024, 768, why)) GTEST_SKIP() << why;
+    bool missing = false;
+    if (!session.StartX(1024, 768, why, missing)) {
+        if (missing) GTEST_SKIP() << why;
+        FAIL() << why;
+    }
     const std::string runtime = fs::path(root_).parent_path().string() + "/run";
     ASSERT_EQ(mkdir(runtime.c_str(), 0700), 0);
     setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);

@@ -293,11 +293,18 @@ TEST_F(KeyActionsTest, HideGlossaryEditorAndMenuKeys) {
                                                 "start \\Program Files\\Tapora\\TaporaViewer.exe", box, box}));
 
     static int menus = 0;
-    SetKeyboardMenuOpener([] { ++menus; });
+    static GridCell opened = {NoCell, NoCell};
+    SetKeyboardMenuOpener([](GridCell menuKey) {
+        ++menus;
+        opened = menuKey;
+    });
     TapKind(MenuKey);
     SetKeyboardMenuOpener(nullptr);
     TapKind(MenuKey);
     EXPECT_EQ(menus, 1);
+    const GridCell menuKey = CellOfKind(MenuKey);
+    EXPECT_EQ(opened.row, menuKey.row) << "the menu opens by the key tapped";
+    EXPECT_EQ(opened.column, menuKey.column);
     EXPECT_EQ(TakeWords(), "");
 }
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractTextDocumentLayout>
 #include <QAction>
+#include <QCoreApplication>
 #include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
@@ -32,6 +34,15 @@ protected:
         ADD_FAILURE() << "no link to " << href.toStdString();
     }
 
+    // Runs what the view has left to do (laying the page out, following its
+    // cursor) until nothing of it is left.
+    void Settle(HelpWindow& window) {
+        const QTextDocument* document = window.findChild<QTextBrowser*>()->document();
+        document->documentLayout()->blockBoundingRect(document->lastBlock());  // lays the whole page out
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+
     void Trigger(HelpWindow& window, const char* action) {
         QAction* found = window.findChild<QAction*>(action);
         ASSERT_NE(found, nullptr);
@@ -49,15 +60,15 @@ TEST_F(HelpWindowTest, LinksBackForwardAndContents) {
     EXPECT_EQ(window.windowTitle(), "Tapora Help Contents");
     EXPECT_FALSE(window.findChild<QAction*>("back")->isEnabled());
     QScrollBar* scroll = window.findChild<QTextBrowser*>()->verticalScrollBar();
-    QTest::qWait(50);  // the view follows its cursor once events run
-    ASSERT_GT(scroll->maximum(), 0);
+    ASSERT_TRUE(QTest::qWaitFor([scroll] { return scroll->maximum() > 0; }));
+    Settle(window);
     EXPECT_EQ(scroll->value(), 0) << "a page opens at its top";
 
     ClickLink(window, "TaporaHelp.htm");
     EXPECT_EQ(window.windowTitle(), "Tapora Help");
     ClickLink(window, "learn.htm");  // from \windows into \windows\Tapora\help
     EXPECT_EQ(window.windowTitle(), "Tapora: Your first ten minutes");
-    QTest::qWait(50);
+    Settle(window);
     EXPECT_EQ(scroll->value(), 0) << "a new page opens at its top";
 
     Trigger(window, "back");
@@ -81,8 +92,7 @@ TEST_F(HelpWindowTest, LinksBackForwardAndContents) {
     WriteDeviceFile("windows/Long.htm", longPage + "<p><a name=\"end\">End</a></p>");
     emit window.findChild<QTextBrowser*>()->anchorClicked(QUrl("long.htm#end"));
     EXPECT_EQ(window.windowTitle(), "Long");
-    QTest::qWait(50);
-    EXPECT_GT(scroll->value(), 0);
+    EXPECT_TRUE(QTest::qWaitFor([scroll] { return scroll->value() > 0; })) << "opens at the anchor";
     Trigger(window, "back");
 
     Trigger(window, "contents");

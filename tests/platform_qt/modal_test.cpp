@@ -1,6 +1,7 @@
 // Menus and message boxes take their answer from the answer source first and
 // are dismissed when there is nobody to show them to.
 #include <string>
+#include <vector>
 
 #include "platform/message_box.h"
 #include "platform/popup_menu.h"
@@ -39,7 +40,7 @@ TEST_F(WindowTest, TheAnswerSourceAnswersMenusAndBoxes) {
     StartWindowLayer();
     HWND owner = Make(u"Host", WS_VISIBLE, 0, 0, 240, 80);
     HMENU menu = KeyboardLikeMenu();
-    EXPECT_FALSE(AppendMenuW(menu, 0x0008, 1002, u"checked items are not offered"));
+    EXPECT_FALSE(AppendMenuW(menu, MF_CHECKED, 1002, u"a mark is given with CheckMenuRadioItem"));
 
     const UINT flags = TPM_RETURNCMD | TPM_BOTTOMALIGN | TPM_CENTERALIGN;
     EXPECT_EQ(flags, 0x124u);
@@ -92,4 +93,45 @@ TEST_F(WindowTest, WithoutADisplayMenusAndBoxesAreDismissed) {
         EXPECT_EQ(MessageBoxW(nullptr, u"text", u"caption", b.type), b.answer);
     }
 
+}
+
+// The radio mark of a group of items: one item of the range carries it.
+TEST_F(WindowTest, ARadioMarkGoesToOneItemOfItsRange) {
+    HMENU menu = CreatePopupMenu();
+    AppendMenuW(menu, MF_STRING, 1001, u"Help...");
+    AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+    for (UINT id : {1006u, 1007u, 1008u}) AppendMenuW(menu, MF_STRING, id, u"lines");
+    const auto States = [menu] {
+        std::vector<UINT> states;
+        for (UINT position = 0; position < 6; ++position) states.push_back(GetMenuState(menu, position, MF_BYPOSITION));
+        return states;
+    };
+    const UINT Marked = MF_CHECKED | MFT_RADIOCHECK, Missing = 0xFFFFFFFF;
+    EXPECT_EQ(States(), (std::vector<UINT>{0, MF_SEPARATOR, 0, 0, 0, Missing}));
+
+    EXPECT_TRUE(CheckMenuRadioItem(menu, 1006, 1008, 1007, MF_BYCOMMAND));
+    EXPECT_EQ(States(), (std::vector<UINT>{0, MF_SEPARATOR, 0, Marked, 0, Missing}));
+    EXPECT_EQ(GetMenuState(menu, 1007, MF_BYCOMMAND), Marked);
+    // Marking another item of the range takes the mark from the first.
+    EXPECT_TRUE(CheckMenuRadioItem(menu, 2, 4, 4, MF_BYPOSITION));
+    EXPECT_EQ(States(), (std::vector<UINT>{0, MF_SEPARATOR, 0, 0, Marked, Missing}));
+
+    const struct {
+        const char* label;
+        UINT first, last, check, flags;
+    } refused[] = {
+        {"an item outside the range", 1006, 1007, 1008, MF_BYCOMMAND},
+        {"an id the menu lacks", 1006, 1009, 1007, MF_BYCOMMAND},
+        {"a range that runs backwards", 1008, 1006, 1007, MF_BYCOMMAND},
+        {"a position past the end", 2, 7, 3, MF_BYPOSITION},
+    };
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.label);
+        EXPECT_FALSE(CheckMenuRadioItem(menu, r.first, r.last, r.check, r.flags));
+        EXPECT_EQ(States(), (std::vector<UINT>{0, MF_SEPARATOR, 0, 0, Marked, Missing})) << "nothing changed";
+    }
+    EXPECT_EQ(GetMenuState(menu, 1009, MF_BYCOMMAND), Missing);
+    DestroyMenu(menu);
+    EXPECT_FALSE(CheckMenuRadioItem(menu, 1006, 1008, 1007, MF_BYCOMMAND)) << "a menu destroyed";
+    EXPECT_EQ(GetMenuState(menu, 1007, MF_BYCOMMAND), Missing);
 }

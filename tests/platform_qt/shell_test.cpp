@@ -11,6 +11,7 @@ const CLSID Keyboard = {0x7C4E2A91, 0x3B6D, 0x4E58, {0xA1, 0xF2, 0x9D, 0x0B, 0x4
 // What the stand-in host window was told.
 UINT LastMessage = 0;
 WPARAM LastFlags = 0;
+bool DesktopHost = false;  // what the stand-in host answers for SipFieldDesktopHost
 
 LRESULT HostProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
@@ -20,6 +21,7 @@ LRESULT HostProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
                 case SipFieldPanelTop: return 429;
                 case SipFieldPanelBottom: return 588;
                 case SipFieldScreenWidth: return 480;
+                case SipFieldDesktopHost: return DesktopHost ? 1 : 0;
                 default: return 0;
             }
         case SipHostSetFlags:
@@ -78,6 +80,18 @@ TEST_F(ShellTest, ARunningHostIsToldAndAskedThroughItsWindow) {
 
     ASSERT_TRUE(SHSipPreference(nullptr, SIP_DOWN));
     EXPECT_EQ(LastFlags, SIPF_DOCKED) << "only the on bit changes";
+    // A host on the desktop keeps its panel where the user put it: it hears
+    // no preference, though it still takes the panel information.
+    DesktopHost = true;
+    LastMessage = 0;
+    EXPECT_TRUE(SHSipPreference(nullptr, SIP_DOWN));
+    EXPECT_TRUE(SHSipPreference(nullptr, SIP_UP));
+    EXPECT_EQ(LastMessage, 0u);
+    info.cbSize = sizeof info;
+    info.fdwFlags = SIPF_ON;
+    ASSERT_TRUE(SHSipInfo(SPI_SETSIPINFO, 0, &info, 0));
+    EXPECT_EQ(LastMessage, SipHostSetFlags);
+    DesktopHost = false;
 
     ASSERT_TRUE(RegisterInputMethod(Keyboard, u"Tapora", "/lib/libTaporaInput.so"));
     CLSID keyboard = Keyboard;

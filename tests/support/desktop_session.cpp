@@ -8,24 +8,32 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <sstream>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
 
 extern char** environ;
 
 namespace {
 
 constexpr const char* Unset = "\1";
+// How long a server or window manager may take to start on a loaded machine.
+constexpr int StartSeconds = 120;
 
-// Reads one line that a child writes to `fd`, for up to thirty seconds (a loaded machine starts a server slowly).
+// Reads one line that a child writes to `fd`: empty once the child closes it
+// (it ended) or after StartSeconds.
 std::string ReadLine(int fd) {
     std::string line;
     char buffer[256];
-    pollfd wait = {fd, POLLIN, 0};
-    while (line.find('\n') == std::string::npos && poll(&wait, 1, 30000) > 0) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(StartSeconds);
+    while (line.find('\n') == std::string::npos) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        pollfd wait = {fd, POLLIN, 0};
+        if (left.count() <= 0 || poll(&wait, 1, static_cast<int>(left.count())) <= 0) break;
         const ssize_t got = read(fd, buffer, sizeof buffer);
         if (got <= 0) break;
         line.append(buffer, static_cast<size_t>(got));
@@ -34,24 +42,34 @@ std::string ReadLine(int fd) {
     return end == std::string::npos ? std::string() : line.substr(0, end);
 }
 
-// Whether a window manager has said on the root window that it runs.
-bool WindowManagerRuns() {
-    Display* display = XOpenDisplay(nullptr);
-    if (display == nullptr) return false;
-    const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
-    Atom type = None;
+bool RootHasProperty(Display* display, const char* name, Atom type) {
+    Atom actual = None;
     int format = 0;
     unsigned long count = 0, left = 0;
     unsigned char* data = nullptr;
-    const bool runs = XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, XA_WINDOW, &type,
-                                         &format, &count, &left, &data) == Success &&
-                      count == 1;
+    const bool has = XGetWindowProperty(display, DefaultRootWindow(display), XInternAtom(display, name, False), 0, 1,
+                                        False, type, &actual, &format, &count, &left, &data) == Success &&
+                     count >= 1;
     if (data) XFree(data);
-    XCloseDisplay(display);
-    return runs;
+    return has;
+}
+
+// Whether `child` has ended; it is reaped then.
+bool Ended(pid_t child) {
+    int status = 0;
+    return waitpid(child, &status, WNOHANG) == child;
 }
 
 }  // namespace
+
+bool WaitUntil(const std::function<bool()>& holds, int seconds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (!holds()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        usleep(10000);
+    }
+    return true;
+}
 
 void DesktopSession::Remember(const char* name) {
     const char* value = std::getenv(name);
@@ -85,9 +103,10 @@ int DesktopSession::End(pid_t child) {
     return status;
 }
 
-bool DesktopSession::StartX(int width, int height, std::string& why) {
+bool DesktopSession::StartX(int width, int height, std::string& why, bool& missing) {
     const std::string xvfb = FindProgram("Xvfb");
-    if (xvfb.empty()) {
+    missing = xvfb.empty();
+    if (missing) {
         why = "Xvfb is not installed";
         return false;
     }
@@ -100,11 +119,14 @@ bool DesktopSession::StartX(int width, int height, std::string& why) {
                                 std::to_string(width) + "x" + std::to_string(height) + "x24"},
                                ready[1]);
     close(ready[1]);
+    // Xvfb writes its display's number once it takes connections.
     const std::string number = server > 0 ? ReadLine(ready[0]) : std::string();
     close(ready[0]);
     if (server > 0) started_.push_back(server);
     if (number.empty()) {
-        why = "Xvfb did not start";
+        const bool ended = server > 0 && Ended(server);
+        if (ended) started_.pop_back();  // reaped already: nothing to end
+        why = ended ? "Xvfb ended at its start" : "Xvfb did not start";
         return false;
     }
     Remember("DISPLAY");
@@ -117,23 +139,39 @@ bool DesktopSession::StartX(int width, int height, std::string& why) {
     return true;
 }
 
-bool DesktopSession::StartWindowManager(std::string& why) {
+bool DesktopSession::StartWindowManager(std::string& why, bool& missing) {
     const std::string openbox = FindProgram("openbox");
-    if (openbox.empty()) {
+    missing = openbox.empty();
+    if (missing) {
         why = "openbox is not installed";
         return false;
     }
-    // No configuration of the user's: the defaults the package ships.
-    if (Start({openbox, "--config-file", "/etc/xdg/openbox/rc.xml"}) <= 0) {
-        why = "openbox did not start";
+    // No configuration of the user's (the defaults the package ships), and no
+    // session manager to wait for.
+    const pid_t manager = Start({openbox, "--config-file", "/etc/xdg/openbox/rc.xml", "--sm-disable"});
+    Display* display = manager > 0 ? XOpenDisplay(nullptr) : nullptr;
+    if (display == nullptr) {
+        why = manager > 0 ? "the X server cannot be reached" : "openbox did not start";
         return false;
     }
-    // Up to 30 seconds: a loaded machine starts it slowly.
-    for (int tries = 0; tries < 1500; ++tries, usleep(20000)) {
-        if (WindowManagerRuns()) return true;
+    // It manages the screen once it says so on the root window, and places
+    // windows once it has published the work area.
+    bool ended = false;
+    const bool runs = WaitUntil(
+        [&] {
+            ended = Ended(manager);
+            return ended || (RootHasProperty(display, "_NET_SUPPORTING_WM_CHECK", XA_WINDOW) &&
+                             RootHasProperty(display, "_NET_WORKAREA", XA_CARDINAL));
+        },
+        StartSeconds);
+    XCloseDisplay(display);
+    if (ended) {
+        started_.erase(std::find(started_.begin(), started_.end(), manager));
+        why = "openbox ended at its start";
+        return false;
     }
-    why = "openbox did not take the screen";
-    return false;
+    if (!runs) why = "openbox did not take the screen";
+    return runs;
 }
 
 bool DesktopSession::StartAccessibilityBus(std::string& why) {

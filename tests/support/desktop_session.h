@@ -6,18 +6,25 @@
 #include "tests/support/child_process.h"
 #include <sys/types.h>
 
+#include <functional>
 #include <string>
 #include <vector>
+
+// Polls `holds` until it is true, for up to `seconds` (a loaded machine is
+// slow, so the limit is only for a condition that never comes); whether it came.
+bool WaitUntil(const std::function<bool()>& holds, int seconds = 60);
 
 class DesktopSession {
 public:
     ~DesktopSession() { Stop(); }
 
-    // Each false with the reason in `why` (a missing program: the test skips).
+    // Each false with the reason in `why`; `missing` then says whether a
+    // program is not installed (the test skips) rather than failed to start.
     // StartX also keeps the programs off the user's session and accessibility buses.
-    bool StartX(int width, int height, std::string& why);
-    // openbox, and waits until it manages the screen.
-    bool StartWindowManager(std::string& why);
+    bool StartX(int width, int height, std::string& why, bool& missing);
+    // openbox, and waits until it manages the screen and has published its
+    // work area.
+    bool StartWindowManager(std::string& why, bool& missing);
     // A session bus for this test and the accessibility bus of AT-SPI on it.
     bool StartAccessibilityBus(std::string& why);
 
