@@ -239,3 +239,27 @@ TEST_F(DesktopTest, TheKeyboardTypesIntoACompanionsDialogFromEitherHost) {
         EmptyGlossary();
     }
 }
+
+// On the simulated handheld the keys go where the focus is at once: a dialog
+// given the focus from the device screen takes the very next key, though Qt
+// counts the screen active a moment longer.
+TEST_F(DesktopTest, OnTheHandheldTheKeysFollowTheFocusAtOnce) {
+    session_.Start({HOST_PATH});
+    ClientWindow screen, panel;
+    ASSERT_TRUE(WaitForWindow("Tapora device", screen));
+    session_.Start({VIEWER_PATH});
+    ClientWindow viewer;
+    ASSERT_TRUE(WaitForWindow("Tapora Viewer", viewer));
+    PostToViewer(WM_COMMAND, AddEntryCommand);
+    ClientWindow dialog;
+    ASSERT_TRUE(WaitForWindow("Add shortcut", dialog));
+    ASSERT_TRUE(WaitForWindow("Input Panel", panel, OverTheScreen(screen)));
+    Activate(screen);
+    ASSERT_TRUE(WaitForFocus(screen));
+    ASSERT_TRUE(WaitForTheProgramOf(screen.id)) << "the host took the focus";
+    Activate(dialog);
+    ASSERT_TRUE(WaitForFocus(dialog));
+    for (const char16_t* key : {u"h", u"i", u"Tab", u"x", u"Tab", u"Space"}) ClickKey(panel, key);
+    EXPECT_TRUE(WaitForNoWindow("Add shortcut"));
+    EXPECT_EQ(GlossaryEntries(), (std::vector<std::string>{"hi=x"}));
+}

@@ -136,6 +136,8 @@ void DesktopTest::SetUp() {
 }
 
 void DesktopTest::TearDown() {
+    if (display_ && witness_) XDestroyWindow(display_, witness_);
+    witness_ = 0;
     if (display_) XCloseDisplay(display_);
     display_ = nullptr;
     session_.Stop();
@@ -218,6 +220,18 @@ ScreenRect DesktopTest::WorkArea(int workspace) {
     return ScreenRect{areas[at], areas[at + 1], areas[at] + areas[at + 2], areas[at + 1] + areas[at + 3]};
 }
 
+void DesktopTest::Activate(const ClientWindow& window) {
+    XEvent event = {};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window.id;
+    event.xclient.message_type = XInternAtom(display_, "_NET_ACTIVE_WINDOW", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = 2;  // asked by a pager
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display_, DefaultRootWindow(display_), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    XSync(display_, False);
+}
+
 bool DesktopTest::SwitchToWorkspace(int workspace) {
     XEvent event = {};
     event.xclient.type = ClientMessage;
@@ -245,9 +259,37 @@ void DesktopTest::Click(const ClientWindow& on, int x, int y) {
     XTestFakeButtonEvent(display_, 1, True, CurrentTime);
     XTestFakeButtonEvent(display_, 1, False, CurrentTime);
     XSync(display_, False);
-    // Clicks queued behind one another reach a Qt program with the pointer's
-    // later place: the next one waits until this one was read.
+    // The window manager holds a click on a client until it has seen it, and
+    // a click let go once the pointer has moved on reaches its program at the
+    // pointer's later place: the next one waits until this one was passed on
+    // and read.
+    EXPECT_TRUE(WaitForTheWindowManager()) << "a window manager that answers no more";
     EXPECT_TRUE(WaitForTheProgramOf(on.id)) << "a program that reads no more";
+}
+
+bool DesktopTest::WaitForTheWindowManager() {
+    // It answers _NET_REQUEST_FRAME_EXTENTS for a window of this test's own
+    // with a change of that window's _NET_FRAME_EXTENTS.
+    if (witness_ == 0) {
+        witness_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 1, 1, 0, 0, 0);
+        XSelectInput(display_, witness_, PropertyChangeMask);
+    }
+    const Atom extents = XInternAtom(display_, "_NET_FRAME_EXTENTS", False);
+    XEvent event = {};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = witness_;
+    event.xclient.message_type = XInternAtom(display_, "_NET_REQUEST_FRAME_EXTENTS", False);
+    event.xclient.format = 32;
+    XSendEvent(display_, DefaultRootWindow(display_), False, SubstructureRedirectMask | SubstructureNotifyMask,
+               &event);
+    XSync(display_, False);
+    return WaitUntil([&] {
+        XEvent changed;
+        bool answered = false;
+        while (XCheckTypedWindowEvent(display_, witness_, PropertyNotify, &changed))
+            answered = answered || changed.xproperty.atom == extents;
+        return answered;
+    });
 }
 
 bool DesktopTest::WaitForTheProgramOf(unsigned long client) {

@@ -52,11 +52,14 @@ protected:
         XSync(display_, False);
     }
 
-    // The pixels of `window` row by row, once its program has painted it (it
-    // is no longer of one colour).
+    // The pixels of `window` row by row, once its program has painted it: it
+    // is no longer of one colour, and stays as it is while the program reads
+    // what came before.
     std::vector<unsigned long> Picture(const ClientWindow& window) {
-        std::vector<unsigned long> pixels;
+        std::vector<unsigned long> before, pixels;
         const bool painted = WaitUntil([&] {
+            before = pixels;
+            if (!WaitForTheProgramOf(window.id)) return false;
             XImage* image = XGetImage(display_, window.id, 0, 0, static_cast<unsigned>(window.width),
                                       static_cast<unsigned>(window.height), AllPlanes, ZPixmap);
             if (image == nullptr) return false;
@@ -65,7 +68,9 @@ protected:
                 for (int x = 0; x < window.width; ++x) pixels.push_back(XGetPixel(image, x, y));
             }
             XDestroyImage(image);
-            return std::any_of(pixels.begin(), pixels.end(), [&](unsigned long pixel) { return pixel != pixels[0]; });
+            const bool drawn =
+                std::any_of(pixels.begin(), pixels.end(), [&](unsigned long pixel) { return pixel != pixels[0]; });
+            return drawn && pixels == before;
         });
         EXPECT_TRUE(painted);
         return pixels;
