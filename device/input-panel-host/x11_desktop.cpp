@@ -112,7 +112,8 @@ void ShowX11Popup(QWidget* popup, int width, int height, int bottom, bool shown)
     const int left = ScreenWidth() - width;
     const int top = bottom - height + 1;
     popup->move(Monitor.left() + left, Monitor.top() + top);
-    ReserveBottomBand(popup->winId(), shown ? BandFrom(top) : 0, Monitor.left() + left, Monitor.left() + left + width - 1);
+    const int first = Monitor.left() + left;
+    ReserveBottomBand(popup->winId(), shown ? BandFrom(top) : 0, first, first + width - 1);
     popup->setVisible(shown);
 }
 

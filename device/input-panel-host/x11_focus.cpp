@@ -26,11 +26,11 @@ bool X11FocusIsWithin(unsigned long window) {
     // Up from the focus window to the root: the focus may be on a child.
     while (focus != None && focus != PointerRoot && focus != root && !within) {
         within = focus == window;
-        Window up = None, top = None, *children = nullptr;
+        Window rootOf = None, parent = None, *children = nullptr;
         unsigned count = 0;
-        const bool known = XQueryTree(Asked, focus, &top, &up, &children, &count) != 0;
+        const bool known = XQueryTree(Asked, focus, &rootOf, &parent, &children, &count) != 0;
         if (children) XFree(children);
-        focus = known ? up : None;
+        focus = known ? parent : None;
     }
     XSetErrorHandler(previous);
     return within;

@@ -59,7 +59,9 @@ bool HostShowsPanel() {
 // The simulated handheld's panel docked where the screen's panel goes.
 constexpr int HandheldPanelTop = 455;
 std::function<bool(const ClientWindow&)> OverTheScreen(const ClientWindow& screen) {
-    return [screen](const ClientWindow& panel) { return panel.x == screen.x && panel.y == screen.y + HandheldPanelTop; };
+    return [screen](const ClientWindow& panel) {
+        return panel.x == screen.x && panel.y == screen.y + HandheldPanelTop;
+    };
 }
 
 }  // namespace

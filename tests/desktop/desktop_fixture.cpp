@@ -220,28 +220,25 @@ ScreenRect DesktopTest::WorkArea(int workspace) {
     return ScreenRect{areas[at], areas[at + 1], areas[at] + areas[at + 2], areas[at + 1] + areas[at + 3]};
 }
 
-void DesktopTest::Activate(const ClientWindow& window) {
+void DesktopTest::AskWindowManager(unsigned long window, const char* message, std::initializer_list<long> data) {
     XEvent event = {};
     event.xclient.type = ClientMessage;
-    event.xclient.window = window.id;
-    event.xclient.message_type = XInternAtom(display_, "_NET_ACTIVE_WINDOW", False);
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display_, message, False);
     event.xclient.format = 32;
-    event.xclient.data.l[0] = 2;  // asked by a pager
-    event.xclient.data.l[1] = CurrentTime;
+    int at = 0;
+    for (long value : data) event.xclient.data.l[at++] = value;
     XSendEvent(display_, DefaultRootWindow(display_), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
     XSync(display_, False);
 }
 
+void DesktopTest::Activate(const ClientWindow& window) {
+    constexpr long FromAPager = 2;
+    AskWindowManager(window.id, "_NET_ACTIVE_WINDOW", {FromAPager, CurrentTime});
+}
+
 bool DesktopTest::SwitchToWorkspace(int workspace) {
-    XEvent event = {};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = DefaultRootWindow(display_);
-    event.xclient.message_type = XInternAtom(display_, "_NET_CURRENT_DESKTOP", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = workspace;
-    event.xclient.data.l[1] = CurrentTime;
-    XSendEvent(display_, DefaultRootWindow(display_), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
-    XSync(display_, False);
+    AskWindowManager(DefaultRootWindow(display_), "_NET_CURRENT_DESKTOP", {workspace, CurrentTime});
     return WaitUntil([&] {
         std::vector<long> current;
         return LongsOf(display_, DefaultRootWindow(display_), "_NET_CURRENT_DESKTOP", XA_CARDINAL, current) &&
@@ -275,14 +272,7 @@ bool DesktopTest::WaitForTheWindowManager() {
         XSelectInput(display_, witness_, PropertyChangeMask);
     }
     const Atom extents = XInternAtom(display_, "_NET_FRAME_EXTENTS", False);
-    XEvent event = {};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = witness_;
-    event.xclient.message_type = XInternAtom(display_, "_NET_REQUEST_FRAME_EXTENTS", False);
-    event.xclient.format = 32;
-    XSendEvent(display_, DefaultRootWindow(display_), False, SubstructureRedirectMask | SubstructureNotifyMask,
-               &event);
-    XSync(display_, False);
+    AskWindowManager(witness_, "_NET_REQUEST_FRAME_EXTENTS", {});
     return WaitUntil([&] {
         XEvent changed;
         bool answered = false;

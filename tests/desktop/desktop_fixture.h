@@ -6,6 +6,7 @@
 #include <sys/types.h>
 
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,9 @@ protected:
     long WorkspaceOf(unsigned long client);
     // The work area of workspace `workspace` (_NET_WORKAREA); empty while none is set.
     ScreenRect WorkArea(int workspace = 0);
+    // A client message of type `message` about `window`, with `data`, to the
+    // window manager (to the root window, where it listens).
+    void AskWindowManager(unsigned long window, const char* message, std::initializer_list<long> data);
     // Asks the window manager to give `window` the focus, as a pager does.
     void Activate(const ClientWindow& window);
     // Asks the window manager for workspace `workspace`, as a pager does, and

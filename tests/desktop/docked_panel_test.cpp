@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 
 #include "settings/parameters.h"
 #include "tests/desktop/desktop_fixture.h"
@@ -38,18 +37,11 @@ class DockedPanelTest : public DesktopTest {
 protected:
     // Asks the window manager to maximise `client`, as its title bar's button does.
     void Maximise(const ClientWindow& client) {
-        XEvent event = {};
-        event.xclient.type = ClientMessage;
-        event.xclient.window = client.id;
-        event.xclient.message_type = XInternAtom(display_, "_NET_WM_STATE", False);
-        event.xclient.format = 32;
-        event.xclient.data.l[0] = 1;  // add
-        event.xclient.data.l[1] = static_cast<long>(XInternAtom(display_, "_NET_WM_STATE_MAXIMIZED_VERT", False));
-        event.xclient.data.l[2] = static_cast<long>(XInternAtom(display_, "_NET_WM_STATE_MAXIMIZED_HORZ", False));
-        event.xclient.data.l[3] = 1;  // asked by an application
-        XSendEvent(display_, DefaultRootWindow(display_), False, SubstructureRedirectMask | SubstructureNotifyMask,
-                   &event);
-        XSync(display_, False);
+        constexpr long Add = 1, FromAnApplication = 1;
+        AskWindowManager(client.id, "_NET_WM_STATE",
+                         {Add, static_cast<long>(XInternAtom(display_, "_NET_WM_STATE_MAXIMIZED_VERT", False)),
+                          static_cast<long>(XInternAtom(display_, "_NET_WM_STATE_MAXIMIZED_HORZ", False)),
+                          FromAnApplication});
     }
 
     // The pixels of `window` row by row, once its program has painted it: it
