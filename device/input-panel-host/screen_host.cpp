@@ -19,6 +19,7 @@
 #include "platform/qt_surface.h"
 #include "device/input-panel-host/text_editing.h"
 #include "device/input-panel-host/panel_icon.h"
+#include "device/input-panel-host/x11_focus.h"
 
 namespace {
 
@@ -207,6 +208,16 @@ struct ScreenFront final : HostFront {
     DeviceScreen* screen = nullptr;
     SystemClipboard clipboard;
 
+    // The program in front, else null for the text pad. Qt keeps the device
+    // screen active a moment after the focus went to another program (in case
+    // it comes back), and a key tapped meanwhile would go to the pad: on X11
+    // the server says at once where the focus is.
+    HWND ProgramInFront() {
+        if (PanelFloats() && QApplication::activeWindow() == screen && !X11FocusIsWithin(screen->winId()))
+            QApplication::setActiveWindow(nullptr);
+        return ForegroundProgramWindow();
+    }
+
     void PanelCreated(HWND panel) override {
         // The panel window stays a top-level window for the window layer (others
         // find it), but is shown docked on the device screen.
@@ -223,7 +234,7 @@ struct ScreenFront final : HostFront {
     void ImInfoArrived(const IMINFO&) override {}
     // The keys go to the program in front: a companion's window, else the text pad.
     void VirtualKeyArrived(BYTE vk, DWORD flags) override {
-        if (HWND program = ForegroundProgramWindow()) {
+        if (HWND program = ProgramInFront()) {
             TypeVirtualKey(program, vk, flags);
             return;
         }
@@ -232,7 +243,7 @@ struct ScreenFront final : HostFront {
         screen->TextChanged();
     }
     void CharEventsArrived(UINT vk, UINT, UINT count, const UINT* shiftStates, const UINT* characters) override {
-        if (HWND program = ForegroundProgramWindow()) {
+        if (HWND program = ProgramInFront()) {
             for (UINT i = 0; i < count; ++i) TypeCharEvent(program, vk, shiftStates[i], characters[i]);
             return;
         }
@@ -240,7 +251,7 @@ struct ScreenFront final : HostFront {
         screen->TextChanged();
     }
     void StringArrived(const WCHAR* text, DWORD count) override {
-        if (HWND program = ForegroundProgramWindow()) {
+        if (HWND program = ProgramInFront()) {
             TypeString(program, text, count);
             return;
         }
@@ -269,5 +280,6 @@ int RunScreenHost(const HostOptions& options) {
     screen.show();
     const int status = QApplication::exec();
     StopHost();
+    StopAskingX11Focus();
     return status;
 }

@@ -55,8 +55,8 @@ bool StickToEveryWorkspace(unsigned long window) {
     }
     if (data) XFree(data);
     if (!stuck) {
-        XChangeProperty(Dock, window, state, XA_ATOM, 32, PropModeAppend, reinterpret_cast<const unsigned char*>(&sticky),
-                        1);
+        const auto* added = reinterpret_cast<const unsigned char*>(&sticky);
+        XChangeProperty(Dock, window, state, XA_ATOM, 32, PropModeAppend, added, 1);
     }
     XSync(Dock, False);
     return true;

@@ -59,7 +59,9 @@ bool HostShowsPanel() {
 // The simulated handheld's panel docked where the screen's panel goes.
 constexpr int HandheldPanelTop = 455;
 std::function<bool(const ClientWindow&)> OverTheScreen(const ClientWindow& screen) {
-    return [screen](const ClientWindow& panel) { return panel.x == screen.x && panel.y == screen.y + HandheldPanelTop; };
+    return [screen](const ClientWindow& panel) {
+        return panel.x == screen.x && panel.y == screen.y + HandheldPanelTop;
+    };
 }
 
 }  // namespace
@@ -238,4 +240,28 @@ TEST_F(DesktopTest, TheKeyboardTypesIntoACompanionsDialogFromEitherHost) {
         session_.End(host);
         EmptyGlossary();
     }
+}
+
+// On the simulated handheld the keys go where the focus is at once: a dialog
+// given the focus from the device screen takes the very next key, though Qt
+// counts the screen active a moment longer.
+TEST_F(DesktopTest, OnTheHandheldTheKeysFollowTheFocusAtOnce) {
+    session_.Start({HOST_PATH});
+    ClientWindow screen, panel;
+    ASSERT_TRUE(WaitForWindow("Tapora device", screen));
+    session_.Start({VIEWER_PATH});
+    ClientWindow viewer;
+    ASSERT_TRUE(WaitForWindow("Tapora Viewer", viewer));
+    PostToViewer(WM_COMMAND, AddEntryCommand);
+    ClientWindow dialog;
+    ASSERT_TRUE(WaitForWindow("Add shortcut", dialog));
+    ASSERT_TRUE(WaitForWindow("Input Panel", panel, OverTheScreen(screen)));
+    Activate(screen);
+    ASSERT_TRUE(WaitForFocus(screen));
+    ASSERT_TRUE(WaitForTheProgramOf(screen.id)) << "the host took the focus";
+    Activate(dialog);
+    ASSERT_TRUE(WaitForFocus(dialog));
+    for (const char16_t* key : {u"h", u"i", u"Tab", u"x", u"Tab", u"Space"}) ClickKey(panel, key);
+    EXPECT_TRUE(WaitForNoWindow("Add shortcut"));
+    EXPECT_EQ(GlossaryEntries(), (std::vector<std::string>{"hi=x"}));
 }

@@ -136,6 +136,8 @@ void DesktopTest::SetUp() {
 }
 
 void DesktopTest::TearDown() {
+    if (display_ && witness_) XDestroyWindow(display_, witness_);
+    witness_ = 0;
     if (display_) XCloseDisplay(display_);
     display_ = nullptr;
     session_.Stop();
@@ -218,16 +220,25 @@ ScreenRect DesktopTest::WorkArea(int workspace) {
     return ScreenRect{areas[at], areas[at + 1], areas[at] + areas[at + 2], areas[at + 1] + areas[at + 3]};
 }
 
-bool DesktopTest::SwitchToWorkspace(int workspace) {
+void DesktopTest::AskWindowManager(unsigned long window, const char* message, std::initializer_list<long> data) {
     XEvent event = {};
     event.xclient.type = ClientMessage;
-    event.xclient.window = DefaultRootWindow(display_);
-    event.xclient.message_type = XInternAtom(display_, "_NET_CURRENT_DESKTOP", False);
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display_, message, False);
     event.xclient.format = 32;
-    event.xclient.data.l[0] = workspace;
-    event.xclient.data.l[1] = CurrentTime;
+    int at = 0;
+    for (long value : data) event.xclient.data.l[at++] = value;
     XSendEvent(display_, DefaultRootWindow(display_), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
     XSync(display_, False);
+}
+
+void DesktopTest::Activate(const ClientWindow& window) {
+    constexpr long FromAPager = 2;
+    AskWindowManager(window.id, "_NET_ACTIVE_WINDOW", {FromAPager, CurrentTime});
+}
+
+bool DesktopTest::SwitchToWorkspace(int workspace) {
+    AskWindowManager(DefaultRootWindow(display_), "_NET_CURRENT_DESKTOP", {workspace, CurrentTime});
     return WaitUntil([&] {
         std::vector<long> current;
         return LongsOf(display_, DefaultRootWindow(display_), "_NET_CURRENT_DESKTOP", XA_CARDINAL, current) &&
@@ -249,9 +260,30 @@ void DesktopTest::Click(const ClientWindow& on, int x, int y) {
     XTestFakeButtonEvent(display_, 1, True, CurrentTime);
     XTestFakeButtonEvent(display_, 1, False, CurrentTime);
     XSync(display_, False);
-    // Clicks queued behind one another reach a Qt program with the pointer's
-    // later place: the next one waits until this one was read.
+    // The window manager holds a click on a client until it has seen it, and
+    // a click let go once the pointer has moved on reaches its program at the
+    // pointer's later place: the next one waits until this one was passed on
+    // and read.
+    EXPECT_TRUE(WaitForTheWindowManager()) << "a window manager that answers no more";
     EXPECT_TRUE(WaitForTheProgramOf(on.id)) << "a program that reads no more";
+}
+
+bool DesktopTest::WaitForTheWindowManager() {
+    // It answers _NET_REQUEST_FRAME_EXTENTS for a window of this test's own
+    // with a change of that window's _NET_FRAME_EXTENTS.
+    if (witness_ == 0) {
+        witness_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 1, 1, 0, 0, 0);
+        XSelectInput(display_, witness_, PropertyChangeMask);
+    }
+    const Atom extents = XInternAtom(display_, "_NET_FRAME_EXTENTS", False);
+    AskWindowManager(witness_, "_NET_REQUEST_FRAME_EXTENTS", {});
+    return WaitUntil([&] {
+        XEvent changed;
+        bool answered = false;
+        while (XCheckTypedWindowEvent(display_, witness_, PropertyNotify, &changed))
+            answered = answered || changed.xproperty.atom == extents;
+        return answered;
+    });
 }
 
 bool DesktopTest::WaitForTheProgramOf(unsigned long client) {

@@ -6,6 +6,7 @@
 #include <sys/types.h>
 
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,11 @@ protected:
     long WorkspaceOf(unsigned long client);
     // The work area of workspace `workspace` (_NET_WORKAREA); empty while none is set.
     ScreenRect WorkArea(int workspace = 0);
+    // A client message of type `message` about `window`, with `data`, to the
+    // window manager (to the root window, where it listens).
+    void AskWindowManager(unsigned long window, const char* message, std::initializer_list<long> data);
+    // Asks the window manager to give `window` the focus, as a pager does.
+    void Activate(const ClientWindow& window);
     // Asks the window manager for workspace `workspace`, as a pager does, and
     // waits until it is the current one.
     bool SwitchToWorkspace(int workspace);
@@ -80,6 +86,8 @@ protected:
     // Until the program of `client` has read every event that came before
     // (it answers a _NET_WM_PING then); false when it never answers.
     bool WaitForTheProgramOf(unsigned long client);
+    // Until the window manager has handled every event that came before.
+    bool WaitForTheWindowManager();
 
     // The keys of the panel for the settings stored now, as the keyboard
     // describes them; the one named `name` (a failure when there is none); a
@@ -97,4 +105,7 @@ protected:
 
     DesktopSession session_;
     _XDisplay* display_ = nullptr;
+
+private:
+    unsigned long witness_ = 0;  // the window the window manager's answers come on
 };

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 
 #include "settings/parameters.h"
 #include "tests/desktop/desktop_fixture.h"
@@ -38,25 +37,21 @@ class DockedPanelTest : public DesktopTest {
 protected:
     // Asks the window manager to maximise `client`, as its title bar's button does.
     void Maximise(const ClientWindow& client) {
-        XEvent event = {};
-        event.xclient.type = ClientMessage;
-        event.xclient.window = client.id;
-        event.xclient.message_type = XInternAtom(display_, "_NET_WM_STATE", False);
-        event.xclient.format = 32;
-        event.xclient.data.l[0] = 1;  // add
-        event.xclient.data.l[1] = static_cast<long>(XInternAtom(display_, "_NET_WM_STATE_MAXIMIZED_VERT", False));
-        event.xclient.data.l[2] = static_cast<long>(XInternAtom(display_, "_NET_WM_STATE_MAXIMIZED_HORZ", False));
-        event.xclient.data.l[3] = 1;  // asked by an application
-        XSendEvent(display_, DefaultRootWindow(display_), False, SubstructureRedirectMask | SubstructureNotifyMask,
-                   &event);
-        XSync(display_, False);
+        constexpr long Add = 1, FromAnApplication = 1;
+        AskWindowManager(client.id, "_NET_WM_STATE",
+                         {Add, static_cast<long>(XInternAtom(display_, "_NET_WM_STATE_MAXIMIZED_VERT", False)),
+                          static_cast<long>(XInternAtom(display_, "_NET_WM_STATE_MAXIMIZED_HORZ", False)),
+                          FromAnApplication});
     }
 
-    // The pixels of `window` row by row, once its program has painted it (it
-    // is no longer of one colour).
+    // The pixels of `window` row by row, once its program has painted it: it
+    // is no longer of one colour, and stays as it is while the program reads
+    // what came before.
     std::vector<unsigned long> Picture(const ClientWindow& window) {
-        std::vector<unsigned long> pixels;
+        std::vector<unsigned long> before, pixels;
         const bool painted = WaitUntil([&] {
+            before = pixels;
+            if (!WaitForTheProgramOf(window.id)) return false;
             XImage* image = XGetImage(display_, window.id, 0, 0, static_cast<unsigned>(window.width),
                                       static_cast<unsigned>(window.height), AllPlanes, ZPixmap);
             if (image == nullptr) return false;
@@ -65,7 +60,9 @@ protected:
                 for (int x = 0; x < window.width; ++x) pixels.push_back(XGetPixel(image, x, y));
             }
             XDestroyImage(image);
-            return std::any_of(pixels.begin(), pixels.end(), [&](unsigned long pixel) { return pixel != pixels[0]; });
+            const bool drawn =
+                std::any_of(pixels.begin(), pixels.end(), [&](unsigned long pixel) { return pixel != pixels[0]; });
+            return drawn && pixels == before;
         });
         EXPECT_TRUE(painted);
         return pixels;

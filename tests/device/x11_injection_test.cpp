@@ -55,6 +55,10 @@ std::vector<long> CardinalProperty(Display* display, Window window, const char* 
     return values;
 }
 
+// A window may go between finding it and asking of it (the tree is walked
+// while the host maps and unmaps its windows): no error ends the test.
+int IgnoreError(Display*, XErrorEvent*) { return 0; }
+
 // A fresh X server on a free display, and the recorder holding its focus.
 class XServerTest : public DeviceTest {
 protected:
@@ -75,6 +79,7 @@ protected:
         setenv("LSAN_OPTIONS", "suppressions=" DISPLAY_LEAKS_SUPPRESSIONS, 1);
         display_ = XOpenDisplay(nullptr);
         ASSERT_NE(display_, nullptr);
+        XSetErrorHandler(IgnoreError);
         record_ = root_ + "/received.txt";
         recorder_ = SpawnChild({KEY_RECORDER_PATH, record_});
         ASSERT_TRUE(WaitFor("ready\n")) << Received();
@@ -82,6 +87,7 @@ protected:
     void TearDown() override {
         StopChild(recorder_);
         if (display_) XCloseDisplay(display_);
+        XSetErrorHandler(nullptr);
         session_.Stop();
         if (hadWayland_) setenv("WAYLAND_DISPLAY", oldWayland_.c_str(), 1);
         DeviceTest::TearDown();

@@ -31,7 +31,8 @@ std::string ReadLine(int fd) {
     char buffer[256];
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(StartSeconds);
     while (line.find('\n') == std::string::npos) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        using std::chrono::milliseconds;
+        const auto left = std::chrono::duration_cast<milliseconds>(deadline - std::chrono::steady_clock::now());
         pollfd wait = {fd, POLLIN, 0};
         if (left.count() <= 0 || poll(&wait, 1, static_cast<int>(left.count())) <= 0) break;
         const ssize_t got = read(fd, buffer, sizeof buffer);
