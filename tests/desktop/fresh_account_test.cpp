@@ -56,7 +56,7 @@ protected:
         const pid_t host = session_.Start(MenuEntryCommand());
         // The panel shows first, then grows by the lines the first start turns on.
         ASSERT_TRUE(WaitForWindow("Input Panel", panel, [](const ClientWindow& shown) {
-            return shown.height == 160 + static_cast<int>(AdvisoryLines()) * AdvisoryLineHeight;
+            return shown.width == 480 && shown.height == 160 + static_cast<int>(AdvisoryLines()) * AdvisoryLineHeight;
         }));
         session_.End(host);
         ASSERT_TRUE(WaitForNoWindow("Input Panel"));
