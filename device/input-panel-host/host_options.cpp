@@ -5,7 +5,7 @@
 const CommandUsage HostUsage = {
     "input-panel-host",
     "input-panel-host [--library PATH] [--screen WxH] [--sip-bottom B]\n"
-    "input-panel-host --inject [--output NAME] [--library PATH]\n"
+    "input-panel-host --inject [--output NAME] [--auto-show on|off] [--library PATH]\n"
     "input-panel-host --headless [--script FILE] [--advisories] "
     "[--library PATH] [--screen WxH] [--sip-bottom B] [--inject]\n"
     "input-panel-host --help | --version",
@@ -28,6 +28,11 @@ bottom, the mouse being the stylus.
                     with one advisory line and a few starter glossary entries
   --output NAME     the Wayland output to dock on, as the compositor names
                     it (e.g. HDMI-A-1); by default the first
+  --auto-show on|off
+                    with --inject: show the panel when a text field takes
+                    the focus and hide it when none has it (default: on
+                    where the Wayland compositor offers an input method,
+                    off on X11, where it follows the accessibility bus)
   --headless        no window at all: run a script and print its trace
   --script FILE     the script (standard input when it is absent or -)
   --advisories      trace the advisory lines' texts too
@@ -82,7 +87,7 @@ bool ParseHostOptions(int argc, char** argv, int menuBarHeight, HostOptions& opt
         } else if (option == "--advisories") {
             options.advisories = advisoriesGiven = true;
         } else if (option == "--library" || option == "--script" || option == "--screen" ||
-                   option == "--sip-bottom" || option == "--output") {
+                   option == "--sip-bottom" || option == "--output" || option == "--auto-show") {
             if (value == nullptr) {
                 error = option + " needs a value";
                 return false;
@@ -103,6 +108,13 @@ bool ParseHostOptions(int argc, char** argv, int menuBarHeight, HostOptions& opt
                     error = "--output needs the name of an output";
                     return false;
                 }
+            } else if (option == "--auto-show") {
+                const std::string_view choice = value;
+                if (choice != "on" && choice != "off") {
+                    error = "--auto-show takes on or off, not \"" + std::string(value) + "\"";
+                    return false;
+                }
+                options.autoShow = choice == "on" ? 1 : 0;
             } else if (option == "--screen") {
                 if (!ParseScreen(value, options.screenWidth, options.screenHeight)) {
                     error = "--screen takes WIDTHxHEIGHT in pixels, e.g. 480x640, not \"" + std::string(value) + "\"";
@@ -123,6 +135,10 @@ bool ParseHostOptions(int argc, char** argv, int menuBarHeight, HostOptions& opt
     }
     if (!options.output.empty() && (!options.inject || options.headless)) {
         error = "--output chooses where --inject docks the panel: it needs --inject and no --headless";
+        return false;
+    }
+    if (options.autoShow >= 0 && (!options.inject || options.headless)) {
+        error = "--auto-show follows the desktop's text fields: it needs --inject and no --headless";
         return false;
     }
     if (screenGiven && options.inject && !options.headless) {

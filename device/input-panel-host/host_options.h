@@ -15,6 +15,10 @@ struct HostOptions {
     bool advisories = false;  // headless: trace the advisory lines too
     bool inject = false;    // type into the desktop's focused application
     std::string output;     // --inject: the output the panel docks on; empty: the first
+    // --inject: show the panel when a text field takes the focus and hide it when
+    // none has it. -1: the display's default (on where the Wayland compositor
+    // offers an input method, off on X11); 0 off; 1 on.
+    int autoShow = -1;
     bool help = false;
     bool version = false;
 };

@@ -211,6 +211,11 @@ TEST(HostOptionsTest, CommandLinesAreCheckedWhereTheyAreRead) {
         {"an output of a headless run is refused", {"--inject", "--headless", "--output", "HDMI-A-1"},
          "--output chooses where --inject docks the panel: it needs --inject and no --headless", 0},
         {"an output without a name is refused", {"--inject", "--output", ""}, "--output needs the name of an output", 0},
+        {"a docked panel takes auto-show", {"--inject", "--auto-show", "off"}, nullptr, 614},
+        {"auto-show takes on or off only", {"--inject", "--auto-show", "yes"}, "--auto-show takes on or off, not \"yes\"",
+         0},
+        {"auto-show without --inject is refused", {"--auto-show", "on"},
+         "--auto-show follows the desktop's text fields: it needs --inject and no --headless", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
