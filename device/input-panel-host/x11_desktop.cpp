@@ -14,6 +14,7 @@
 
 #include "device/input-panel-host/host_session.h"
 #include "device/input-panel-host/panel_state.h"
+#include "device/input-panel-host/x11_accessibility_focus.h"
 #include "device/input-panel-host/x11_docking.h"
 #include "device/input-panel-host/x11_injection.h"
 
@@ -63,6 +64,9 @@ int DockOnX11(HostOptions& options, void (*placeAgain)(), std::string& error) {
     options.screenHeight = whole.height();
     options.sipBottom = std::clamp(free.bottom() - whole.top(), 1, whole.height() - 1);
     QObject::connect(screen, &QScreen::geometryChanged, [screen] { FollowScreen(screen); });
+    // The fields are followed even without auto-show: the keyboard keeps
+    // passwords out of its suggestions and starts from the word at the caret.
+    FollowAccessibleFocus(options.autoShow == 1, options.traceFields);
     return 0;
 }
 
@@ -71,6 +75,7 @@ void TakeX11WorkArea() {
 }
 
 void UndockFromX11() {
+    StopFollowingAccessibleFocus();
     PlaceAgain = nullptr;
     StopDocking();
 }

@@ -1,0 +1,121 @@
+// The desktop host following a GTK application's text fields over AT-SPI on
+// a private session bus, with the keys of XTest: auto-show shows the panel
+// for an entry and hides it for a button, a password field is told with no
+// text, a spin button asks for digits, and the caret moved by the arrow keys
+// changes the text before it. The host's field trace shows what it learnt.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "tests/desktop/desktop_fixture.h"
+
+namespace {
+
+// Debian's Python, which python3-gi serves.
+constexpr const char* Python = "/usr/bin/python3";
+
+std::vector<std::string> LinesOf(const std::string& path) {
+    std::ifstream in(path);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+std::string Joined(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) text += line + "\n";
+    return text;
+}
+
+class TextFieldTest : public DesktopTest {
+protected:
+    void SetUp() override {
+        DesktopTest::SetUp();
+        if (IsSkipped()) return;
+        std::string out, err;
+        if (RunCommand(std::string(Python) +
+                           " -c 'import gi; gi.require_version(\"Gtk\", \"3.0\"); from gi.repository import Gtk'",
+                       "", out, err) != 0)
+            GTEST_SKIP() << "python3-gi with GTK 3 (gir1.2-gtk-3.0) is not installed";
+        std::string why;
+        if (!session_.StartAccessibilityBus(why)) GTEST_SKIP() << why;
+        trace_ = root_ + "/fields.txt";
+    }
+
+    // The host with auto-show, its trace in trace_, docked; then the
+    // application, its entry focused.
+    void StartBoth(ClientWindow& panel, ClientWindow& fields) {
+        session_.Start({"/bin/sh", "-c", "exec \"$0\" --inject --auto-show on --trace-fields >\"$1\"", HOST_PATH,
+                        trace_});
+        ASSERT_TRUE(WaitForDockedPanel(panel));
+        session_.Start({Python, TEXT_FIELDS_SCRIPT});
+        ASSERT_TRUE(WaitForWindow("Text fields", fields));
+        ASSERT_TRUE(WaitForLine("field normal \"hello world\"")) << Joined(LinesOf(trace_));
+        ASSERT_TRUE(WaitForFocus(fields));
+    }
+
+    // Until the trace has `line` after the one found last.
+    bool WaitForLine(const std::string& line) {
+        return WaitUntil([&] {
+            const std::vector<std::string> lines = LinesOf(trace_);
+            for (size_t at = next_; at < lines.size(); ++at) {
+                if (lines[at] != line) continue;
+                next_ = at + 1;
+                return true;
+            }
+            return false;
+        });
+    }
+
+    std::string trace_;
+    size_t next_ = 0;
+};
+
+}  // namespace
+
+TEST_F(TextFieldTest, TheEntryShowsThePanelAndTheButtonHidesIt) {
+    ClientWindow panel, fields;
+    StartBoth(panel, fields);
+    for (int field = 0; field < 3; ++field) Key("Tab");  // past the password and the spin button
+    EXPECT_TRUE(WaitForLine("field none")) << Joined(LinesOf(trace_));
+    EXPECT_TRUE(WaitForLine("panel hidden")) << Joined(LinesOf(trace_));
+    EXPECT_TRUE(WaitForNoWindow("Input Panel"));
+
+    Key("Tab");  // round to the entry
+    EXPECT_TRUE(WaitForLine("field normal \"hello world\"")) << Joined(LinesOf(trace_));
+    EXPECT_TRUE(WaitForLine("panel shown")) << Joined(LinesOf(trace_));
+    EXPECT_TRUE(WaitForDockedPanel(panel));
+}
+
+TEST_F(TextFieldTest, TheFieldsKindAndTheTextBeforeItsCaretAreFollowed) {
+    ClientWindow panel, fields;
+    StartBoth(panel, fields);
+    for (int left = 0; left < 6; ++left) Key("Left");
+    EXPECT_TRUE(WaitForLine("field normal \"hello\"")) << Joined(LinesOf(trace_));
+    Key("Tab");
+    EXPECT_TRUE(WaitForLine("field password")) << Joined(LinesOf(trace_));
+    Key("Tab");
+    EXPECT_TRUE(WaitForLine("field digits \"42\"")) << Joined(LinesOf(trace_));
+    Key("Tab");  // the button
+    Key("Tab");  // round to the entry
+    // The entry's caret stayed where the arrows left it.
+    EXPECT_TRUE(WaitForLine("field normal \"hello\"")) << Joined(LinesOf(trace_));
+    // The password was never read: none of it went through the host.
+    EXPECT_EQ(Joined(LinesOf(trace_)).find("secret"), std::string::npos) << Joined(LinesOf(trace_));
+}
+
+// Without an accessibility bus the keyboard docks and types as before, and says once why it follows no field.
+TEST_F(DesktopTest, WithoutAnAccessibilityBusTheHostSaysSoOnce) {
+    const std::string errors = root_ + "/errors.txt";
+    session_.Start({"/bin/sh", "-c", "exec \"$0\" --inject --auto-show on 2>\"$1\"", HOST_PATH, errors});
+    ClientWindow panel;
+    ASSERT_TRUE(WaitForDockedPanel(panel));
+    int told = 0;
+    for (const std::string& line : LinesOf(errors)) {
+        if (line.starts_with("input-panel-host: ")) ++told;
+    }
+    EXPECT_EQ(told, 1) << Joined(LinesOf(errors));
+    EXPECT_NE(Joined(LinesOf(errors)).find("input-panel-host: text fields are not followed: "), std::string::npos)
+        << Joined(LinesOf(errors));
+}
