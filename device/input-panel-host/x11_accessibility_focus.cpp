@@ -14,13 +14,18 @@
 #include "device/host-script/trace_text.h"
 #include "device/input-panel-host/host_session.h"
 #include "device/input-panel-host/panel_state.h"
+#include "platform/registry.h"
 #include "platform/text.h"
 #include "platform/text_field.h"
+#include "settings/parameters.h"
 
 // Last: GLib's TRUE and FALSE macros would rename the window layer's constants.
 #include <atspi/atspi.h>
 
 namespace {
+
+// Under the keyboard's own key: auto-show when the command line does not say.
+const WCHAR* const AutoShowValue = u"Auto show";
 
 // How long the panel stays once the focus left the fields: the focus passes
 // through other objects on its way (a popup, a window's frame, a dialog that
@@ -100,9 +105,16 @@ void Trace(const std::string& line) {
     std::fflush(stdout);
 }
 
-// Tells the keyboard the field as it is now. A password field's text is
-// never read, so that none of it passes through this process.
-void ReportField() {
+bool SameField(const TextField& one, const TextField& other) {
+    return one.known == other.known && one.purpose == other.purpose &&
+           one.surroundingKnown == other.surroundingKnown && one.textBeforeCaret == other.textBeforeCaret;
+}
+
+// Tells the keyboard the field as it is now; `again` only when it changed (a
+// field that takes the focus is told in any case: it may be another one that
+// holds the same). A password field's text is never read, so that none of it
+// passes through this process.
+void ReportField(bool again = true) {
     TextField field;
     if (Follow.field != nullptr) {
         field.known = true;
@@ -110,6 +122,7 @@ void ReportField() {
         if (Follow.purpose != TextPurpose::Password)
             field.surroundingKnown = ReadTextBeforeCaret(Follow.field, field.textBeforeCaret);
     }
+    if (!again && SameField(field, FocusedTextField())) return;
     SetFocusedTextField(field);
     if (!field.known)
         Trace("field none");
@@ -135,7 +148,7 @@ void ForgetField() {
 void LeaveField() {
     ForgetField();
     Follow.reading->stop();
-    ReportField();
+    ReportField(false);
     if (Follow.autoShow) Follow.leaving->start();
 }
 
@@ -259,9 +272,29 @@ bool FollowAccessibleFocus(bool autoShow, bool trace) {
     Follow.reading->setSingleShot(true);
     Follow.reading->setInterval(0);
     QObject::connect(Follow.reading, &QTimer::timeout, [] {
-        if (Follow.field != nullptr) ReportField();
+        if (Follow.field != nullptr) ReportField(false);
     });
     return true;
+}
+
+bool StoredAutoShow() {
+    HKEY key = nullptr;
+    const LONG opened = RegOpenKeyExW(HKEY_CURRENT_USER, GeneralKeyPath, &key);
+    if (opened == ERROR_FILE_NOT_FOUND) return false;
+    DWORD value = 0;
+    DWORD size = sizeof value;
+    DWORD type = 0;
+    const LONG read = opened == ERROR_SUCCESS
+                          ? RegQueryValueExW(key, AutoShowValue, &type, reinterpret_cast<BYTE*>(&value), &size)
+                          : opened;
+    if (opened == ERROR_SUCCESS) RegCloseKey(key);
+    if (read == ERROR_FILE_NOT_FOUND) return false;
+    if (read == ERROR_SUCCESS && type == REG_DWORD && size == sizeof value && value <= 1) return value == 1;
+    std::fprintf(stderr, "input-panel-host: %s: auto-show stays off\n",
+                 read == ERROR_SUCCESS || read == ERROR_MORE_DATA
+                     ? "the value \"Auto show\" under Software\\Norvane\\Tapora is not the number 0 or 1"
+                     : "the registry cannot be read");
+    return false;
 }
 
 void StopFollowingAccessibleFocus() {

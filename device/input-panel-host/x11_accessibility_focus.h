@@ -15,3 +15,9 @@ bool FollowAccessibleFocus(bool autoShow, bool trace);
 
 // Stops listening and forgets the field; harmless when not following.
 void StopFollowingAccessibleFocus();
+
+// Auto-show for a start without --auto-show (the menu entry's): the user's
+// stored choice, "Auto show" under the keyboard's key (1 on, 0 off); off when
+// none is stored, and when what is stored is not one of those (said on one
+// line of standard error).
+bool StoredAutoShow();

@@ -66,7 +66,7 @@ int DockOnX11(HostOptions& options, void (*placeAgain)(), std::string& error) {
     QObject::connect(screen, &QScreen::geometryChanged, [screen] { FollowScreen(screen); });
     // The fields are followed even without auto-show: the keyboard keeps
     // passwords out of its suggestions and starts from the word at the caret.
-    FollowAccessibleFocus(options.autoShow == 1, options.traceFields);
+    FollowAccessibleFocus(options.autoShow >= 0 ? options.autoShow == 1 : StoredAutoShow(), options.traceFields);
     return 0;
 }
 

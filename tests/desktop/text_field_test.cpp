@@ -9,6 +9,8 @@
 #include <sstream>
 
 #include "tests/desktop/desktop_fixture.h"
+#include "platform/registry.h"
+#include "settings/parameters.h"
 
 namespace {
 
@@ -20,6 +22,15 @@ std::vector<std::string> LinesOf(const std::string& path) {
     std::vector<std::string> lines;
     for (std::string line; std::getline(in, line);) lines.push_back(line);
     return lines;
+}
+
+// What the host itself said on standard error (Qt and GLib may say more).
+std::vector<std::string> HostLines(const std::string& path) {
+    std::vector<std::string> told;
+    for (const std::string& line : LinesOf(path)) {
+        if (line.starts_with("input-panel-host: ")) told.push_back(line);
+    }
+    return told;
 }
 
 std::string Joined(const std::vector<std::string>& lines) {
@@ -41,13 +52,14 @@ protected:
         std::string why;
         if (!session_.StartAccessibilityBus(why)) GTEST_SKIP() << why;
         trace_ = root_ + "/fields.txt";
+        errors_ = root_ + "/errors.txt";
     }
 
-    // The host with auto-show, its trace in trace_, docked; then the
-    // application, its entry focused.
-    void StartBoth(ClientWindow& panel, ClientWindow& fields) {
-        session_.Start({"/bin/sh", "-c", "exec \"$0\" --inject --auto-show on --trace-fields >\"$1\"", HOST_PATH,
-                        trace_});
+    // The host with `options` (auto-show by default), its trace in trace_
+    // and its errors in errors_, docked; then the application, its entry focused.
+    void StartBoth(ClientWindow& panel, ClientWindow& fields, const std::string& options = "--auto-show on") {
+        session_.Start({"/bin/sh", "-c", "exec \"$0\" --inject " + options + " --trace-fields >\"$1\" 2>\"$2\"",
+                        HOST_PATH, trace_, errors_});
         ASSERT_TRUE(WaitForDockedPanel(panel));
         session_.Start({Python, TEXT_FIELDS_SCRIPT});
         ASSERT_TRUE(WaitForWindow("Text fields", fields));
@@ -68,7 +80,15 @@ protected:
         });
     }
 
-    std::string trace_;
+    // Stores the "Auto show" choice of a start without --auto-show.
+    void StoreAutoShow(DWORD type, const BYTE* data, DWORD size) {
+        HKEY key = nullptr;
+        ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, GeneralKeyPath, &key), ERROR_SUCCESS);
+        EXPECT_EQ(RegSetValueExW(key, u"Auto show", type, data, size), ERROR_SUCCESS);
+        RegCloseKey(key);
+    }
+
+    std::string trace_, errors_;
     size_t next_ = 0;
 };
 
@@ -88,6 +108,29 @@ TEST_F(TextFieldTest, TheEntryShowsThePanelAndTheButtonHidesIt) {
     EXPECT_TRUE(WaitForDockedPanel(panel));
 }
 
+// The menu entry starts the host without --auto-show: the stored choice holds then.
+TEST_F(TextFieldTest, AStoredChoiceTurnsAutoShowOn) {
+    const DWORD on = 1;
+    StoreAutoShow(REG_DWORD, reinterpret_cast<const BYTE*>(&on), sizeof on);
+    ClientWindow panel, fields;
+    StartBoth(panel, fields, "");
+    for (int field = 0; field < 3; ++field) Key("Tab");
+    EXPECT_TRUE(WaitForLine("panel hidden")) << Joined(LinesOf(trace_));
+    EXPECT_TRUE(WaitForNoWindow("Input Panel"));
+}
+
+// A stored choice that is not a number of the two is told, and the fields are followed without auto-show.
+TEST_F(TextFieldTest, AStoredChoiceThatIsNotOneIsTold) {
+    const std::u16string on = u"on";
+    StoreAutoShow(REG_SZ, reinterpret_cast<const BYTE*>(on.c_str()), static_cast<DWORD>((on.size() + 1) * 2));
+    ClientWindow panel, fields;
+    StartBoth(panel, fields, "");
+    EXPECT_EQ(HostLines(errors_),
+              (std::vector<std::string>{"input-panel-host: the value \"Auto show\" under Software\\Norvane\\Tapora is "
+                                        "not the number 0 or 1: auto-show stays off"}))
+        << Joined(LinesOf(errors_));
+}
+
 TEST_F(TextFieldTest, TheFieldsKindAndTheTextBeforeItsCaretAreFollowed) {
     ClientWindow panel, fields;
     StartBoth(panel, fields);
@@ -105,17 +148,27 @@ TEST_F(TextFieldTest, TheFieldsKindAndTheTextBeforeItsCaretAreFollowed) {
     EXPECT_EQ(Joined(LinesOf(trace_)).find("secret"), std::string::npos) << Joined(LinesOf(trace_));
 }
 
-// Without an accessibility bus the keyboard docks and types as before, and says once why it follows no field.
-TEST_F(DesktopTest, WithoutAnAccessibilityBusTheHostSaysSoOnce) {
-    const std::string errors = root_ + "/errors.txt";
-    session_.Start({"/bin/sh", "-c", "exec \"$0\" --inject --auto-show on 2>\"$1\"", HOST_PATH, errors});
-    ClientWindow panel;
-    ASSERT_TRUE(WaitForDockedPanel(panel));
-    int told = 0;
-    for (const std::string& line : LinesOf(errors)) {
-        if (line.starts_with("input-panel-host: ")) ++told;
+// Where the fields cannot be followed, the keyboard docks and types as before.
+class UnfollowedFieldsTest : public DesktopTest {
+protected:
+    // The host started with `environment` (assignments for the shell) says
+    // once why it follows no field (`reason`).
+    void ExpectToldOnce(const std::string& environment, const std::string& reason) {
+        const std::string errors = root_ + "/errors.txt";
+        session_.Start({"/bin/sh", "-c", environment + " exec \"$0\" --inject --auto-show on 2>\"$1\"", HOST_PATH,
+                        errors});
+        ClientWindow panel;
+        ASSERT_TRUE(WaitForDockedPanel(panel));
+        EXPECT_EQ(HostLines(errors), (std::vector<std::string>{"input-panel-host: text fields are not followed: " + reason}))
+            << Joined(LinesOf(errors));
     }
-    EXPECT_EQ(told, 1) << Joined(LinesOf(errors));
-    EXPECT_NE(Joined(LinesOf(errors)).find("input-panel-host: text fields are not followed: "), std::string::npos)
-        << Joined(LinesOf(errors));
+};
+
+TEST_F(UnfollowedFieldsTest, WithoutASessionBus) { ExpectToldOnce("", "the session has no D-Bus session bus"); }
+
+// libatspi's connections live in GLib's main context: an event loop that does not run it would never hear them.
+TEST_F(UnfollowedFieldsTest, WhereQtsEventLoopIsNotGLibs) {
+    std::string why;
+    if (!session_.StartAccessibilityBus(why)) GTEST_SKIP() << why;
+    ExpectToldOnce("QT_NO_GLIB=1", "Qt's event loop does not run GLib's");
 }
