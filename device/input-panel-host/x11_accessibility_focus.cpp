@@ -116,13 +116,19 @@ bool SameField(const TextField& one, const TextField& other) {
 // passes through this process.
 void ReportField(bool again = true) {
     TextField field;
-    if (Follow.field != nullptr) {
+    AtspiAccessible* read = Follow.field != nullptr ? static_cast<AtspiAccessible*>(g_object_ref(Follow.field)) : nullptr;
+    if (read != nullptr) {
         field.known = true;
         field.purpose = Follow.purpose;
         if (Follow.purpose != TextPurpose::Password)
-            field.surroundingKnown = ReadTextBeforeCaret(Follow.field, field.textBeforeCaret);
+            field.surroundingKnown = ReadTextBeforeCaret(read, field.textBeforeCaret);
     }
-    if (!again && SameField(field, FocusedTextField())) return;
+    // libatspi hands out the events that came while it waited for an answer
+    // (outside its own event handling): one that moved the focus has told
+    // the newer field already.
+    const bool overtaken = read != Follow.field;
+    if (read != nullptr) g_object_unref(read);
+    if (overtaken || (!again && SameField(field, FocusedTextField()))) return;
     SetFocusedTextField(field);
     if (!field.known)
         Trace("field none");
@@ -256,14 +262,7 @@ bool Connect(std::string& why) {
 bool FollowAccessibleFocus(bool autoShow, bool trace) {
     Follow.autoShow = autoShow;
     Follow.trace = trace;
-    std::string why;
-    if (!Connect(why)) {
-        if (autoShow || trace)
-            std::fprintf(stderr, "input-panel-host: text fields are not followed: %s\n", why.c_str());
-        StopFollowingAccessibleFocus();
-        return false;
-    }
-    Follow.on = true;
+    // The timers are there before the first event, which may come while the listener registers.
     Follow.leaving = new QTimer(QCoreApplication::instance());
     Follow.leaving->setSingleShot(true);
     Follow.leaving->setInterval(LeavingMilliseconds);
@@ -274,6 +273,14 @@ bool FollowAccessibleFocus(bool autoShow, bool trace) {
     QObject::connect(Follow.reading, &QTimer::timeout, [] {
         if (Follow.field != nullptr) ReportField(false);
     });
+    std::string why;
+    if (!Connect(why)) {
+        if (autoShow || trace)
+            std::fprintf(stderr, "input-panel-host: text fields are not followed: %s\n", why.c_str());
+        StopFollowingAccessibleFocus();
+        return false;
+    }
+    Follow.on = true;
     return true;
 }
 

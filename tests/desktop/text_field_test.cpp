@@ -152,19 +152,27 @@ TEST_F(TextFieldTest, TheFieldsKindAndTheTextBeforeItsCaretAreFollowed) {
 class UnfollowedFieldsTest : public DesktopTest {
 protected:
     // The host started with `environment` (assignments for the shell) says
-    // once why it follows no field (`reason`).
+    // once why it follows no field (`reason`, then maybe more).
     void ExpectToldOnce(const std::string& environment, const std::string& reason) {
         const std::string errors = root_ + "/errors.txt";
         session_.Start({"/bin/sh", "-c", environment + " exec \"$0\" --inject --auto-show on 2>\"$1\"", HOST_PATH,
                         errors});
         ClientWindow panel;
         ASSERT_TRUE(WaitForDockedPanel(panel));
-        EXPECT_EQ(HostLines(errors), (std::vector<std::string>{"input-panel-host: text fields are not followed: " + reason}))
-            << Joined(LinesOf(errors));
+        const std::vector<std::string> told = HostLines(errors);
+        ASSERT_EQ(told.size(), 1u) << Joined(LinesOf(errors));
+        EXPECT_TRUE(told[0].starts_with("input-panel-host: text fields are not followed: " + reason)) << told[0];
+        // libatspi's own warnings are in that line, not beside it.
+        EXPECT_EQ(Joined(LinesOf(errors)).find("WARNING"), std::string::npos) << Joined(LinesOf(errors));
     }
 };
 
 TEST_F(UnfollowedFieldsTest, WithoutASessionBus) { ExpectToldOnce("", "the session has no D-Bus session bus"); }
+
+// libatspi's own warning is the reason, on the host's one line.
+TEST_F(UnfollowedFieldsTest, WhereTheAccessibilityBusCannotBeReached) {
+    ExpectToldOnce("AT_SPI_BUS_ADDRESS=unix:path=" + root_ + "/no-bus", "");
+}
 
 // libatspi's connections live in GLib's main context: an event loop that does not run it would never hear them.
 TEST_F(UnfollowedFieldsTest, WhereQtsEventLoopIsNotGLibs) {
