@@ -41,7 +41,6 @@ constexpr int AnswerMilliseconds = 800;
 const char* const Events[] = {"object:state-changed:focused", "object:text-caret-moved", "object:text-changed"};
 
 struct Following {
-    bool on = false;
     bool autoShow = false;
     bool trace = false;
     AtspiEventListener* listener = nullptr;
@@ -280,7 +279,6 @@ bool FollowAccessibleFocus(bool autoShow, bool trace) {
         StopFollowingAccessibleFocus();
         return false;
     }
-    Follow.on = true;
     return true;
 }
 
@@ -314,7 +312,6 @@ void StopFollowingAccessibleFocus() {
     delete Follow.leaving;
     delete Follow.reading;
     Follow.leaving = Follow.reading = nullptr;
-    if (Follow.on || atspi_is_initialized()) atspi_exit();
-    Follow.on = false;
+    if (atspi_is_initialized()) atspi_exit();
     if (FocusedTextField().known) SetFocusedTextField(TextField{});
 }

@@ -4,6 +4,8 @@
 // (x11_injection.cpp). The input-panel button, shown while the panel is
 // hidden, is a small strip docked the same way with a strut of its own, so
 // that maximised and tiled windows end above it and it never covers them.
+// The focused text field is learnt from the accessibility bus
+// (x11_accessibility_focus.cpp), which shows and hides the panel with auto-show.
 #include "device/input-panel-host/desktop_back_end.h"
 
 #include <QEvent>
