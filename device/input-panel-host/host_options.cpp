@@ -35,8 +35,8 @@ bottom, the mouse being the stylus.
                     off on X11, where it follows the accessibility bus)
   --trace-fields    with --inject: print on standard output each text field
                     that takes the focus (its purpose, and its text before
-                    the caret as it changes, a password's never) and each
-                    showing and hiding by auto-show
+                    the caret as it changes, a password's never) and what
+                    auto-show does with the panel
   --headless        no window at all: run a script and print its trace
   --script FILE     the script (standard input when it is absent or -)
   --advisories      trace the advisory lines' texts too

@@ -161,9 +161,12 @@ void LeaveField() {
 // boxes and dialogs take the focus from the field while they are open: the
 // panel they belong to stays.
 void HideAfterLeaving() {
-    if (Follow.field != nullptr || QApplication::activePopupWidget() != nullptr ||
-        QApplication::activeModalWidget() != nullptr || QApplication::activeWindow() != nullptr)
+    if (Follow.field != nullptr) return;
+    if (QApplication::activePopupWidget() != nullptr || QApplication::activeModalWidget() != nullptr ||
+        QApplication::activeWindow() != nullptr) {
+        Trace("panel kept for the host's own window");
         return;
+    }
     ShowPanel(false);
 }
 

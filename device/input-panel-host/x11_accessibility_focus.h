@@ -7,8 +7,8 @@
 #pragma once
 
 // Starts listening once the host's QApplication exists; the events come once
-// its event loop runs. `trace` prints each field reported, and each showing
-// and hiding, on standard output. False when the bus cannot be reached or
+// its event loop runs. `trace` prints each field reported, and what
+// auto-show does with the panel, on standard output. False when the bus cannot be reached or
 // the event loop is not GLib's: it says so on one line of standard error when
 // `autoShow` or `trace` asked for the fields, and the keyboard types as before.
 bool FollowAccessibleFocus(bool autoShow, bool trace);

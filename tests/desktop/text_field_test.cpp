@@ -108,6 +108,18 @@ TEST_F(TextFieldTest, TheEntryShowsThePanelAndTheButtonHidesIt) {
     EXPECT_TRUE(WaitForDockedPanel(panel));
 }
 
+// The keyboard's menu takes the focus from the field while it is open: the panel it belongs to stays.
+TEST_F(TextFieldTest, TheKeyboardsOwnMenuKeepsThePanel) {
+    ClientWindow panel, fields, menu;
+    StartBoth(panel, fields);
+    ASSERT_TRUE(OpenMenu(panel, menu));
+    EXPECT_TRUE(WaitForLine("field none")) << Joined(LinesOf(trace_));
+    EXPECT_TRUE(WaitForLine("panel kept for the host's own window")) << Joined(LinesOf(trace_));
+    Key("Escape");
+    EXPECT_TRUE(WaitForLine("field normal \"hello world\"")) << Joined(LinesOf(trace_));
+    EXPECT_EQ(Joined(LinesOf(trace_)).find("panel hidden"), std::string::npos) << Joined(LinesOf(trace_));
+}
+
 // The menu entry starts the host without --auto-show: the stored choice holds then.
 TEST_F(TextFieldTest, AStoredChoiceTurnsAutoShowOn) {
     const DWORD on = 1;
