@@ -5,7 +5,7 @@
 const CommandUsage HostUsage = {
     "input-panel-host",
     "input-panel-host [--library PATH] [--screen WxH] [--sip-bottom B]\n"
-    "input-panel-host --inject [--output NAME] [--auto-show on|off] [--library PATH]\n"
+    "input-panel-host --inject [--output NAME] [--auto-show on|off] [--trace-fields] [--library PATH]\n"
     "input-panel-host --headless [--script FILE] [--advisories] "
     "[--library PATH] [--screen WxH] [--sip-bottom B] [--inject]\n"
     "input-panel-host --help | --version",
@@ -33,6 +33,10 @@ bottom, the mouse being the stylus.
                     the focus and hide it when none has it (default: on
                     where the Wayland compositor offers an input method,
                     off on X11, where it follows the accessibility bus)
+  --trace-fields    with --inject: print on standard output each text field
+                    that takes the focus (its purpose, and its text before
+                    the caret as it changes, a password's never) and what
+                    auto-show does with the panel
   --headless        no window at all: run a script and print its trace
   --script FILE     the script (standard input when it is absent or -)
   --advisories      trace the advisory lines' texts too
@@ -84,6 +88,8 @@ bool ParseHostOptions(int argc, char** argv, int menuBarHeight, HostOptions& opt
             options.headless = true;
         } else if (option == "--inject") {
             options.inject = true;
+        } else if (option == "--trace-fields") {
+            options.traceFields = true;
         } else if (option == "--advisories") {
             options.advisories = advisoriesGiven = true;
         } else if (option == "--library" || option == "--script" || option == "--screen" ||
@@ -139,6 +145,10 @@ bool ParseHostOptions(int argc, char** argv, int menuBarHeight, HostOptions& opt
     }
     if (options.autoShow >= 0 && (!options.inject || options.headless)) {
         error = "--auto-show follows the desktop's text fields: it needs --inject and no --headless";
+        return false;
+    }
+    if (options.traceFields && (!options.inject || options.headless)) {
+        error = "--trace-fields follows the desktop's text fields: it needs --inject and no --headless";
         return false;
     }
     if (screenGiven && options.inject && !options.headless) {

@@ -19,6 +19,7 @@ struct HostOptions {
     // none has it. -1: the display's default (on where the Wayland compositor
     // offers an input method, off on X11); 0 off; 1 on.
     int autoShow = -1;
+    bool traceFields = false;  // --inject: print the focused fields on standard output
     bool help = false;
     bool version = false;
 };

@@ -4,6 +4,8 @@
 // (x11_injection.cpp). The input-panel button, shown while the panel is
 // hidden, is a small strip docked the same way with a strut of its own, so
 // that maximised and tiled windows end above it and it never covers them.
+// The focused text field is learnt from the accessibility bus
+// (x11_accessibility_focus.cpp), which shows and hides the panel with auto-show.
 #include "device/input-panel-host/desktop_back_end.h"
 
 #include <QEvent>
@@ -14,6 +16,7 @@
 
 #include "device/input-panel-host/host_session.h"
 #include "device/input-panel-host/panel_state.h"
+#include "device/input-panel-host/x11_accessibility_focus.h"
 #include "device/input-panel-host/x11_docking.h"
 #include "device/input-panel-host/x11_injection.h"
 
@@ -63,6 +66,9 @@ int DockOnX11(HostOptions& options, void (*placeAgain)(), std::string& error) {
     options.screenHeight = whole.height();
     options.sipBottom = std::clamp(free.bottom() - whole.top(), 1, whole.height() - 1);
     QObject::connect(screen, &QScreen::geometryChanged, [screen] { FollowScreen(screen); });
+    // The fields are followed even without auto-show: the keyboard keeps
+    // passwords out of its suggestions and starts from the word at the caret.
+    FollowAccessibleFocus(options.autoShow >= 0 ? options.autoShow == 1 : StoredAutoShow(), options.traceFields);
     return 0;
 }
 
@@ -71,6 +77,7 @@ void TakeX11WorkArea() {
 }
 
 void UndockFromX11() {
+    StopFollowingAccessibleFocus();
     PlaceAgain = nullptr;
     StopDocking();
 }

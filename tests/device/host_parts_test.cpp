@@ -216,6 +216,9 @@ TEST(HostOptionsTest, CommandLinesAreCheckedWhereTheyAreRead) {
          0},
         {"auto-show without --inject is refused", {"--auto-show", "on"},
          "--auto-show follows the desktop's text fields: it needs --inject and no --headless", 0},
+        {"a docked panel traces its fields", {"--inject", "--auto-show", "on", "--trace-fields"}, nullptr, 614},
+        {"a headless run traces no fields", {"--inject", "--headless", "--trace-fields"},
+         "--trace-fields follows the desktop's text fields: it needs --inject and no --headless", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
