@@ -10,6 +10,7 @@
 #include "keyboard/rendering.h"
 #include "keyboard/word_tracking.h"
 #include "platform/shell.h"
+#include "platform/text_field.h"
 
 namespace {
 
@@ -28,6 +29,14 @@ void SizeWindow() {
     SetWindowPos(Keyboard, HWND_TOP, 0, 0, PanelWidth(), PanelHeight(), SWP_NOZORDER);
 }
 
+// The host reported the focused field: the keyboard takes its panel and its word.
+void FollowFocusedField() {
+    if (Keyboard == nullptr) return;
+    FollowFieldPurpose();
+    RestartWordFromField();
+    UpdateKeyboardAccessibility();
+}
+
 void Create(HWND window) {
     Keyboard = window;
     SetDrawingSurface(GetWindowSurface(window));
@@ -35,9 +44,14 @@ void Create(HWND window) {
     SizeWindow();
     StartKeyboardInput();
     StartKeyboardAccessibility();
+    // A field that has the focus already is followed from the start.
+    ForgetFieldPurpose();
+    FollowFieldPurpose();
+    SetTextFieldObserver(FollowFocusedField);
 }
 
 void Destroy() {
+    SetTextFieldObserver(nullptr);
     StopKeyboardAccessibility();
     StopKeyboard();
     SetKeyboardMenuOpener(nullptr);

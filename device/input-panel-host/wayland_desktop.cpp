@@ -2,14 +2,19 @@
 // shown is a layer surface of its own (wayland_panel.cpp) on the output the
 // panel docks on, which never takes the keyboard focus; the panel's surface
 // keeps its band with an exclusive zone, the keyboard's menus, message boxes
-// and dialogs are its popups, and a virtual keyboard types (wayland_keyboard.cpp).
+// and dialogs are its popups, and a virtual keyboard types (wayland_keyboard.cpp),
+// through the seat's input method into text fields (wayland_input_method.cpp),
+// whose focus shows and hides the panel when auto-show is on.
 #include "device/input-panel-host/desktop_back_end.h"
 
 #include <QWidget>
 
 #include "device/input-panel-host/host_session.h"
 #include "device/input-panel-host/panel_state.h"
+#include <cstdio>
+
 #include "device/input-panel-host/wayland_connection.h"
+#include "device/input-panel-host/wayland_input_method.h"
 #include "device/input-panel-host/wayland_keyboard.h"
 #include "device/input-panel-host/wayland_panel.h"
 #include "platform/qt_surface.h"
@@ -18,6 +23,15 @@ namespace {
 
 void (*PlaceAgain)() = nullptr;
 QtMessageHandler QtMessages = nullptr;
+int AutoShowChoice = -1;  // --auto-show: -1 the default, 0 off, 1 on
+bool AutoShow = false;    // the panel follows the focused field
+
+void FollowFieldFocus(FieldFocus focus) {
+    if (!AutoShow) return;
+    // No field can be known: the panel stays, as without auto-show.
+    if (focus == FieldFocus::Unknowable) AutoShow = false;
+    ShowInputPanel(focus != FieldFocus::Lost);
+}
 
 // Qt's offscreen windows cannot be raised nor grab the keyboard, and say so
 // whenever a menu opens: here they need not, since the compositor shows them.
@@ -57,13 +71,28 @@ int DockOnWayland(HostOptions& options, void (*placeAgain)(), std::string& error
     // The keyboard's menus, message boxes and dialogs are popups of the panel.
     SetPopupHost(AnchorPopup);
     QtMessages = qInstallMessageHandler(OffscreenQtMessage);
+    AutoShowChoice = options.autoShow;
+    SetFieldFocusHandler(FollowFieldFocus);
     return 0;
 }
 
-// The compositor keeps its own work area: the visible desktop stays the screen.
-void TakeNoWorkArea() {}
+// The compositor keeps its own work area: the visible desktop stays the
+// screen. Once the host runs, auto-show (by default where the compositor has
+// an input method) hides the panel until a field takes the focus.
+void FollowFields() {
+    AutoShow = AutoShowChoice == 1 || (AutoShowChoice < 0 && WaylandInputMethodOffered());
+    if (AutoShow && !WaylandInputMethodOffered()) {
+        std::fprintf(stderr,
+                     "input-panel-host: the Wayland compositor offers no input method (zwp_input_method_manager_v2) to "
+                     "follow text fields with; the panel stays shown\n");
+        AutoShow = false;
+    }
+    if (AutoShow && !WaylandFieldActive()) ShowInputPanel(false);
+}
 
 void UndockFromWayland() {
+    SetFieldFocusHandler(nullptr);
+    AutoShow = false;
     if (QtMessages) qInstallMessageHandler(QtMessages);
     QtMessages = nullptr;
     SetPopupHost(nullptr);
@@ -98,6 +127,6 @@ void ShowWaylandPopup(QWidget* popup, int width, int height, int bottom, bool sh
 }  // namespace
 
 const DesktopBackEnd WaylandDesktop = {
-    "offscreen",        DockOnWayland,      TakeNoWorkArea,   UndockFromWayland,
+    "offscreen",        DockOnWayland,      FollowFields,     UndockFromWayland,
     KeepUnfocusedOnWayland, ReserveWaylandBand, ShowWaylandPopup, StartWaylandKeys,
 };
