@@ -251,7 +251,7 @@ void FollowCapsLatch(bool held) {
 bool TypeIntoField(char32_t ch) {
     if (!WaylandFieldActive() || (Board.depressed & (Board.controlMask | Board.altMask)) != 0) return false;
     if (ch == 0x08) return QueueFieldBackspace();
-    if (CharacterKeySymbol(ch) >= FirstFunctionKeySymbol) return false;
+    if (ch < 0x20 || ch == 0x7F) return false;
     QueueFieldCharacter(ch);
     return true;
 }

@@ -15,7 +15,8 @@
  *   text TEXT        the field's text after every done that changed it
  *   key CODE         a key pressed on the seat's keyboard (evdev code)
  * Characters outside printable ASCII are written as \u{HEX}. After each done
- * the field tells the input method its new text, as an editor would. */
+ * the field tells the input method its new text, as an editor would; it
+ * tells its text and purpose with every enable, empty at first. */
 #define _GNU_SOURCE
 #include <errno.h>
 #include <poll.h>
@@ -45,7 +46,6 @@ static struct {
     struct wl_buffer* buffer;
     int entered;
     int enabled;
-    int surroundingGiven;
     char text[TextBytes + 1]; /* the field: all of it lies before the caret */
     unsigned purpose;
     /* What the input method sent since the last done. */
@@ -90,11 +90,9 @@ static void CopyText(char* to, const char* text, size_t room) {
 
 /* The field's state, as an editor tells it after every change. */
 static void SendState(unsigned cause) {
-    if (App.surroundingGiven) {
-        const int caret = (int)strlen(App.text);
-        zwp_text_input_v3_set_surrounding_text(App.input, App.text, caret, caret);
-        zwp_text_input_v3_set_text_change_cause(App.input, cause);
-    }
+    const int caret = (int)strlen(App.text);
+    zwp_text_input_v3_set_surrounding_text(App.input, App.text, caret, caret);
+    zwp_text_input_v3_set_text_change_cause(App.input, cause);
     zwp_text_input_v3_set_content_type(App.input, ZWP_TEXT_INPUT_V3_CONTENT_HINT_NONE, App.purpose);
     zwp_text_input_v3_commit(App.input);
 }
@@ -237,7 +235,6 @@ static const struct wl_registry_listener RegistryListener = {Global, GlobalRemov
 static void RunCommand(char* line) {
     if (strncmp(line, "text ", 5) == 0) {
         CopyText(App.text, line + 5, TextBytes);
-        App.surroundingGiven = 1;
         if (App.enabled) SendState(ZWP_TEXT_INPUT_V3_CHANGE_CAUSE_OTHER);
     } else if (strncmp(line, "purpose ", 8) == 0) {
         App.purpose = (unsigned)strtoul(line + 8, NULL, 10);
