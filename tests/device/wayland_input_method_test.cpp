@@ -17,6 +17,10 @@
 #include <string>
 
 #include "glossary/glossary_store.h"
+#include "keyboard/key_actions.h"
+#include "keyboard/keyboard_zones.h"
+#include "keyboard/panel_geometry.h"
+#include "keyboard/pen_tracking.h"
 #include "settings/parameters.h"
 #include "tests/device/host_process.h"
 #include "tests/device/wayland_session.h"
@@ -29,6 +33,25 @@ namespace {
 constexpr int H[] = {110, 16}, O[] = {110, 112}, W[] = {70, 48};
 
 std::string Tap(const int* point) { return "tap " + std::to_string(point[0]) + " " + std::to_string(point[1]) + "\n"; }
+
+// A tap on the first key of kind `kind` of the start panels, found with this
+// process's own engine for the settings in the device root.
+std::string TapKind(KeyKind kind) {
+    ReadAllOptions();
+    StartKeyboardInput();
+    std::string tap;
+    for (int row = 0; row < GridRows && tap.empty(); ++row) {
+        for (int column = 0; column < GridColumns && tap.empty(); ++column) {
+            const CellContent cell = EvaluateCell(row, column, TapCode, 0);
+            if (cell.character != 0 || cell.kind != kind) continue;
+            const PixelSpan across = ColumnSpan(column), down = RowSpan(row);
+            const int point[] = {(across.first + across.last) / 2, (down.first + down.last) / 2};
+            tap = Tap(point);
+        }
+    }
+    StopKeyboard();
+    return tap;
+}
 
 // text_input_client, told what its field holds on its standard input.
 class TextInputClient {
@@ -142,14 +165,19 @@ TEST_F(WaylandInputMethodTest, AnExpansionReplacesTheWordBeforeTheCaretInOneComm
     EXPECT_TRUE(field.WaitFor("delete 2 0")) << field.Record();
     EXPECT_TRUE(field.WaitFor("commit w\\u{f6}rld\\u{20ac}\\u{1f600}\\u{20}")) << field.Record();
     EXPECT_TRUE(field.WaitFor("text Hello\\u{20}w\\u{f6}rld\\u{20ac}\\u{1f600}\\u{20}")) << field.Record();
-    // Typed letters are commits too.
+    // Typed letters are commits too, and Backspace deletes in the field's
+    // text; Enter is a key.
     host.Write(Tap(H) + Tap(O));
     EXPECT_TRUE(field.WaitFor("text Hello\\u{20}w\\u{f6}rld\\u{20ac}\\u{1f600}\\u{20}ho")) << field.Record();
+    host.Write(TapKind(BackspaceDeleteKey) + TapKind(EnterKey));
+    EXPECT_TRUE(field.WaitFor("delete 1 0")) << field.Record();
+    EXPECT_TRUE(field.WaitFor("text Hello\\u{20}w\\u{f6}rld\\u{20ac}\\u{1f600}\\u{20}h")) << field.Record();
+    EXPECT_TRUE(field.WaitFor("key 28")) << field.Record();
     const std::string record = field.Record();
     size_t commits = 0;
     for (size_t at = record.find("\ncommit w"); at != std::string::npos; at = record.find("\ncommit w", at + 1)) ++commits;
     EXPECT_EQ(commits, 1u) << "the whole expansion, in one commit:\n" << record;
-    EXPECT_EQ(record.find("\nkey "), std::string::npos) << "no key went to the field:\n" << record;
+    EXPECT_EQ(record.find("\nkey "), record.find("\nkey 28\n")) << "no other key went to the field:\n" << record;
     EXPECT_EQ(host.Finish(), 0);
 }
 
@@ -175,6 +203,9 @@ TEST_F(WaylandInputMethodTest, AnApplicationWithoutAFieldGetsKeysAndAPasswordSho
     field.Say("text pass");
     host.Write(Tap(W) + Tap(O));
     EXPECT_TRUE(field.WaitFor("text passwo")) << field.Record();
+    // A password's text is not kept: Backspace is the key.
+    host.Write(TapKind(BackspaceDeleteKey));
+    EXPECT_TRUE(field.WaitFor("key 14")) << field.Record();
     EXPECT_EQ(host.Finish(), 0);
     EXPECT_EQ(host.Trace().find("rld"), std::string::npos) << "no line for a password:\n" << host.Trace();
 }
