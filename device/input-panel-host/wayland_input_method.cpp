@@ -249,7 +249,9 @@ bool StartWaylandInputMethod() {
     Method.offered = true;
     Method.method = zwp_input_method_manager_v2_get_input_method(wayland.inputMethodManager, wayland.seat);
     zwp_input_method_v2_add_listener(Method.method, &MethodListener, nullptr);
-    return true;
+    // A seat that has an input method already says so at once: told before anything is typed.
+    [[maybe_unused]] const bool answered = RoundTripWayland();
+    return Method.method != nullptr;
 }
 
 void StopWaylandInputMethod() {

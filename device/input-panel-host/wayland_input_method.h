@@ -10,8 +10,8 @@
 #include <cstdint>
 
 // Binds the seat's input method when the compositor offers one (after
-// ConnectWayland); false when it does not, and the virtual keyboard types
-// everything.
+// ConnectWayland); false when it does not or another program holds the
+// seat's (said on one line), and the virtual keyboard types everything.
 bool StartWaylandInputMethod();
 // Commits what is queued and lets the input method go.
 void StopWaylandInputMethod();

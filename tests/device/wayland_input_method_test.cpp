@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -194,13 +195,13 @@ TEST_F(WaylandInputMethodTest, AnApplicationWithoutAFieldGetsKeysAndAPasswordSho
     EXPECT_TRUE(WaitForLine("key o -")) << Recorded();
     ASSERT_TRUE(host.ReadUntil("> tap 110 112") && host.ReadUntil("Advisory line=1")) << host.Trace();
 
-    // Each report of the field shows the lines again: its focus, then its purpose.
+    // Each report of the field shows the lines again: its focus taken, lost,
+    // and taken again by the password field.
     TextInputClient field(root_ + "/field.txt");
     ASSERT_TRUE(field.WaitFor("enter")) << field.Record();
     ASSERT_TRUE(host.ReadUntil("Advisory line=1")) << host.Trace();
-    field.Say("purpose 8");
-    ASSERT_TRUE(host.ReadUntil("Advisory line=1")) << host.Trace();
-    field.Say("text pass");
+    field.Say("disable\ntext pass\npurpose 8\nenable");
+    ASSERT_TRUE(host.ReadUntil("Advisory line=1") && host.ReadUntil("Advisory line=1")) << host.Trace();
     host.Write(Tap(W) + Tap(O));
     EXPECT_TRUE(field.WaitFor("text passwo")) << field.Record();
     // A password's text is not kept: Backspace is the key.
@@ -208,6 +209,24 @@ TEST_F(WaylandInputMethodTest, AnApplicationWithoutAFieldGetsKeysAndAPasswordSho
     EXPECT_TRUE(field.WaitFor("key 14")) << field.Record();
     EXPECT_EQ(host.Finish(), 0);
     EXPECT_EQ(host.Trace().find("rld"), std::string::npos) << "no line for a password:\n" << host.Trace();
+}
+
+TEST_F(WaylandInputMethodTest, ASecondInputMethodTypesWithTheVirtualKeyboard) {
+    HostProcess host({"--inject", "--headless"});
+    ASSERT_TRUE(host.ReadUntil("SetImInfo")) << host.Trace();
+    TextInputClient field(root_ + "/field.txt");
+    ASSERT_TRUE(field.WaitFor("enter")) << field.Record();
+    // Another host, of another device root, finds the seat's input method taken.
+    const std::string other = root_ + "/other";
+    std::filesystem::create_directories(other);
+    std::string out, err;
+    EXPECT_EQ(RunCommand("TAPORA_DEVICE=" + ShellQuoted(other) + " " + HostPath() + " --inject --headless", Tap(H),
+                         out, err),
+              0);
+    EXPECT_EQ(err, "input-panel-host: another input method holds the Wayland seat; Tapora types with its virtual "
+                   "keyboard\n");
+    EXPECT_TRUE(field.WaitFor("key 35")) << "h, by its key:\n" << field.Record();
+    EXPECT_EQ(host.Finish(), 0);
 }
 
 }  // namespace
