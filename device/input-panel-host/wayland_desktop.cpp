@@ -7,6 +7,7 @@
 // whose focus shows and hides the panel when auto-show is on.
 #include "device/input-panel-host/desktop_back_end.h"
 
+#include <QTimer>
 #include <QWidget>
 
 #include "device/input-panel-host/host_session.h"
@@ -25,12 +26,25 @@ void (*PlaceAgain)() = nullptr;
 QtMessageHandler QtMessages = nullptr;
 int AutoShowChoice = -1;  // --auto-show: -1 the default, 0 off, 1 on
 bool AutoShow = false;    // the panel follows the focused field
+// The focus going from one field to another passes through none: the panel
+// hides only when no field has taken it a moment later.
+constexpr int HideGraceMs = 300;
+QTimer* HideLater = nullptr;
 
 void FollowFieldFocus(FieldFocus focus) {
-    if (!AutoShow) return;
+    if (!AutoShow || HideLater == nullptr) return;
+    if (focus == FieldFocus::Lost) {
+        HideLater->start();
+        return;
+    }
+    HideLater->stop();
     // No field can be known: the panel stays, as without auto-show.
     if (focus == FieldFocus::Unknowable) AutoShow = false;
-    ShowInputPanel(focus != FieldFocus::Lost);
+    if (!PanelShown()) ShowInputPanel(true);
+}
+
+void HideWithoutField() {
+    if (AutoShow && PanelShown()) ShowInputPanel(false);
 }
 
 // Qt's offscreen windows cannot be raised nor grab the keyboard, and say so
@@ -87,12 +101,18 @@ void FollowFields() {
                      "follow text fields with; the panel stays shown\n");
         AutoShow = false;
     }
+    HideLater = new QTimer();
+    HideLater->setSingleShot(true);
+    HideLater->setInterval(HideGraceMs);
+    QObject::connect(HideLater, &QTimer::timeout, HideWithoutField);
     if (AutoShow && !WaylandFieldActive()) ShowInputPanel(false);
 }
 
 void UndockFromWayland() {
     SetFieldFocusHandler(nullptr);
     AutoShow = false;
+    delete HideLater;
+    HideLater = nullptr;
     if (QtMessages) qInstallMessageHandler(QtMessages);
     QtMessages = nullptr;
     SetPopupHost(nullptr);
