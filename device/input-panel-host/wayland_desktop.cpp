@@ -91,15 +91,15 @@ int DockOnWayland(HostOptions& options, void (*placeAgain)(), std::string& error
 }
 
 // The compositor keeps its own work area: the visible desktop stays the
-// screen. Once the host runs, auto-show (by default where the compositor has
-// an input method) hides the panel until a field takes the focus.
+// screen. Once the host runs, auto-show (by default where the host is the
+// seat's input method) hides the panel until a field takes the focus.
 void FollowFields() {
-    AutoShow = AutoShowChoice == 1 || (AutoShowChoice < 0 && WaylandInputMethodOffered());
-    if (AutoShow && !WaylandInputMethodOffered()) {
+    AutoShow = AutoShowChoice != 0 && WaylandInputMethodHeld();
+    if (AutoShowChoice == 1 && !AutoShow) {
         std::fprintf(stderr,
-                     "input-panel-host: the Wayland compositor offers no input method (zwp_input_method_manager_v2) to "
-                     "follow text fields with; the panel stays shown\n");
-        AutoShow = false;
+                     "input-panel-host: --auto-show follows text fields through the seat's input method, which the "
+                     "Wayland compositor does not offer (zwp_input_method_manager_v2) or another program holds; the "
+                     "panel stays shown\n");
     }
     HideLater = new QTimer();
     HideLater->setSingleShot(true);

@@ -27,6 +27,8 @@ constexpr size_t LargestCommitBytes = 4000;
 constexpr size_t TextBeforeCaretUnits = 256;
 // Commits whose echo from the field is awaited, at most.
 constexpr size_t AwaitedCommits = 32;
+// The text before the caret the host keeps, at most (a field tells no more).
+constexpr size_t KeptTextBytes = 4000;
 
 // The field as the events describe it; what comes before done is pending.
 struct FieldState {
@@ -43,7 +45,6 @@ struct FieldState {
 // process, user-interface thread only.
 struct InputMethod {
     zwp_input_method_v2* method = nullptr;
-    bool offered = false;
     uint32_t dones = 0;  // done events received: the serial of every commit
     FieldState pending, current;
     std::string queued;        // text to commit next
@@ -87,6 +88,14 @@ size_t LastCharacterBytes(const std::string& text) {
     size_t bytes = 0;
     while (bytes < text.size() && (static_cast<unsigned char>(text[text.size() - 1 - bytes]) & 0xC0) == 0x80) ++bytes;
     return bytes < text.size() ? bytes + 1 : bytes;
+}
+
+// Keeps the last KeptTextBytes of valid UTF-8 `text`, cut at a character.
+void KeepTail(std::string& text) {
+    if (text.size() <= KeptTextBytes) return;
+    size_t start = text.size() - KeptTextBytes;
+    while (start < text.size() && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) ++start;
+    text.erase(0, start);
 }
 
 void AppendUtf8(std::string& text, char32_t ch) {
@@ -246,7 +255,6 @@ bool StartWaylandInputMethod() {
     const WaylandGlobals& wayland = Wayland();
     Method = InputMethod{.handler = Method.handler};
     if (wayland.inputMethodManager == nullptr || wayland.seat == nullptr) return false;
-    Method.offered = true;
     Method.method = zwp_input_method_manager_v2_get_input_method(wayland.inputMethodManager, wayland.seat);
     zwp_input_method_v2_add_listener(Method.method, &MethodListener, nullptr);
     // A seat that has an input method already says so at once: told before anything is typed.
@@ -266,13 +274,16 @@ void StopWaylandInputMethod() {
     if (wasActive) ReportField();
 }
 
-bool WaylandInputMethodOffered() { return Method.offered; }
+bool WaylandInputMethodHeld() { return Method.method != nullptr; }
 
 bool WaylandFieldActive() { return Method.method != nullptr && Method.current.active; }
 
 void QueueFieldCharacter(char32_t ch) {
     AppendUtf8(Method.queued, ch);
-    if (Method.current.surroundingKnown) AppendUtf8(Method.expected, ch);
+    if (Method.current.surroundingKnown) {
+        AppendUtf8(Method.expected, ch);
+        KeepTail(Method.expected);
+    }
     if (Method.commitQueued) return;
     Method.commitQueued = true;
     QTimer::singleShot(0, CommitQueued);

@@ -15,9 +15,9 @@
 bool StartWaylandInputMethod();
 // Commits what is queued and lets the input method go.
 void StopWaylandInputMethod();
-// Whether the compositor offered an input method at the start (another
-// program may hold the seat's all the same).
-bool WaylandInputMethodOffered();
+// Whether the host is the seat's input method: the compositor offers one and
+// no other program holds it.
+bool WaylandInputMethodHeld();
 
 // A field has the focus and takes committed text.
 bool WaylandFieldActive();

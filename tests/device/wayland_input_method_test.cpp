@@ -211,22 +211,35 @@ TEST_F(WaylandInputMethodTest, AnApplicationWithoutAFieldGetsKeysAndAPasswordSho
     EXPECT_EQ(host.Trace().find("rld"), std::string::npos) << "no line for a password:\n" << host.Trace();
 }
 
-TEST_F(WaylandInputMethodTest, ASecondInputMethodTypesWithTheVirtualKeyboard) {
-    HostProcess host({"--inject", "--headless"});
-    ASSERT_TRUE(host.ReadUntil("SetImInfo")) << host.Trace();
-    TextInputClient field(root_ + "/field.txt");
-    ASSERT_TRUE(field.WaitFor("enter")) << field.Record();
-    // Another host, of another device root, finds the seat's input method taken.
+TEST_F(WaylandInputMethodTest, ASecondInputMethodSaysSoAndTypesWithTheVirtualKeyboard) {
+    InstallKeyboard();
+    // A headless host of another device root holds the seat's input method.
     const std::string other = root_ + "/other";
     std::filesystem::create_directories(other);
+    setenv("TAPORA_DEVICE", other.c_str(), 1);
+    HostProcess holder({"--inject", "--headless"});
+    setenv("TAPORA_DEVICE", root_.c_str(), 1);
+    ASSERT_TRUE(holder.ReadUntil("SetImInfo")) << holder.Trace();
+    TextInputClient field(root_ + "/field.txt");
+    ASSERT_TRUE(field.WaitFor("enter")) << field.Record();
+
+    // The desktop host says so once, and keeps its panel shown: it answers
+    // other processes only once it follows the fields (or not).
+    const std::string told = root_ + "/told.txt";
+    pid_t desktop = SpawnWith({"/bin/sh", "-c", "exec " + ShellQuoted(HostPath()) + " --inject 2>" + ShellQuoted(told)}, {});
+    ASSERT_GT(desktop, 0);
+    EXPECT_TRUE(WaitForPanel(true));
+    std::ifstream in(told);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()),
+              "input-panel-host: another input method holds the Wayland seat; Tapora types with its virtual "
+              "keyboard\n");
+    StopChild(desktop);
+
+    // A headless one types into the field by its keys.
     std::string out, err;
-    EXPECT_EQ(RunCommand("TAPORA_DEVICE=" + ShellQuoted(other) + " " + HostPath() + " --inject --headless", Tap(H),
-                         out, err),
-              0);
-    EXPECT_EQ(err, "input-panel-host: another input method holds the Wayland seat; Tapora types with its virtual "
-                   "keyboard\n");
+    EXPECT_EQ(RunCommand(HostPath() + " --inject --headless", Tap(H), out, err), 0);
     EXPECT_TRUE(field.WaitFor("key 35")) << "h, by its key:\n" << field.Record();
-    EXPECT_EQ(host.Finish(), 0);
+    EXPECT_EQ(holder.Finish(), 0);
 }
 
 }  // namespace
