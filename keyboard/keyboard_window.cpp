@@ -29,6 +29,12 @@ void SizeWindow() {
     SetWindowPos(Keyboard, HWND_TOP, 0, 0, PanelWidth(), PanelHeight(), SWP_NOZORDER);
 }
 
+// A keyboard built afresh opens on the panel of the field that has the focus.
+void OpenFieldPanel() {
+    ForgetFieldPurpose();
+    FollowFieldPurpose();
+}
+
 // The host reported the focused field: the keyboard takes its panel and its word.
 void FollowFocusedField() {
     if (Keyboard == nullptr) return;
@@ -44,9 +50,7 @@ void Create(HWND window) {
     SizeWindow();
     StartKeyboardInput();
     StartKeyboardAccessibility();
-    // A field that has the focus already is followed from the start.
-    ForgetFieldPurpose();
-    FollowFieldPurpose();
+    OpenFieldPanel();
     SetTextFieldObserver(FollowFocusedField);
 }
 
@@ -168,5 +172,6 @@ void ResizeAndRestartKeyboard() {
     SizeWindow();
     StopKeyboard();
     StartKeyboardInput();
+    OpenFieldPanel();
     UpdateKeyboardAccessibility();
 }

@@ -108,6 +108,8 @@ TEST_F(TextFieldTest, AFieldForDigitsOpensOnTheNumbersPanel) {
     EXPECT_EQ(typedThere(), "+") << "the numbers panel";
     Focus(TextPurpose::Digits, u"12");
     EXPECT_EQ(typedThere(), "+") << "the caret moving keeps the panel";
+    SendMessageW(Keyboard(), SettingsReloadMessage, 0, 0);
+    EXPECT_EQ(typedThere(), "+") << "the keyboard built afresh for new settings too";
     Focus(TextPurpose::Normal);
     EXPECT_EQ(typedThere(), "q") << "the next field opens on the letters again";
     SetFocusedTextField(TextField());
