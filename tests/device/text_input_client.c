@@ -3,6 +3,7 @@
  * compositor gives it. The field's text before its caret and its content
  * purpose are exactly what the test says on standard input:
  *   text TEXT        the field holds TEXT (UTF-8, to the line's end), the caret after it
+ *   caret N          the caret told at byte N of the text instead (even a wrong one)
  *   purpose N        content purpose N (zwp_text_input_v3.content_purpose), no hints
  *   enable           the field wants the input method (again), telling its state
  *   disable          the field lets it go
@@ -48,6 +49,7 @@ static struct {
     int enabled;
     char text[TextBytes + 1]; /* the field: all of it lies before the caret */
     unsigned purpose;
+    int caret; /* told instead of the text's end, when not -1 */
     /* What the input method sent since the last done. */
     char commit[TextBytes + 1];
     int committed;
@@ -90,7 +92,7 @@ static void CopyText(char* to, const char* text, size_t room) {
 
 /* The field's state, as an editor tells it after every change. */
 static void SendState(unsigned cause) {
-    const int caret = (int)strlen(App.text);
+    const int caret = App.caret >= 0 ? App.caret : (int)strlen(App.text);
     zwp_text_input_v3_set_surrounding_text(App.input, App.text, caret, caret);
     zwp_text_input_v3_set_text_change_cause(App.input, cause);
     zwp_text_input_v3_set_content_type(App.input, ZWP_TEXT_INPUT_V3_CONTENT_HINT_NONE, App.purpose);
@@ -235,9 +237,13 @@ static const struct wl_registry_listener RegistryListener = {Global, GlobalRemov
 static void RunCommand(char* line) {
     if (strncmp(line, "text ", 5) == 0) {
         CopyText(App.text, line + 5, TextBytes);
+        App.caret = -1;
         if (App.enabled) SendState(ZWP_TEXT_INPUT_V3_CHANGE_CAUSE_OTHER);
     } else if (strncmp(line, "purpose ", 8) == 0) {
         App.purpose = (unsigned)strtoul(line + 8, NULL, 10);
+        if (App.enabled) SendState(ZWP_TEXT_INPUT_V3_CHANGE_CAUSE_OTHER);
+    } else if (strncmp(line, "caret ", 6) == 0) {
+        App.caret = (int)strtol(line + 6, NULL, 10);
         if (App.enabled) SendState(ZWP_TEXT_INPUT_V3_CHANGE_CAUSE_OTHER);
     } else if (strcmp(line, "enable") == 0) {
         Enable();
@@ -253,6 +259,7 @@ int main(int argc, char** argv) {
         fprintf(stderr, "usage: text_input_client FILE\n");
         return 2;
     }
+    App.caret = -1;
     App.record = fopen(argv[1], "w");
     App.display = wl_display_connect(NULL);
     if (!App.record || !App.display) return 1;

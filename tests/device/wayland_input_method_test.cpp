@@ -182,6 +182,21 @@ TEST_F(WaylandInputMethodTest, AnExpansionReplacesTheWordBeforeTheCaretInOneComm
     EXPECT_EQ(host.Finish(), 0);
 }
 
+TEST_F(WaylandInputMethodTest, ACaretInsideACharacterLeavesNoTextToDeleteIn) {
+    HostProcess host({"--inject", "--headless", "--advisories"});
+    ASSERT_TRUE(host.ReadUntil("SetImInfo")) << host.Trace();
+    TextInputClient field(root_ + "/field.txt");
+    ASSERT_TRUE(field.WaitFor("enter")) << field.Record();
+    ASSERT_TRUE(host.ReadUntil("Advisory line=1")) << host.Trace();
+    // The caret told within the two bytes of the accented letter: no text is known.
+    field.Say("text h\u00E9llo\ncaret 2");
+    ASSERT_TRUE(host.ReadUntil("Advisory line=1") && host.ReadUntil("Advisory line=1")) << host.Trace();
+    host.Write(TapKind(BackspaceDeleteKey));
+    EXPECT_TRUE(field.WaitFor("key 14")) << field.Record();
+    EXPECT_EQ(field.Record().find("delete"), std::string::npos) << field.Record();
+    EXPECT_EQ(host.Finish(), 0);
+}
+
 TEST_F(WaylandInputMethodTest, AnApplicationWithoutAFieldGetsKeysAndAPasswordShowsNoLine) {
     OpenGlossary();
     ASSERT_NE(AddEntry(u"wo", u"w\u00F6rld"), 0u);
