@@ -174,21 +174,21 @@ void ApplyState() {
         Tell(FieldFocus::Taken);
         return;
     }
-    bool changed = PurposeOf(next) != PurposeOf(previous) || next.surroundingKnown != previous.surroundingKnown;
-    if (next.surroundingKnown && previous.surroundingKnown && next.before != Method.expected) {
-        if (EchoOfCommits(next.before)) {
-            if (Method.awaited.empty()) Method.expected = next.before;
-        } else if (next.cause == InputMethodCause) {
-            // The field's own account of the host's commit: taken quietly once nothing else is awaited.
+    // Text told for the first time, or told no more, is the field's as it says.
+    bool moved = next.surroundingKnown != previous.surroundingKnown;
+    if (!moved && next.surroundingKnown && next.before != Method.expected) {
+        if (EchoOfCommits(next.before) || next.cause == InputMethodCause) {
+            // The field's account of the host's commits, taken quietly once nothing else is awaited.
             if (Method.awaited.empty()) Method.expected = next.before;
         } else {
-            changed = true;
+            moved = true;
         }
     }
-    if (!changed) return;
-    Method.expected = next.before;
-    Method.awaited.clear();
-    ReportField();
+    if (moved) {
+        Method.expected = next.before;
+        Method.awaited.clear();
+    }
+    if (moved || PurposeOf(next) != PurposeOf(previous)) ReportField();
 }
 
 void Activate(void*, zwp_input_method_v2*) {
@@ -253,7 +253,9 @@ void CommitQueued() {
 
 bool StartWaylandInputMethod() {
     const WaylandGlobals& wayland = Wayland();
-    Method = InputMethod{.handler = Method.handler};
+    const FieldFocusHandler handler = Method.handler;
+    Method = InputMethod();
+    Method.handler = handler;
     if (wayland.inputMethodManager == nullptr || wayland.seat == nullptr) return false;
     Method.method = zwp_input_method_manager_v2_get_input_method(wayland.inputMethodManager, wayland.seat);
     zwp_input_method_v2_add_listener(Method.method, &MethodListener, nullptr);
