@@ -9,11 +9,10 @@
 
 #include <QTimer>
 #include <QWidget>
+#include <cstdio>
 
 #include "device/input-panel-host/host_session.h"
 #include "device/input-panel-host/panel_state.h"
-#include <cstdio>
-
 #include "device/input-panel-host/wayland_connection.h"
 #include "device/input-panel-host/wayland_input_method.h"
 #include "device/input-panel-host/wayland_keyboard.h"
