@@ -203,9 +203,9 @@ void Deactivate(void*, zwp_input_method_v2*) { Method.pending.active = false; }
 void SurroundingText(void*, zwp_input_method_v2*, const char* text, uint32_t cursor, uint32_t anchor) {
     const std::string whole = text ? text : "";
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString decoded = decoder(QByteArrayView(whole.data(), static_cast<qsizetype>(whole.size())));
-    const bool fits = !decoder.hasError() && !decoded.contains(QChar(0)) && cursor <= whole.size() &&
-                      anchor == cursor &&
+    [[maybe_unused]] const QString decoded =
+        decoder(QByteArrayView(whole.data(), static_cast<qsizetype>(whole.size())));
+    const bool fits = !decoder.hasError() && cursor <= whole.size() && anchor == cursor &&
                       (cursor == whole.size() || (static_cast<unsigned char>(whole[cursor]) & 0xC0) != 0x80);
     Method.pending.surroundingKnown = fits;
     Method.pending.before = fits ? whole.substr(0, cursor) : std::string();

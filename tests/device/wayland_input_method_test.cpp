@@ -182,17 +182,29 @@ TEST_F(WaylandInputMethodTest, AnExpansionReplacesTheWordBeforeTheCaretInOneComm
     EXPECT_EQ(host.Finish(), 0);
 }
 
-TEST_F(WaylandInputMethodTest, ACaretInsideACharacterLeavesNoTextToDeleteIn) {
+TEST_F(WaylandInputMethodTest, TextThatCannotBeReadLeavesNothingToDeleteIn) {
     HostProcess host({"--inject", "--headless", "--advisories"});
     ASSERT_TRUE(host.ReadUntil("SetImInfo")) << host.Trace();
     TextInputClient field(root_ + "/field.txt");
     ASSERT_TRUE(field.WaitFor("enter")) << field.Record();
     ASSERT_TRUE(host.ReadUntil("Advisory line=1")) << host.Trace();
-    // The caret told within the two bytes of the accented letter: no text is known.
-    field.Say("text h\u00E9llo\ncaret 2");
-    ASSERT_TRUE(host.ReadUntil("Advisory line=1") && host.ReadUntil("Advisory line=1")) << host.Trace();
-    host.Write(TapKind(BackspaceDeleteKey));
-    EXPECT_TRUE(field.WaitFor("key 14")) << field.Record();
+    const struct Case {
+        const char* what;
+        const char* told;  // lines for the client
+        int reports;       // the states it tells
+    } cases[] = {
+        {"a caret within the two bytes of an accented letter", "text h\u00E9llo\ncaret 2", 2},
+        {"text that is not UTF-8", "text caf\xFF", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        field.Say("text ok");
+        ASSERT_TRUE(host.ReadUntil("Advisory line=1")) << host.Trace();
+        field.Say(c.told);
+        for (int report = 0; report < c.reports; ++report) ASSERT_TRUE(host.ReadUntil("Advisory line=1")) << host.Trace();
+        host.Write(TapKind(BackspaceDeleteKey));
+        EXPECT_TRUE(field.WaitFor("key 14")) << "Backspace is the key:\n" << field.Record();
+    }
     EXPECT_EQ(field.Record().find("delete"), std::string::npos) << field.Record();
     EXPECT_EQ(host.Finish(), 0);
 }
