@@ -31,7 +31,7 @@ extern char** environ;
 namespace {
 
 // Points of the default panel (side bar at the right), as the headless host takes them.
-constexpr int H[] = {110, 16}, O[] = {110, 112}, W[] = {70, 48};
+constexpr int H[] = {110, 16}, O[] = {110, 112}, W[] = {70, 48}, L[] = {230, 112}, Ctrl[] = {27, 112};
 
 std::string Tap(const int* point) { return "tap " + std::to_string(point[0]) + " " + std::to_string(point[1]) + "\n"; }
 
@@ -174,11 +174,15 @@ TEST_F(WaylandInputMethodTest, AnExpansionReplacesTheWordBeforeTheCaretInOneComm
     EXPECT_TRUE(field.WaitFor("delete 1 0")) << field.Record();
     EXPECT_TRUE(field.WaitFor("text Hello\\u{20}w\\u{f6}rld\\u{20ac}\\u{1f600}\\u{20}h")) << field.Record();
     EXPECT_TRUE(field.WaitFor("key 28")) << field.Record();
+    // Ctrl and a letter are a command: keys, not text.
+    host.Write(Tap(Ctrl) + Tap(L));
+    EXPECT_TRUE(field.WaitFor("key 29") && field.WaitFor("key 38")) << field.Record();
     const std::string record = field.Record();
+    EXPECT_EQ(record.find("\ncommit l"), std::string::npos) << record;
     size_t commits = 0;
     for (size_t at = record.find("\ncommit w"); at != std::string::npos; at = record.find("\ncommit w", at + 1)) ++commits;
     EXPECT_EQ(commits, 1u) << "the whole expansion, in one commit:\n" << record;
-    EXPECT_EQ(record.find("\nkey "), record.find("\nkey 28\n")) << "no other key went to the field:\n" << record;
+    EXPECT_EQ(record.find("\nkey "), record.find("\nkey 28\n")) << "no key went to the field before Enter:\n" << record;
     EXPECT_EQ(host.Finish(), 0);
 }
 
