@@ -75,7 +75,8 @@ void StartInputMethod(HWND inputPanelWindow) {
     SetNoModalInterface(0);
     const bool opened = OpenGlossary();
     SetNoModalInterface(1);
-    if (opened) ResetWord();
+    // The word starts from the focused field's, when the host knows one.
+    if (opened) RestartWordFromField();
 }
 
 void StopInputMethod() {

@@ -8,6 +8,7 @@
 #include "settings/parameters.h"
 #include "keyboard/rendering.h"
 #include "keyboard/word_tracking.h"
+#include "platform/text_field.h"
 
 namespace {
 
@@ -15,6 +16,10 @@ namespace {
 KeyboardModes Modes = {};
 // Installed by the keyboard window; null while there is none.
 KeyboardMenuOpener MenuOpener = nullptr;
+// The field last followed, and whether its purpose put the numbers panel up.
+bool FieldKnown = false;
+TextPurpose FieldPurpose = TextPurpose::Normal;
+bool NumbersForField = false;
 
 constexpr WCHAR Tab = u'\t';
 constexpr WCHAR Enter = u'\r';
@@ -209,6 +214,27 @@ void StartKeyboard() {
 void StopKeyboard() {
     ReleaseZones();
     ReleaseAllModifiers();
+}
+
+void FollowFieldPurpose() {
+    const TextField& field = FocusedTextField();
+    const bool taken = field.known && (!FieldKnown || field.purpose != FieldPurpose);
+    FieldKnown = field.known;
+    FieldPurpose = field.purpose;
+    if (!taken) return;
+    if (field.purpose == TextPurpose::Digits) {
+        if (Modes.numberMode != 1) SwitchMainZone(1);
+        NumbersForField = true;
+    } else if (NumbersForField) {
+        if (Modes.numberMode != 0) SwitchMainZone(0);
+        NumbersForField = false;
+    }
+}
+
+void ForgetFieldPurpose() {
+    FieldKnown = false;
+    FieldPurpose = TextPurpose::Normal;
+    NumbersForField = false;
 }
 
 void SelectMainPanel(bool draw) {

@@ -34,6 +34,13 @@ void StopKeyboard();
 void PenDownAction(const PenState& pen);
 void PenUpAction(const PenState& pen);
 
+// The focused field (platform/text_field.h) as the host reports it: a field
+// for digits takes the focus on the numbers panel, and the next field that
+// is not for digits on the letters again.
+void FollowFieldPurpose();
+// Forgets the last field followed, so that the next one known takes the focus.
+void ForgetFieldPurpose();
+
 void SelectMainPanel(bool draw);
 void SelectSymbolPanel();
 // Switches off Shift, Ctrl, Alt and the accent mode.

@@ -10,6 +10,7 @@
 #include "keyboard/rendering.h"
 #include "keyboard/word_tracking.h"
 #include "platform/shell.h"
+#include "platform/text_field.h"
 
 namespace {
 
@@ -28,6 +29,20 @@ void SizeWindow() {
     SetWindowPos(Keyboard, HWND_TOP, 0, 0, PanelWidth(), PanelHeight(), SWP_NOZORDER);
 }
 
+// A keyboard built afresh opens on the panel of the field that has the focus.
+void OpenFieldPanel() {
+    ForgetFieldPurpose();
+    FollowFieldPurpose();
+}
+
+// The host reported the focused field: the keyboard takes its panel and its word.
+void FollowFocusedField() {
+    if (Keyboard == nullptr) return;
+    FollowFieldPurpose();
+    RestartWordFromField();
+    UpdateKeyboardAccessibility();
+}
+
 void Create(HWND window) {
     Keyboard = window;
     SetDrawingSurface(GetWindowSurface(window));
@@ -35,9 +50,12 @@ void Create(HWND window) {
     SizeWindow();
     StartKeyboardInput();
     StartKeyboardAccessibility();
+    OpenFieldPanel();
+    SetTextFieldObserver(FollowFocusedField);
 }
 
 void Destroy() {
+    SetTextFieldObserver(nullptr);
     StopKeyboardAccessibility();
     StopKeyboard();
     SetKeyboardMenuOpener(nullptr);
@@ -154,5 +172,6 @@ void ResizeAndRestartKeyboard() {
     SizeWindow();
     StopKeyboard();
     StartKeyboardInput();
+    OpenFieldPanel();
     UpdateKeyboardAccessibility();
 }

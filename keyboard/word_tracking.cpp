@@ -6,6 +6,7 @@
 #include "settings/parameters.h"
 #include "keyboard/rendering.h"
 #include "platform/text.h"
+#include "platform/text_field.h"
 
 namespace {
 
@@ -24,6 +25,10 @@ bool IsWordBoundary(WCHAR ch) {
         if (*b == ch) return true;
     }
     return false;
+}
+
+bool FocusedFieldIs(TextPurpose purpose) {
+    return FocusedTextField().known && FocusedTextField().purpose == purpose;
 }
 
 bool CapsLockHeld() { return IsModifierHeld(CapsLockModifier) != 0; }
@@ -51,7 +56,7 @@ bool SuggestCurrentEntry(int line) {
 }  // namespace
 
 void TrackCharacter(WCHAR ch) {
-    if (IsWordBoundary(ch)) {
+    if (IsWordBoundary(ch) || FocusedFieldIs(TextPurpose::Password)) {
         ResetWord();
         return;
     }
@@ -78,6 +83,28 @@ void ResetWord() {
     ShowAdvisories();
 }
 
+void RestartWordFromField() {
+    const TextField& field = FocusedTextField();
+    TypedLength = 0;
+    TypedWord[0] = 0;
+    if (field.known && field.surroundingKnown && field.purpose != TextPurpose::Password) {
+        // The word before the caret: back to a boundary, a control character or
+        // a character beyond 16 bits (which the word's Backspaces could not take back).
+        const std::u16string& text = field.textBeforeCaret;
+        size_t start = text.size();
+        while (start > 0 && !IsWordBoundary(text[start - 1]) && text[start - 1] >= 0x20 &&
+               (text[start - 1] < 0xD800 || text[start - 1] >= 0xE000))
+            --start;
+        for (size_t i = start; i < text.size() && TypedLength < TypedWordUnits; ++i) {
+            if (TypedLength == 0) CapitalStart = IsUpperUnit(text[i]);
+            TypedWord[TypedLength++] = ToLowerUnit(text[i]);
+        }
+        TypedWord[TypedLength] = 0;
+    }
+    FindAdvisories();
+    ShowAdvisories();
+}
+
 void ShowAdvisories() {
     for (int line = 0; line < 2; ++line) {
         WCHAR shown[AdvisoryLineUnits + 1];
@@ -101,7 +128,7 @@ void AcceptAdvisory(int line) {
     composed[n] = 0;
     if (CapsLockHeld()) UpperCase(composed);
     SendText(ExpandMacros(composed));
-    if (GetSpaceAfterExpansion() == 1) SendCharacter(u' ');
+    if (GetSpaceAfterExpansion() == 1 && !FocusedFieldIs(TextPurpose::Address)) SendCharacter(u' ');
     ResetWord();
 }
 

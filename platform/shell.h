@@ -17,6 +17,8 @@ constexpr UINT SPI_GETCURRENTIM = 227;
 constexpr UINT SipHostInputMethodChanged = 0xB001;  // post: the current input method changed
 constexpr UINT SipHostQuery = 0xB002;               // send: answers the SipHostField in wParam
 constexpr UINT SipHostSetFlags = 0xB003;            // send: new panel flags in wParam; answers TRUE
+constexpr UINT SipHostShowPanel = 0xB004;           // send: a SipPanelShowing in wParam; answers TRUE
+enum SipPanelShowing : WPARAM { SipPanelHide, SipPanelShow, SipPanelToggle };
 enum SipHostField : WPARAM {
     SipFieldFlags,
     SipFieldDesktopLeft, SipFieldDesktopTop, SipFieldDesktopRight, SipFieldDesktopBottom,

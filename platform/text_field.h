@@ -25,7 +25,11 @@ struct TextField {
 const TextField& FocusedTextField();
 
 // Replaces the record, then calls the observer (if one is set). Called by the
-// host when a field takes or loses the focus, or its text or caret changes.
+// host when a field takes or loses the focus, its purpose changes, or its text
+// or caret changes by other means than what the keyboard typed: the keyboard
+// takes every call as the field's word being the one textBeforeCaret ends
+// with, so a change its own typing made is best left untold (told late, it
+// would take back what was typed since). A password's text is never told.
 void SetFocusedTextField(const TextField& field);
 
 // The keyboard's hook: called after every SetFocusedTextField. Null stops it.

@@ -24,7 +24,8 @@ struct DesktopBackEnd {
     // docked; else the exit status (1: the desktop cannot dock the panel, 2:
     // the command line names no output it has) with the reason in `error`.
     int (*dock)(HostOptions& options, void (*placeAgain)(), std::string& error);
-    // Once the host runs: the desktop's work area becomes the visible desktop.
+    // Once the host runs: the desktop's work area becomes the visible desktop,
+    // and the panel starts following text fields where the desktop tells them.
     void (*takeWorkArea)();
     // Takes every surface and reservation away and disconnects; harmless
     // after a dock that failed.

@@ -23,7 +23,10 @@ bottom, the mouse being the stylus.
   --inject          dock the panel at the bottom of the desktop (X11, or
                     Wayland when WAYLAND_DISPLAY is set) instead; it never
                     takes the focus and types into the application that has
-                    it. Where Tapora is not installed in the device root, the
+                    it (on Wayland into its text field as the seat's input
+                    method, where the compositor offers one, so that the
+                    keyboard follows the field's word and purpose). Where
+                    Tapora is not installed in the device root, the
                     keyboard that came with the program is installed first,
                     with one advisory line and a few starter glossary entries
   --output NAME     the Wayland output to dock on, as the compositor names

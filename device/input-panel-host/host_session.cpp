@@ -193,10 +193,18 @@ bool TakeFlagsFromOutside(WPARAM flags) {
     return flags <= 0xFFFFFFFFu && TakePanel(static_cast<DWORD>(flags), PanelRect());
 }
 
+// `tapora panel show|hide|toggle`, as the panel's button would.
+bool ShowPanelAsAsked(WPARAM showing) {
+    if (showing > SipPanelToggle) return false;
+    ShowInputPanel(showing == SipPanelToggle ? !PanelShown() : showing == SipPanelShow);
+    return true;
+}
+
 LRESULT PanelProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case SipHostQuery: return AnswerPanelQuery(wParam);
         case SipHostSetFlags: return TakeFlagsFromOutside(wParam) ? TRUE : FALSE;
+        case SipHostShowPanel: return ShowPanelAsAsked(wParam) ? TRUE : FALSE;
         // The installer or the options program changed the device's choice.
         case SipHostInputMethodChanged: SwitchInputMethod(::CurrentInputMethod()); return 0;
         case WM_CLOSE: return 0;  // the panel lives as long as the host

@@ -14,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+#include "protocols/input-method-unstable-v2-client-protocol.h"
 #include "protocols/virtual-keyboard-unstable-v1-client-protocol.h"
 #include "protocols/wlr-layer-shell-unstable-v1-client-protocol.h"
 #include "protocols/xdg-shell-client-protocol.h"
@@ -252,6 +253,10 @@ void RegistryGlobal(void*, wl_registry* registry, uint32_t name, const char* int
                g.keyboardManager == nullptr) {
         g.keyboardManager = Bind<zwp_virtual_keyboard_manager_v1>(
             registry, name, &zwp_virtual_keyboard_manager_v1_interface, version, 1);
+    } else if (std::strcmp(interface, zwp_input_method_manager_v2_interface.name) == 0 &&
+               g.inputMethodManager == nullptr) {
+        g.inputMethodManager = Bind<zwp_input_method_manager_v2>(
+            registry, name, &zwp_input_method_manager_v2_interface, version, 1);
     }
 }
 // An output unplugged: a panel that docked on it is left to the compositor's choice.
@@ -299,6 +304,7 @@ void Destroy() {
     if (Link.pen.touch) ReleaseTouch(Link.pen.touch);
     if (g.layerShell) zwlr_layer_shell_v1_destroy(g.layerShell);
     if (g.keyboardManager) zwp_virtual_keyboard_manager_v1_destroy(g.keyboardManager);
+    if (g.inputMethodManager) zwp_input_method_manager_v2_destroy(g.inputMethodManager);
     if (g.wmBase) xdg_wm_base_destroy(g.wmBase);
     for (const auto& output : Link.outputs) ReleaseOutput(output->output);
     if (g.seat) {

@@ -14,6 +14,7 @@ struct wl_output;
 struct wl_surface;
 struct zwlr_layer_shell_v1;
 struct zwp_virtual_keyboard_manager_v1;
+struct zwp_input_method_manager_v2;
 struct xdg_wm_base;
 
 struct WaylandGlobals {
@@ -24,6 +25,7 @@ struct WaylandGlobals {
     wl_output* output = nullptr;  // the one the panel docks on: the first the compositor named, or the chosen one
     zwlr_layer_shell_v1* layerShell = nullptr;
     zwp_virtual_keyboard_manager_v1* keyboardManager = nullptr;
+    zwp_input_method_manager_v2* inputMethodManager = nullptr;  // null when the compositor has no input methods
     xdg_wm_base* wmBase = nullptr;  // for popups; null when the compositor has no xdg-shell
     int outputWidth = 0;  // that output's size in surface pixels; 0 while unknown
     int outputHeight = 0;

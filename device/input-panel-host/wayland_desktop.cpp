@@ -2,14 +2,19 @@
 // shown is a layer surface of its own (wayland_panel.cpp) on the output the
 // panel docks on, which never takes the keyboard focus; the panel's surface
 // keeps its band with an exclusive zone, the keyboard's menus, message boxes
-// and dialogs are its popups, and a virtual keyboard types (wayland_keyboard.cpp).
+// and dialogs are its popups, and a virtual keyboard types (wayland_keyboard.cpp),
+// through the seat's input method into text fields (wayland_input_method.cpp),
+// whose focus shows and hides the panel when auto-show is on.
 #include "device/input-panel-host/desktop_back_end.h"
 
+#include <QTimer>
 #include <QWidget>
+#include <cstdio>
 
 #include "device/input-panel-host/host_session.h"
 #include "device/input-panel-host/panel_state.h"
 #include "device/input-panel-host/wayland_connection.h"
+#include "device/input-panel-host/wayland_input_method.h"
 #include "device/input-panel-host/wayland_keyboard.h"
 #include "device/input-panel-host/wayland_panel.h"
 #include "platform/qt_surface.h"
@@ -18,6 +23,28 @@ namespace {
 
 void (*PlaceAgain)() = nullptr;
 QtMessageHandler QtMessages = nullptr;
+int AutoShowChoice = -1;  // --auto-show: -1 the default, 0 off, 1 on
+bool AutoShow = false;    // the panel follows the focused field
+// The focus going from one field to another passes through none: the panel
+// hides only when no field has taken it a moment later.
+constexpr int HideGraceMs = 300;
+QTimer* HideLater = nullptr;
+
+void FollowFieldFocus(FieldFocus focus) {
+    if (!AutoShow || HideLater == nullptr) return;
+    if (focus == FieldFocus::Lost) {
+        HideLater->start();
+        return;
+    }
+    HideLater->stop();
+    // No field can be known: the panel stays, as without auto-show.
+    if (focus == FieldFocus::Unknowable) AutoShow = false;
+    if (!PanelShown()) ShowInputPanel(true);
+}
+
+void HideWithoutField() {
+    if (AutoShow && PanelShown()) ShowInputPanel(false);
+}
 
 // Qt's offscreen windows cannot be raised nor grab the keyboard, and say so
 // whenever a menu opens: here they need not, since the compositor shows them.
@@ -57,13 +84,34 @@ int DockOnWayland(HostOptions& options, void (*placeAgain)(), std::string& error
     // The keyboard's menus, message boxes and dialogs are popups of the panel.
     SetPopupHost(AnchorPopup);
     QtMessages = qInstallMessageHandler(OffscreenQtMessage);
+    AutoShowChoice = options.autoShow;
+    SetFieldFocusHandler(FollowFieldFocus);
     return 0;
 }
 
-// The compositor keeps its own work area: the visible desktop stays the screen.
-void TakeNoWorkArea() {}
+// The compositor keeps its own work area: the visible desktop stays the
+// screen. Once the host runs, auto-show (by default where the host is the
+// seat's input method) hides the panel until a field takes the focus.
+void FollowFields() {
+    AutoShow = AutoShowChoice != 0 && WaylandInputMethodHeld();
+    if (AutoShowChoice == 1 && !AutoShow) {
+        std::fprintf(stderr,
+                     "input-panel-host: --auto-show follows text fields through the seat's input method, which the "
+                     "Wayland compositor does not offer (zwp_input_method_manager_v2) or another program holds; the "
+                     "panel stays shown\n");
+    }
+    HideLater = new QTimer();
+    HideLater->setSingleShot(true);
+    HideLater->setInterval(HideGraceMs);
+    QObject::connect(HideLater, &QTimer::timeout, HideWithoutField);
+    if (AutoShow && !WaylandFieldActive()) ShowInputPanel(false);
+}
 
 void UndockFromWayland() {
+    SetFieldFocusHandler(nullptr);
+    AutoShow = false;
+    delete HideLater;
+    HideLater = nullptr;
     if (QtMessages) qInstallMessageHandler(QtMessages);
     QtMessages = nullptr;
     SetPopupHost(nullptr);
@@ -98,6 +146,6 @@ void ShowWaylandPopup(QWidget* popup, int width, int height, int bottom, bool sh
 }  // namespace
 
 const DesktopBackEnd WaylandDesktop = {
-    "offscreen",        DockOnWayland,      TakeNoWorkArea,   UndockFromWayland,
+    "offscreen",        DockOnWayland,      FollowFields,     UndockFromWayland,
     KeepUnfocusedOnWayland, ReserveWaylandBand, ShowWaylandPopup, StartWaylandKeys,
 };

@@ -11,6 +11,7 @@
 
 #include "protocols/virtual-keyboard-unstable-v1-client-protocol.h"
 #include "device/input-panel-host/wayland_connection.h"
+#include "device/input-panel-host/wayland_input_method.h"
 
 namespace {
 
@@ -221,6 +222,7 @@ void Press(std::uint32_t code) {
 }
 
 void HoldKey(KeySymbol symbol, bool down) {
+    CommitWaylandText();
     const BaseKey* key = FindBase(symbol);
     if (key == nullptr) return;
     SendKey(key->code, down);
@@ -233,6 +235,7 @@ void HoldKey(KeySymbol symbol, bool down) {
 // The latch is a state: the lock is the host's own, so it simply follows,
 // with a tap of the Caps Lock key for programs that watch keys.
 void FollowCapsLatch(bool held) {
+    CommitWaylandText();
     if (held == ((Board.locked & Board.lockMask) != 0)) return;
     if (const BaseKey* key = FindBase(XKB_KEY_Caps_Lock)) {
         SendKey(key->code, true);
@@ -242,11 +245,25 @@ void FollowCapsLatch(bool held) {
     SendModifiers();
 }
 
+// A character for the focused field goes into its text, unless Ctrl or Alt
+// make it a command; Backspace deletes there when the field told its text.
+// Enter, Tab, Escape and Delete are keys.
+bool TypeIntoField(char32_t ch) {
+    if (!WaylandFieldActive() || (Board.depressed & (Board.controlMask | Board.altMask)) != 0) return false;
+    if (ch == 0x08) return QueueFieldBackspace();
+    if (ch < 0x20 || ch == 0x7F) return false;
+    QueueFieldCharacter(ch);
+    return true;
+}
+
 void PressCharacter(char32_t ch) {
+    if (TypeIntoField(ch)) return;
+    CommitWaylandText();
     if (const std::uint32_t code = CodeFor(CharacterKeySymbol(ch)); code != 0) Press(code);
 }
 
 void PressCtrlCode(KeySymbol symbol) {
+    CommitWaylandText();
     const std::uint32_t code = CodeFor(symbol);
     if (code == 0) return;
     const BaseKey* control = FindBase(XKB_KEY_Control_L);
@@ -260,6 +277,7 @@ void PressCtrlCode(KeySymbol symbol) {
 }
 
 void PressKey(KeySymbol symbol) {
+    CommitWaylandText();
     if (const BaseKey* key = FindBase(symbol)) Press(key->code);
 }
 
@@ -278,6 +296,7 @@ void Flush() { FlushWayland(); }
 void Stop() {
     // The compositor has taken every key before the keyboard goes; over a
     // broken connection there is nothing left to take.
+    StopWaylandInputMethod();
     [[maybe_unused]] const bool answered = RoundTripWayland();
     if (Board.keyboard) zwp_virtual_keyboard_v1_destroy(Board.keyboard);
     Board = VirtualKeyboard();
@@ -312,6 +331,7 @@ const KeyTarget* StartWaylandKeys(std::string& error) {
         return nullptr;
     }
     SendModifiers();
+    StartWaylandInputMethod();
     FlushWayland();
     return &WaylandKeys;
 }

@@ -48,6 +48,7 @@ const CommandCase Cases[] = {
     {"settings has its help", "", "tapora settings --help", 0, {"usage: tapora settings\n"}, ""},
     {"post has its help", "", "tapora post --help", 0, {"usage: tapora post MESSAGE\n", "0x8002"}, ""},
     {"sip has its help", "", "tapora sip --help", 0, {"usage: tapora sip list\n"}, ""},
+    {"panel has its help", "", "tapora panel --help", 0, {"usage: tapora panel show|hide|toggle\n"}, ""},
     {"tapora --version prints the version", "", "tapora --version", 0, {"tapora " + Version + "\n"}, ""},
     {"input-panel-host --help describes its scripts too", "", "input-panel-host --help", 0,
      {"usage: input-panel-host [--library PATH]", "  tap X Y "}, ""},
@@ -76,6 +77,8 @@ const CommandCase Cases[] = {
     {"a bad number shows the forms of its action", "", "tapora registry set 'Software\\T' N --dword 12x", 2, {},
      "tapora registry set: \"12x\" is not a number from 0 to 4294967295\n"
      "usage: tapora registry set KEY NAME --dword NUMBER\n       tapora registry set KEY NAME --sz TEXT\n"},
+    {"panel takes show, hide or toggle", "", "tapora panel blink", 2, {},
+     "tapora panel: unknown action \"blink\"\nusage: tapora panel show|hide|toggle\n"},
     {"input-panel-host words it the same", "", "input-panel-host --frob", 2, {},
      "input-panel-host: unknown option \"--frob\"\nusage: input-panel-host [--library PATH]..."},
     {"package-installer words it the same", "", "package-installer", 2, {},
@@ -169,6 +172,8 @@ const CommandCase Cases[] = {
      "package-installer: Tapora is not installed\n"},
 
     // Exit statuses: 1 when what was asked for is not there.
+    {"panel without a running host exits 1", "", "tapora panel toggle", 1, {},
+     "tapora panel toggle: no input-panel host is running\n"},
     {"lookup without a match exits 1", "tapora glossary add brb 'be right back'", "tapora glossary lookup zz", 1,
      {"0=\"\"\n1=\"\"\n"}, ""},
     {"lookup with a match exits 0", "tapora glossary add brb 'be right back'", "tapora glossary lookup b", 0,

@@ -110,7 +110,8 @@ TEST_F(WaylandSessionTest, DockedPanelKeepsItsBandAndTypesWhatThePointerTaps) {
     VirtualPointer pointer;
     ASSERT_TRUE(pointer.Ready()) << "the compositor offers no virtual pointer";
     pointer.MoveTo(0, 0);
-    HostProcess host({"--inject"});
+    // The application speaks no text-input: auto-show would keep the panel hidden.
+    HostProcess host({"--inject", "--auto-show", "off"});
     // The compositor keeps the panel's band free: the tiled application shrinks.
     EXPECT_TRUE(WaitForLine(docked)) << Recorded();
     // What the output shows there is the panel's picture.
@@ -227,7 +228,7 @@ protected:
 
     // Starts the host and waits until the output shows its panel.
     void StartHost() {
-        host_ = std::make_unique<HostProcess>(std::vector<std::string>{"--inject"});
+        host_ = std::make_unique<HostProcess>(std::vector<std::string>{"--inject", "--auto-show", "off"});
         WaitForPanel(0);
     }
     // Waits until the output shows the panel with `lines` advisory lines (the
@@ -433,7 +434,7 @@ TEST_F(WaylandSessionTest, ThePanelDocksOnTheOutputTheCommandLineNames) {
 
     // The panel and its band on the second output; the first keeps its whole height.
     const QRect first = WorkspaceArea(Sway("-t get_workspaces"), "HEADLESS-1");
-    HostProcess host({"--inject", "--output", "HEADLESS-2"});
+    HostProcess host({"--inject", "--output", "HEADLESS-2", "--auto-show", "off"});
     for (int tries = 0; tries < 250 && secondHeight() != 600 - PanelHeight; ++tries) usleep(20000);
     EXPECT_EQ(secondHeight(), 600 - PanelHeight) << Sway("-t get_workspaces");
     QImage shot;
