@@ -24,6 +24,7 @@ Subcommands:
   sip        the device's input methods, and which one is current
   post       the word-reset or settings-reload message to a running keyboard
   replay     pen strokes through the real keyboard, every event traced
+  words      the words completion learnt, and completion run over a text
 
 'tapora SUBCOMMAND --help' (or -h) describes each one.
 
@@ -52,6 +53,7 @@ const Subcommand Subcommands[] = {
     {"replay", RunReplayCommand, &ReplayUsage, ScriptLanguageHelp},
     {"post", RunPostCommand, &PostUsage, nullptr},
     {"sip", RunSipCommand, &SipUsage, nullptr},
+    {"words", RunWordsCommand, &WordsUsage, nullptr},
 };
 
 const Subcommand* FindSubcommand(const char* name) {

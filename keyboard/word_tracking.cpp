@@ -6,6 +6,9 @@
 #include "settings/parameters.h"
 #include "keyboard/rendering.h"
 #include "platform/text.h"
+#include "platform/text_field.h"
+#include "words/word_model.h"
+#include "words/word_ranking.h"
 
 namespace {
 
@@ -18,6 +21,16 @@ WCHAR TypedWord[TypedWordUnits + 1];
 int TypedLength = 0;
 bool CapitalStart = false;
 WCHAR AdvisoryLine[2][AdvisoryLineUnits + 1];
+
+// Word completion's part of the same state: which lines hold a word of its
+// own rather than a glossary expansion, whether the typed word lost units
+// past the sixteenth, the two words typed before it, and whether a sentence
+// ended since (its guesses start with a capital).
+bool LineCompletes[2] = {};
+bool TypedWordCut = false;
+bool LetterCapital = false;  // the typed word's first letter (after any quote) was a capital
+WordContext Context;
+bool SentenceStart = false;
 
 bool IsWordBoundary(WCHAR ch) {
     for (const WCHAR* b = u" .,:;!?(){}[]\r\t"; *b; ++b) {
@@ -48,19 +61,176 @@ bool SuggestCurrentEntry(int line) {
     return true;
 }
 
+void AcceptCompletion(int line);
+
+bool IsSentenceEnd(WCHAR ch) { return ch == u'.' || ch == u'!' || ch == u'?' || ch == u'\r'; }
+
+bool PasswordField() {
+    const TextField& field = FocusedTextField();
+    return field.known && field.purpose == TextPurpose::Password;
+}
+
+// Completion works where the option is on, a line is shown to hold it, and
+// the field is no password's.
+bool CompletionOn() { return GetWordCompletion() == 1 && GetAdvisoryLines() >= 1 && !PasswordField(); }
+
+// A word worth learning: it holds a letter, and nothing but letters, digits,
+// apostrophes and hyphens.
+bool LearnableWord(const WCHAR* word) {
+    bool letter = false;
+    for (; *word; ++word) {
+        if (IsLetterUnit(*word)) {
+            letter = true;
+        } else if (!(*word >= u'0' && *word <= u'9') && *word != u'\'' && *word != u'-') {
+            return false;
+        }
+    }
+    return letter;
+}
+
+bool IsLetterOrDigit(WCHAR unit) { return IsLetterUnit(unit) || (unit >= u'0' && unit <= u'9'); }
+
+// The word without the quotes or marks around it ("well", _very_).
+std::u16string BareWord(const WCHAR* word) {
+    std::u16string bare(word);
+    size_t first = 0;
+    while (first < bare.size() && !IsLetterOrDigit(bare[first])) ++first;
+    size_t end = bare.size();
+    while (end > first && !IsLetterOrDigit(bare[end - 1])) --end;
+    return bare.substr(first, end - first);
+}
+
+// Where completion starts in the typed word: at its first letter, after any
+// quote or mark before it; TypedLength when it holds none yet.
+int CompletedFrom() {
+    int lead = 0;
+    while (lead < TypedLength && !IsLetterUnit(TypedWord[lead])) ++lead;
+    return lead;
+}
+
+// True when `word` (lower case) is the short form of a glossary entry.
+bool IsShortForm(const WCHAR* word) {
+    const bool grouped = BeginGlossaryReads();
+    bool same = false;
+    if (FindAtOrAfter(word) != 0) {
+        WCHAR shortForm[ShortFormBufferUnits];
+        WCHAR expansion[ExpansionBufferUnits];
+        ReadEntry(shortForm, expansion);
+        int i = 0;
+        while (word[i] && ToLowerUnit(shortForm[i]) == word[i]) ++i;
+        same = word[i] == 0 && shortForm[i] == 0;
+    }
+    if (grouped) EndGlossaryReads();
+    return same;
+}
+
+// Counts a finished word (lower case) after its context, where learning
+// may: never in a password field, under Ctrl or Alt, or for a short form.
+void LearnFinishedWord(const WCHAR* word) {
+    if (GetLearnWords() != 1 || PasswordField() || IsModifierHeld(CtrlModifier) || IsModifierHeld(AltModifier))
+        return;
+    if (IsShortForm(word)) return;
+    const std::u16string bare = BareWord(word);
+    if (!LearnableWord(bare.c_str())) return;
+    (void)LearnTypedWord(Context, Utf16ToUtf8(bare));  // a store that cannot be written learns nothing
+}
+
+void PushContext(const std::string& word) {
+    Context.first = Context.second;
+    Context.second = word;
+}
+
+// The line's text for a completion: the word with the glossary's capitals (a
+// capital first letter when asked, and the pronoun I always).
+void PutCompletion(int line, const std::string& word, bool capital) {
+    std::u16string text = Utf8ToUtf16(word);
+    if (text.empty()) return;
+    if (capital || ((text.size() == 1 || text[1] == u'\'') && text[0] == u'i')) text[0] = ToUpperUnit(text[0]);
+    int n = 0;
+    for (; n < static_cast<int>(text.size()) && n < AdvisoryLineUnits; ++n) AdvisoryLine[line][n] = text[n];
+    AdvisoryLine[line][n] = 0;
+    LineCompletes[line] = true;
+}
+
+// Fills the shown lines that the glossary left empty with the likeliest
+// words beginning with the typed word (after a boundary, the likeliest next
+// words), leaving out the typed word and what the glossary shows.
+void FillCompletions() {
+    if (!CompletionOn() || TypedWordCut) return;
+    PrepareWordModel();
+    std::vector<std::string> shown;
+    int empty = 0;
+    const int lines = static_cast<int>(GetAdvisoryLines());
+    for (int line = 0; line < lines; ++line) {
+        if (AdvisoryLine[line][0] == 0) {
+            ++empty;
+        } else {
+            std::u16string text(AdvisoryLine[line]);
+            for (WCHAR& unit : text) unit = ToLowerUnit(unit);
+            shown.push_back(Utf16ToUtf8(text));
+        }
+    }
+    if (empty == 0) return;
+    const int lead = CompletedFrom();
+    if (TypedLength > 0 && lead == TypedLength) return;  // a quote alone: nothing to finish yet
+    const std::vector<std::string> words =
+        RankWords(Context, Utf16ToUtf8(std::u16string(TypedWord + lead, TypedLength - lead)), empty, shown, true);
+    const bool capital = TypedLength > 0 ? LetterCapital : SentenceStart;
+    size_t next = 0;
+    for (int line = 0; line < lines && next < words.size(); ++line) {
+        if (AdvisoryLine[line][0] == 0) PutCompletion(line, words[next++], capital);
+    }
+}
+
+void ClearLines() {
+    AdvisoryLine[0][0] = 0;
+    AdvisoryLine[1][0] = 0;
+    LineCompletes[0] = LineCompletes[1] = false;
+}
+
+// A word boundary with completion on: the word typed is learnt and joins
+// the context, and the lines guess the next word.
+void EndWord(WCHAR boundary) {
+    const std::u16string bare = BareWord(TypedWord);
+    if (!bare.empty() && !TypedWordCut) {
+        LearnFinishedWord(TypedWord);
+        PushContext(Utf16ToUtf8(bare));
+    } else if (TypedWordCut) {
+        Context = WordContext{};
+    }
+    if (IsSentenceEnd(boundary)) {
+        Context = WordContext{std::string(), SentenceStartWord};
+        SentenceStart = true;
+    }
+    TypedLength = 0;
+    TypedWord[0] = 0;
+    TypedWordCut = false;
+    ClearLines();
+    FillCompletions();
+    ShowAdvisories();
+}
+
 }  // namespace
 
 void TrackCharacter(WCHAR ch) {
     if (IsWordBoundary(ch)) {
-        ResetWord();
+        if (CompletionOn()) {
+            EndWord(ch);
+        } else {
+            ResetWord();
+        }
         return;
     }
     if (ch == BackspaceCharacter) {
         if (TypedLength > 0) TypedWord[--TypedLength] = 0;
     } else if (TypedLength < TypedWordUnits) {
         if (TypedLength == 0) CapitalStart = IsUpperUnit(ch);
+        if (CompletedFrom() == TypedLength) LetterCapital = IsUpperUnit(ch);
         TypedWord[TypedLength++] = ToLowerUnit(ch);
         TypedWord[TypedLength] = 0;
+        SentenceStart = false;
+    } else {
+        TypedWordCut = true;
     }
     FindAdvisories();
     ShowAdvisories();
@@ -73,8 +243,11 @@ void TrackText(const WCHAR* text) {
 void ResetWord() {
     TypedLength = 0;
     TypedWord[0] = 0;
-    AdvisoryLine[0][0] = 0;
-    AdvisoryLine[1][0] = 0;
+    TypedWordCut = false;
+    ClearLines();
+    // The caret may be anywhere now: no context to guess from.
+    Context = WordContext{};
+    SentenceStart = false;
     ShowAdvisories();
 }
 
@@ -94,6 +267,10 @@ void AcceptAdvisory(int line) {
         ResetWord();
         return;
     }
+    if (LineCompletes[line]) {
+        AcceptCompletion(line);
+        return;
+    }
     WCHAR composed[TypedWordUnits + AdvisoryLineUnits + 1];
     int n = 0;
     for (int i = 0; i < TypedLength; ++i) composed[n++] = BackspaceCharacter;
@@ -106,13 +283,45 @@ void AcceptAdvisory(int line) {
 }
 
 void FindAdvisories() {
-    AdvisoryLine[0][0] = 0;
-    AdvisoryLine[1][0] = 0;
+    ClearLines();
     if (TypedLength == 0) return;
     // One state of the glossary for the whole look-up, let go before returning.
     const bool grouped = BeginGlossaryReads();
     if (FindAtOrAfter(TypedWord) != 0 && SuggestCurrentEntry(0) && NextEntry() != 0) SuggestCurrentEntry(1);
     if (grouped) EndGlossaryReads();
+    FillCompletions();
 }
+
+namespace {
+
+// Accepts a line of completion: the typed characters stay as typed, only the
+// rest of the word goes out, then a space when the settings ask for one; the
+// word is learnt, and the lines guess the next one.
+void AcceptCompletion(int line) {
+    const WCHAR* word = AdvisoryLine[line];
+    int length = 0;
+    while (word[length]) ++length;
+    const int typed = TypedLength - CompletedFrom();
+    const int kept = typed < length ? typed : length;
+    std::u16string rest(word + kept, word + length);
+    if (CapsLockHeld()) UpperCase(rest.data());
+    SendText(rest.c_str());
+    if (GetSpaceAfterExpansion() == 1) SendCharacter(u' ');
+    std::u16string lower(word, word + length);
+    for (WCHAR& unit : lower) unit = ToLowerUnit(unit);
+    TypedLength = 0;
+    TypedWord[0] = 0;
+    TypedWordCut = false;
+    CapitalStart = false;
+    SentenceStart = false;
+    if (GetLearnWords() == 1 && !PasswordField() && LearnableWord(lower.c_str()))
+        (void)LearnTypedWord(Context, Utf16ToUtf8(lower));
+    PushContext(Utf16ToUtf8(lower));
+    ClearLines();
+    FillCompletions();
+    ShowAdvisories();
+}
+
+}  // namespace
 
 const WCHAR* AdvisoryLineText(int line) { return line >= 0 && line < 2 ? AdvisoryLine[line] : u""; }

@@ -1,0 +1,297 @@
+// words_bench: word completion's keystroke savings on two English texts, and
+// its speed beside bare SQLite on the same model file.
+//
+// The savings: a typist types each text through the keyboard's own word
+// tracking (two lines, completion and learning on, a space after each
+// accepted word, an empty glossary, nothing learnt before) and takes a line
+// whenever it shows the word being typed: one key per character typed
+// (spaces and punctuation included), one per accepted line, and one more
+// (a backspace) when the space an acceptance types is not the text's next
+// character. Savings = 1 - keys / characters. The model is the package's
+// (pocketsphinx-en-us), built into a temporary device root first.
+//
+// The rows, each beside its baseline of the same run: the look-up of one
+// typed character (TrackCharacter, both lines filled) against one indexed
+// seek of the model's word table; the model's import from the package
+// against SQLite inserting the same rows into the same tables; and the
+// memory the model costs the process (resident set, in the output's last
+// lines).
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "glossary/glossary_store.h"
+#include "keyboard/word_tracking.h"
+#include "platform/text.h"
+#include "platform/word_store.h"
+#include "settings/parameters.h"
+#include "words/word_model.h"
+#include "words/word_ranking.h"
+
+namespace {
+
+const char* const Texts[] = {TAPORA_BENCH_TEXTS "/alice.txt", TAPORA_BENCH_TEXTS "/holmes.txt"};
+
+std::string BenchFolder() {
+    static std::string folder = [] {
+        std::string pattern = (std::filesystem::temp_directory_path() / "tapora-words-").string() + std::string(6, 'X');
+        if (!mkdtemp(pattern.data())) std::abort();
+        return pattern;
+    }();
+    return folder;
+}
+
+void UseDevice(const std::string& root) {
+    std::filesystem::create_directories(root + "/fs");
+    setenv("TAPORA_DEVICE", root.c_str(), 1);
+}
+
+// The text's lines below its header, joined by spaces: prose, as typed.
+std::u16string ReadText(const char* path) {
+    std::ifstream in(path);
+    std::string line, text;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        if (!text.empty()) text += ' ';
+        text += line;
+    }
+    return Utf8ToUtf16(text);
+}
+
+bool IsBoundary(WCHAR ch) {
+    for (const WCHAR* b = u" .,:;!?(){}[]\r\t"; *b; ++b) {
+        if (*b == ch) return true;
+    }
+    return false;
+}
+
+struct Savings {
+    long long characters = 0;
+    long long keys = 0;
+    long long accepted = 0;
+};
+
+// Types `text` as the harness's typist does.
+Savings TypeText(const std::u16string& text) {
+    Savings s;
+    s.characters = static_cast<long long>(text.size());
+    ResetWord();
+    size_t i = 0;
+    size_t wordStart = 0;
+    while (i < text.size()) {
+        if (i == 0 || IsBoundary(text[i - 1])) wordStart = i;
+        size_t wordEnd = wordStart;
+        while (wordEnd < text.size() && !IsBoundary(text[wordEnd])) ++wordEnd;
+        // The word as a line would show it: after any quote before it.
+        size_t letters = wordStart;
+        while (letters < wordEnd && !IsLetterUnit(text[letters])) ++letters;
+        const std::u16string word = text.substr(letters, wordEnd - letters);
+        int taken = -1;
+        if (!word.empty() && i >= letters && i < wordEnd) {
+            for (int line = 0; line < 2 && taken < 0; ++line) {
+                if (word == AdvisoryLineText(line)) taken = line;
+            }
+        }
+        const bool spaceNext = wordEnd < text.size() && text[wordEnd] == u' ';
+        const long long typedOtherwise = static_cast<long long>(wordEnd - i) + (spaceNext ? 1 : 0);
+        const long long cost = 1 + (spaceNext ? 0 : 1);
+        if (taken >= 0 && cost < typedOtherwise) {
+            AcceptAdvisory(taken);
+            s.keys += cost;
+            ++s.accepted;
+            if (!spaceNext) TrackCharacter(0x0008);  // the space the line typed, taken back
+            i = wordEnd + (spaceNext ? 1 : 0);
+            continue;
+        }
+        TrackCharacter(text[i]);
+        ++s.keys;
+        ++i;
+    }
+    return s;
+}
+
+void PrepareSettings() {
+    ReadAllOptions();
+    HoldOption(WordCompletionOption, 1);
+    HoldOption(AdvisoryLinesOption, 2);
+    HoldOption(LearnWordsOption, 1);
+    HoldOption(SpaceAfterExpansionOption, 1);
+}
+
+long long ResidentKilobytes() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmRSS:", 0) == 0) return std::atoll(line.c_str() + 6);
+    }
+    return 0;
+}
+
+// The device the look-up rows type into: the model built, nothing learnt.
+// It is built by a child process, so that this one's resident set holds
+// what reading the model costs and nothing of the package's reader.
+const std::string& ModelDevice() {
+    static std::string root = [] {
+        std::string r = BenchFolder() + "/model";
+        UseDevice(r);
+        std::fflush(nullptr);
+        const pid_t child = fork();
+        if (child == 0) {
+            std::string problem;
+            _exit(BuildWordModel(ChosenLanguageModel().file, problem) ? 0 : 1);
+        }
+        int status = 0;
+        if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            std::fprintf(stderr, "words_bench: cannot build the model from %s\n", ChosenLanguageModel().file);
+            std::exit(1);
+        }
+        return r;
+    }();
+    UseDevice(root);
+    return root;
+}
+
+const char* const Sentence = "the quick brown fox jumps over the lazy dog and then it goes home to sleep ";
+
+void CompletionLookup(benchmark::State& state) {
+    UseDevice(ModelDevice());
+    PrepareSettings();
+    if (OpenGlossaryHandle() != GlossaryOpened) std::abort();
+    const std::u16string text = Utf8ToUtf16(Sentence);
+    size_t i = 0;
+    for (auto _ : state) {
+        TrackCharacter(text[i]);
+        i = (i + 1) % text.size();
+    }
+    CloseGlossary();
+}
+BENCHMARK(CompletionLookup);
+
+void BareModelSeek(benchmark::State& state) {
+    const std::string path = ModelDevice() + "/wordmodel.sqlite3";
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) std::abort();
+    sqlite3_stmt* s = nullptr;
+    sqlite3_prepare_v2(db, "SELECT p1 FROM unigrams WHERE word = ?1", -1, &s, nullptr);
+    const std::vector<std::string> words = {"the", "quick", "brown", "fox", "jumps", "over", "lazy", "dog"};
+    size_t i = 0;
+    double sum = 0;
+    for (auto _ : state) {
+        sqlite3_bind_text(s, 1, words[i].c_str(), -1, SQLITE_STATIC);
+        if (sqlite3_step(s) == SQLITE_ROW) sum += sqlite3_column_double(s, 0);
+        sqlite3_reset(s);
+        i = (i + 1) % words.size();
+    }
+    benchmark::DoNotOptimize(sum);
+    sqlite3_finalize(s);
+    sqlite3_close(db);
+}
+BENCHMARK(BareModelSeek);
+
+void ModelImport(benchmark::State& state) {
+    const std::string file = ChosenLanguageModel().file;
+    int run = 0;
+    for (auto _ : state) {
+        UseDevice(BenchFolder() + "/import-" + std::to_string(run++));
+        std::string problem;
+        if (!BuildWordModel(file, problem)) std::abort();
+    }
+}
+BENCHMARK(ModelImport)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The same rows, read back from the built model, inserted by SQLite alone
+// into a fresh file of the same tables in one transaction.
+void BareSqliteImport(benchmark::State& state) {
+    const std::string source = ModelDevice() + "/wordmodel.sqlite3";
+    int run = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const std::string target = BenchFolder() + "/bare-" + std::to_string(run++) + ".sqlite3";
+        sqlite3* db = nullptr;
+        sqlite3_open(target.c_str(), &db);
+        std::string attach = "ATTACH '" + source + "' AS built";
+        sqlite3_exec(db, attach.c_str(), nullptr, nullptr, nullptr);
+        // Held in memory first, so that only the writing is timed.
+        sqlite3_exec(db,
+                     "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF;"
+                     "CREATE TEMP TABLE u AS SELECT * FROM built.unigrams;"
+                     "CREATE TEMP TABLE b AS SELECT * FROM built.bigrams;"
+                     "CREATE TEMP TABLE t AS SELECT * FROM built.trigrams;"
+                     "CREATE TABLE unigrams(word TEXT PRIMARY KEY, p1 REAL NOT NULL) WITHOUT ROWID;"
+                     "CREATE TABLE bigrams(history TEXT NOT NULL, word TEXT NOT NULL, p2 REAL NOT NULL,"
+                     " p1 REAL NOT NULL, rank INTEGER NOT NULL, PRIMARY KEY(history, word)) WITHOUT ROWID;"
+                     "CREATE TABLE trigrams(history1 TEXT NOT NULL, history2 TEXT NOT NULL, word TEXT NOT NULL,"
+                     " p3 REAL NOT NULL, p2 REAL NOT NULL, p1 REAL NOT NULL, rank INTEGER NOT NULL,"
+                     " PRIMARY KEY(history1, history2, word)) WITHOUT ROWID;",
+                     nullptr, nullptr, nullptr);
+        state.ResumeTiming();
+        sqlite3_exec(db,
+                     "BEGIN; INSERT INTO unigrams SELECT * FROM u; INSERT INTO bigrams SELECT * FROM b;"
+                     " INSERT INTO trigrams SELECT * FROM t; COMMIT",
+                     nullptr, nullptr, nullptr);
+        state.PauseTiming();
+        sqlite3_close(db);
+        std::filesystem::remove(target);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BareSqliteImport)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Keeps each row's time per iteration, to print the ratios after the table.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    std::map<std::string, double> times;
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) times[run.benchmark_name()] = run.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
+
+void PrintSavings() {
+    for (const char* path : Texts) {
+        UseDevice(ModelDevice());
+        PrepareSettings();
+        if (OpenGlossaryHandle() != GlossaryOpened || !ClearLearntWords()) std::abort();
+        const std::u16string text = ReadText(path);
+        const Savings s = TypeText(text);
+        CloseGlossary();
+        std::printf("keystroke savings, %s: %.1f %% (%lld keys for %lld characters, %lld words accepted)\n",
+                    std::filesystem::path(path).filename().c_str(),
+                    100.0 * (1.0 - static_cast<double>(s.keys) / static_cast<double>(s.characters)), s.keys,
+                    s.characters, s.accepted);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    ModelDevice();
+    const long long before = ResidentKilobytes();
+    PrintSavings();
+    const long long after = ResidentKilobytes();
+    std::printf("resident set: %lld KiB before the model is read, %lld KiB after typing both texts with it"
+                " (+%lld KiB)\n",
+                before, after, after - before);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    auto ratio = [&](const char* a, const char* b) {
+        if (reporter.times.count(a) && reporter.times.count(b) && reporter.times[b] > 0)
+            std::printf("%s / %s = %.2f\n", a, b, reporter.times[a] / reporter.times[b]);
+    };
+    ratio("CompletionLookup", "BareModelSeek");
+    ratio("ModelImport/iterations:1", "BareSqliteImport/iterations:1");
+    std::filesystem::remove_all(BenchFolder());
+    return 0;
+}
