@@ -479,6 +479,7 @@ std::vector<LearntCandidate> LearntCandidates(const std::string& history1, const
         orders.push_back({"SELECT word, weight, stamp FROM learnt_unigrams WHERE word >= ?1 AND word < ?2",
                           {low, high}, &LearntCandidate::w1});
     }
+    std::vector<double LearntCandidate::*> complete;
     for (const Order& order : orders) {
         sqlite3_stmt* s = CachedStatement(db, order.sql);
         if (!s) continue;
@@ -494,6 +495,8 @@ std::vector<LearntCandidate> LearntCandidates(const std::string& history1, const
         std::sort(rows.begin(), rows.end(), [&](const LearntCandidate& a, const LearntCandidate& b) {
             return a.*order.weight > b.*order.weight;
         });
+        // An order that gave fewer rows than the limit gave every one it has.
+        if (rows.size() < static_cast<size_t>(limit)) complete.push_back(order.weight);
         if (rows.size() > static_cast<size_t>(limit)) rows.resize(limit);
         for (const LearntCandidate& row : rows) {
             auto same = std::find_if(found.begin(), found.end(),
@@ -516,9 +519,13 @@ std::vector<LearntCandidate> LearntCandidates(const std::string& history1, const
     };
     const char* unigramWeight = "SELECT weight, stamp FROM learnt_unigrams WHERE word = ?1";
     const char* bigramWeight = "SELECT weight, stamp FROM learnt_bigrams WHERE history = ?1 AND word = ?2";
+    auto known = [&](double LearntCandidate::*weight) {
+        return std::find(complete.begin(), complete.end(), weight) != complete.end();
+    };
     for (LearntCandidate& c : found) {
-        if (c.w1 == 0) c.w1 = weightOf(unigramWeight, {c.word});
-        if (c.w2 == 0 && !history2.empty()) c.w2 = weightOf(bigramWeight, {history2, c.word});
+        if (c.w1 == 0 && !known(&LearntCandidate::w1)) c.w1 = weightOf(unigramWeight, {c.word});
+        if (c.w2 == 0 && !history2.empty() && !known(&LearntCandidate::w2))
+            c.w2 = weightOf(bigramWeight, {history2, c.word});
     }
     if (!history2.empty()) context.history2 = weightOf(unigramWeight, {history2});
     if (!history1.empty() && !history2.empty()) context.pair = weightOf(bigramWeight, {history1, history2});

@@ -30,11 +30,11 @@ constexpr LanguageModel LanguageModels[] = {
 // the words after the most frequent pairs. The package's n-gram API answers
 // one n-gram at a time, so the rows are found by asking for each candidate.
 constexpr size_t KeptWords = 60000;
-constexpr size_t BigramHistories = 1500;
-constexpr size_t BigramCandidates = 15000;
+constexpr size_t BigramHistories = 600;
+constexpr size_t BigramCandidates = 8000;
 constexpr size_t KeptSuccessors = 600;
-constexpr size_t TrigramPairs = 1500;
-constexpr size_t TrigramCandidates = 3000;
+constexpr size_t TrigramPairs = 1000;
+constexpr size_t TrigramCandidates = 2000;
 constexpr size_t KeptTrigramSuccessors = 60;
 
 // What PrepareWordModel found, for the device root it found it in; the
