@@ -1,8 +1,13 @@
 #include "platform/word_store.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sqlite3.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
 
 #include <algorithm>
 #include <cmath>
@@ -90,7 +95,25 @@ const char* const ModelQueries[ModelQueryCount] = {
 sqlite3_stmt* ModelStatements[ModelQueryCount] = {};
 
 std::string ModelFile() { return DeviceRoot() + "/" + ModelFileName; }
-std::string BuildFile() { return ModelFile() + ".new"; }
+// Each process builds in a file of its own, named by its process id, so
+// that two first uses at once never write the same file.
+constexpr const char* BuildSuffix = ".new-";
+std::string BuildFile() { return ModelFile() + BuildSuffix + std::to_string(getpid()); }
+
+// Removes what builds killed midway left: files of processes that are gone.
+void RemoveLeftoverBuilds() {
+    const std::string prefix = std::string(ModelFileName) + BuildSuffix;
+    DIR* folder = opendir(DeviceRoot().c_str());
+    if (!folder) return;
+    while (const dirent* entry = readdir(folder)) {
+        const std::string name = entry->d_name;
+        if (name.rfind(prefix, 0) != 0) continue;
+        const long pid = std::strtol(name.c_str() + prefix.size(), nullptr, 10);
+        if (pid > 0 && kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)
+            std::remove((DeviceRoot() + "/" + name).c_str());
+    }
+    closedir(folder);
+}
 
 void Bind(sqlite3_stmt* s, int index, const std::string& text) {
     sqlite3_bind_text(s, index, text.c_str(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
@@ -151,6 +174,7 @@ bool BeginModelBuild() {
         Problem = "cannot make the device root " + DeviceRoot();
         return false;
     }
+    RemoveLeftoverBuilds();
     const std::string path = BuildFile();
     std::remove(path.c_str());
     if (sqlite3_open_v2(path.c_str(), &Building.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=

@@ -293,6 +293,9 @@ TEST_F(WordCompletionTest, ADamagedModelIsRefusedAndRebuilt) {
              out << std::string(8192, '\x5A');
          }},
     };
+    // What a build killed midway left (its process is gone) goes with the next build.
+    const std::string leftover = file + ".new-999999999";
+    std::ofstream(leftover) << "half a model";
     for (const Damage& d : damages) {
         SCOPED_TRACE(d.label);
         ForgetWordModelState();
@@ -303,6 +306,7 @@ TEST_F(WordCompletionTest, ADamagedModelIsRefusedAndRebuilt) {
         EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
         EXPECT_EQ(Lines(), u"tapestry|talk");
         EXPECT_EQ(std::filesystem::file_size(file), size);
+        EXPECT_FALSE(std::filesystem::exists(leftover));
     }
 }
 
