@@ -10,9 +10,10 @@
 // character. Savings = 1 - keys / characters. The model is the package's
 // (pocketsphinx-en-us), built into a temporary device root first.
 //
-// The rows, each beside its baseline of the same run: the look-up of one
-// typed character (TrackCharacter, both lines filled) against one indexed
-// seek of the model's word table; the model's import from the package
+// The rows, each beside its baseline of the same run: one typed character
+// through the keyboard's tracking (TrackCharacter: the glossary's look-up,
+// both lines filled, the word learnt at its end) and the completion look-up
+// alone, each against one indexed seek of the model's word table; the model's import from the package
 // against SQLite inserting the same rows into the same tables; and the
 // memory the model costs the process (resident set, in the output's last
 // lines).
@@ -178,10 +179,36 @@ void CompletionLookup(benchmark::State& state) {
 }
 BENCHMARK(CompletionLookup);
 
+// The completion look-up alone: both lines' words for each prefix of the
+// sentence's words after the two before, from the model and the learnt words.
+void CompletionRanking(benchmark::State& state) {
+    UseDevice(ModelDevice());
+    struct Step {
+        WordContext context;
+        std::string prefix;
+    };
+    std::vector<Step> steps;
+    std::istringstream words(Sentence);
+    std::string word;
+    WordContext context;
+    while (words >> word) {
+        for (size_t n = 0; n <= word.size(); ++n) steps.push_back({context, word.substr(0, n)});
+        context = {context.second, word};
+    }
+    size_t i = 0, found = 0;
+    for (auto _ : state) {
+        found += RankWords(steps[i].context, steps[i].prefix, 2, {}, true).size();
+        i = (i + 1) % steps.size();
+    }
+    benchmark::DoNotOptimize(found);
+}
+BENCHMARK(CompletionRanking);
+
 void BareModelSeek(benchmark::State& state) {
-    const std::string path = ModelDevice() + "/wordmodel.sqlite3";
+    // Opened as the keyboard opens it: read-only and immutable, no locks.
+    const std::string uri = "file:" + ModelDevice() + "/wordmodel.sqlite3?immutable=1";
     sqlite3* db = nullptr;
-    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) std::abort();
+    if (sqlite3_open_v2(uri.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) != SQLITE_OK) std::abort();
     sqlite3_stmt* s = nullptr;
     sqlite3_prepare_v2(db, "SELECT p1 FROM unigrams WHERE word = ?1", -1, &s, nullptr);
     const std::vector<std::string> words = {"the", "quick", "brown", "fox", "jumps", "over", "lazy", "dog"};
@@ -291,6 +318,7 @@ int main(int argc, char** argv) {
             std::printf("%s / %s = %.2f\n", a, b, reporter.times[a] / reporter.times[b]);
     };
     ratio("CompletionLookup", "BareModelSeek");
+    ratio("CompletionRanking", "BareModelSeek");
     ratio("ModelImport/iterations:1", "BareSqliteImport/iterations:1");
     std::filesystem::remove_all(BenchFolder());
     return 0;

@@ -281,7 +281,20 @@ int OpenWordModel(const ModelSource& source) {
     if (Model && ModelPath != path) CloseWordModel();
     if (!Model) {
         if (access(path.c_str(), F_OK) != 0) return 0;
-        if (sqlite3_open_v2(path.c_str(), &Model, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        // Immutable: a model file is never changed in place (a new one is
+        // renamed over it), so reads need no locks and no change checks.
+        std::string uri = "file:";
+        for (char c : path) {
+            if (c == '%' || c == '?' || c == '#') {
+                char escaped[4];
+                std::snprintf(escaped, sizeof escaped, "%%%02X", static_cast<unsigned char>(c));
+                uri += escaped;
+            } else {
+                uri += c;
+            }
+        }
+        uri += "?immutable=1";
+        if (sqlite3_open_v2(uri.c_str(), &Model, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) != SQLITE_OK) {
             NoteProblem(Model, "cannot open " + path);
             CloseWordModel();
             return -1;
