@@ -13,6 +13,7 @@
 #include "platform/text.h"
 #include "platform/word_store.h"
 #include "settings/parameters.h"
+#include "words/word_model.h"
 
 const CommandUsage WordsUsage = {
     "tapora words",
@@ -88,6 +89,7 @@ int Suggest(bool learn) {
     HoldOption(LearnWordsOption, learn ? 1 : 0);
     if (OpenGlossaryHandle() != GlossaryOpened)
         return ReportError(WordsUsage, "suggest", 2, "cannot open the glossary store");
+    PrepareWordModel();  // built now when it must be, even for an empty text
     ResetWord();
     for (WCHAR unit : text) {
         std::printf("%s\t%s\n", PrintedLine(0).c_str(), PrintedLine(1).c_str());
