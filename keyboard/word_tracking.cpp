@@ -124,12 +124,16 @@ bool IsShortForm(const WCHAR* word) {
     return same;
 }
 
+// Learning may go on: "Learn my words" is on, and the word goes neither to a
+// password field nor out under Ctrl or Alt.
+bool MayLearn() {
+    return GetLearnWords() == 1 && !PasswordField() && !IsModifierHeld(CtrlModifier) && !IsModifierHeld(AltModifier);
+}
+
 // Counts a finished word (lower case) after its context, where learning
-// may: never in a password field, under Ctrl or Alt, or for a short form.
+// may, and never a glossary short form.
 void LearnFinishedWord(const WCHAR* word) {
-    if (GetLearnWords() != 1 || PasswordField() || IsModifierHeld(CtrlModifier) || IsModifierHeld(AltModifier))
-        return;
-    if (IsShortForm(word)) return;
+    if (!MayLearn() || IsShortForm(word)) return;
     const std::u16string bare = BareWord(word);
     if (!LearnableWord(bare.c_str())) return;
     (void)LearnTypedWord(Context, Utf16ToUtf8(bare));  // a store that cannot be written learns nothing
@@ -314,8 +318,7 @@ void AcceptCompletion(int line) {
     TypedWordCut = false;
     CapitalStart = false;
     SentenceStart = false;
-    if (GetLearnWords() == 1 && !PasswordField() && LearnableWord(lower.c_str()))
-        (void)LearnTypedWord(Context, Utf16ToUtf8(lower));
+    if (MayLearn() && LearnableWord(lower.c_str())) (void)LearnTypedWord(Context, Utf16ToUtf8(lower));
     PushContext(Utf16ToUtf8(lower));
     ClearLines();
     FillCompletions();
