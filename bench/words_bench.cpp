@@ -285,18 +285,22 @@ public:
     }
 };
 
+// The figure with learning on, and beside it, for comparison, the model alone.
 void PrintSavings() {
     for (const char* path : Texts) {
-        UseDevice(ModelDevice());
-        PrepareSettings();
-        if (OpenGlossaryHandle() != GlossaryOpened || !ClearLearntWords()) std::abort();
-        const std::u16string text = ReadText(path);
-        const Savings s = TypeText(text);
-        CloseGlossary();
-        std::printf("keystroke savings, %s: %.1f %% (%lld keys for %lld characters, %lld words accepted)\n",
-                    std::filesystem::path(path).filename().c_str(),
-                    100.0 * (1.0 - static_cast<double>(s.keys) / static_cast<double>(s.characters)), s.keys,
-                    s.characters, s.accepted);
+        for (const bool learning : {true, false}) {
+            UseDevice(ModelDevice());
+            PrepareSettings();
+            HoldOption(LearnWordsOption, learning ? 1 : 0);
+            if (OpenGlossaryHandle() != GlossaryOpened || !ClearLearntWords()) std::abort();
+            const std::u16string text = ReadText(path);
+            const Savings s = TypeText(text);
+            CloseGlossary();
+            std::printf("keystroke savings, %s, %s: %.1f %% (%lld keys for %lld characters, %lld words accepted)\n",
+                        std::filesystem::path(path).filename().c_str(), learning ? "learning on" : "model alone",
+                        100.0 * (1.0 - static_cast<double>(s.keys) / static_cast<double>(s.characters)), s.keys,
+                        s.characters, s.accepted);
+        }
     }
 }
 
