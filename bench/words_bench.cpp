@@ -20,8 +20,6 @@
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -140,21 +138,15 @@ long long ResidentKilobytes() {
 }
 
 // The device the look-up rows type into: the model built, nothing learnt.
-// It is built by a child process, so that this one's resident set holds
-// what reading the model costs and nothing of the package's reader.
+// The package's reader runs in a child process of the build, so this
+// process's resident set holds what reading the model costs and nothing of it.
 const std::string& ModelDevice() {
     static std::string root = [] {
         std::string r = BenchFolder() + "/model";
         UseDevice(r);
-        std::fflush(nullptr);
-        const pid_t child = fork();
-        if (child == 0) {
-            std::string problem;
-            _exit(BuildWordModel(ChosenLanguageModel().file, problem) ? 0 : 1);
-        }
-        int status = 0;
-        if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-            std::fprintf(stderr, "words_bench: cannot build the model from %s\n", ChosenLanguageModel().file);
+        std::string problem;
+        if (!BuildWordModel(ChosenLanguageModel().file, problem)) {
+            std::fprintf(stderr, "words_bench: cannot build the model: %s\n", problem.c_str());
             std::exit(1);
         }
         return r;

@@ -100,8 +100,9 @@ std::string ModelFile() { return DeviceRoot() + "/" + ModelFileName; }
 constexpr const char* BuildSuffix = ".new-";
 std::string BuildFile() { return ModelFile() + BuildSuffix + std::to_string(getpid()); }
 
-// Removes what builds killed midway left: files of processes that are gone.
-void RemoveLeftoverBuilds() {
+}  // namespace
+
+void RemoveLeftoverModelBuilds() {
     const std::string prefix = std::string(ModelFileName) + BuildSuffix;
     DIR* folder = opendir(DeviceRoot().c_str());
     if (!folder) return;
@@ -114,6 +115,8 @@ void RemoveLeftoverBuilds() {
     }
     closedir(folder);
 }
+
+namespace {
 
 void Bind(sqlite3_stmt* s, int index, const std::string& text) {
     sqlite3_bind_text(s, index, text.c_str(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
@@ -174,7 +177,7 @@ bool BeginModelBuild() {
         Problem = "cannot make the device root " + DeviceRoot();
         return false;
     }
-    RemoveLeftoverBuilds();
+    RemoveLeftoverModelBuilds();
     const std::string path = BuildFile();
     std::remove(path.c_str());
     if (sqlite3_open_v2(path.c_str(), &Building.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=

@@ -40,6 +40,8 @@ void AddModelTrigram(const std::string& history1, const std::string& history2, c
 [[nodiscard]] bool FinishModelBuild(const ModelSource& source);
 // Drops a build begun and not finished.
 void AbandonModelBuild();
+// Removes the files that builds stopped midway left (their processes are gone).
+void RemoveLeftoverModelBuilds();
 
 // Opens the model for reading. 1: the model is whole and was built from
 // `source`; 0: there is none, or it was built from another file; -1: the file

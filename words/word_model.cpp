@@ -1,6 +1,11 @@
 #include "words/word_model.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <algorithm>
 #include <cstdio>
@@ -104,12 +109,11 @@ LanguageModel ChosenLanguageModel() {
     return chosen;
 }
 
-bool BuildWordModel(const std::string& file, std::string& problem) {
-    ModelSource source;
-    if (!SourceOf(file, source)) {
-        problem = "cannot read " + file;
-        return false;
-    }
+namespace {
+
+// Reads the package's file and writes the model: what the building process
+// does.
+bool BuildFromPackage(const std::string& file, const ModelSource& source, std::string& problem) {
     err_set_logfp(nullptr);  // the library's own chatter would reach the user's terminal
     logmath_t* logs = logmath_init(1.0001, 0, 0);
     ngram_model_t* model = logs ? ngram_model_read(nullptr, file.c_str(), NGRAM_AUTO, logs) : nullptr;
@@ -191,6 +195,59 @@ bool BuildWordModel(const std::string& file, std::string& problem) {
         problem = WordStoreProblem();
     }
     return built;
+}
+
+}  // namespace
+
+bool BuildWordModel(const std::string& file, std::string& problem) {
+    ModelSource source;
+    if (!SourceOf(file, source)) {
+        problem = "cannot read " + file;
+        return false;
+    }
+    // The package's reader runs in a child process: a damaged file that
+    // makes it fail (it trusts the file's sizes) stops the child, never the
+    // keyboard, and the reader's memory (the whole n-gram file) goes with it.
+    int channel[2];
+    if (pipe2(channel, O_CLOEXEC) != 0) {
+        problem = std::string("cannot build the model: ") + std::strerror(errno);
+        return false;
+    }
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+        close(channel[0]);
+        // The reader's own reports of a file it cannot take stay out of the user's terminal.
+        const int quiet = open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (quiet >= 0) dup2(quiet, STDERR_FILENO);
+        std::string why;
+        const bool built = BuildFromPackage(file, source, why);
+        if (!built && write(channel[1], why.data(), why.size()) < 0) why.clear();
+        _exit(built ? 0 : 1);
+    }
+    close(channel[1]);
+    if (child < 0) {
+        close(channel[0]);
+        problem = std::string("cannot build the model: ") + std::strerror(errno);
+        return false;
+    }
+    std::string why;
+    char buffer[256];
+    for (ssize_t n; (n = read(channel[0], buffer, sizeof buffer)) != 0;) {
+        if (n > 0) {
+            why.append(buffer, static_cast<size_t>(n));
+        } else if (errno != EINTR) {
+            break;
+        }
+    }
+    close(channel[0]);
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return true;
+    RemoveLeftoverModelBuilds();
+    problem = why.empty() ? file + " could not be read" : why;
+    return false;
 }
 
 ModelState PrepareWordModel() {

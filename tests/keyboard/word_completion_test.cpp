@@ -310,6 +310,26 @@ TEST_F(WordCompletionTest, ADamagedModelIsRefusedAndRebuilt) {
     }
 }
 
+// The package's file itself damaged (cut short, as a failed unpacking
+// leaves it): its reader is stopped in a process of its own, the keyboard
+// says so in one line and completes from the learnt words.
+TEST_F(WordCompletionTest, ADamagedPackageFileStopsOnlyItsReader) {
+    TrackText(u"tapora ");
+    const std::string cut = root_ + "/en-us.lm.bin";
+    std::filesystem::copy_file("/usr/share/pocketsphinx/model/en-us/en-us.lm.bin", cut);
+    std::filesystem::resize_file(cut, 1000000);
+    setenv("TAPORA_WORD_MODEL", cut.c_str(), 1);
+    ForgetWordModelState();
+    testing::internal::CaptureStderr();
+    ResetWord();
+    TrackText(u"ta");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "tapora: word completion cannot make its language model: " + cut + " could not be read\n");
+    EXPECT_EQ(Lines(), u"tapora|");
+    for (const auto& entry : std::filesystem::directory_iterator(root_))
+        EXPECT_EQ(entry.path().filename().string().find(".new-"), std::string::npos) << "no half-built model stays";
+}
+
 // The glossary's lines as they were before completion existed: with the
 // option off nothing changes, nothing is read and nothing is written.
 TEST_F(WordCompletionTest, OffChangesNothing) {
