@@ -242,9 +242,13 @@ bool BuildWordModel(const std::string& file, std::string& problem) {
     }
     close(channel[0]);
     int status = 0;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    pid_t waited;
+    while ((waited = waitpid(child, &status, 0)) < 0 && errno == EINTR) {
     }
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return true;
+    // Where the host reaps its children itself the status is lost: the child
+    // said nothing of a failure, and the caller opens the model to see.
+    if (waited < 0 && why.empty()) return true;
+    if (waited == child && WIFEXITED(status) && WEXITSTATUS(status) == 0) return true;
     RemoveLeftoverModelBuilds();
     problem = why.empty() ? file + " could not be read" : why;
     return false;
