@@ -161,7 +161,7 @@ void PutCompletion(int line, const std::string& word, bool capital) {
 // words), leaving out the typed word and what the glossary shows.
 void FillCompletions() {
     if (!CompletionOn() || TypedWordCut) return;
-    PrepareWordModel();
+    PrepareWordModel(false);  // typing never waits for a build: the learnt words serve meanwhile
     std::vector<std::string> shown;
     int empty = 0;
     const int lines = static_cast<int>(GetAdvisoryLines());

@@ -42,11 +42,20 @@ constexpr size_t TrigramPairs = 1000;
 constexpr size_t TrigramCandidates = 2000;
 constexpr size_t KeptTrigramSuccessors = 60;
 
-// What PrepareWordModel found, for the device root it found it in; the
-// typing thread only.
+// A build running in a child process: its id, the pipe's end on which it
+// says why it failed, and the file it reads.
+struct Builder {
+    pid_t child = -1;
+    int channel = -1;
+    std::string file;
+};
+
+// What PrepareWordModel found, for the device root it found it in, and the
+// build it started there; the typing thread only.
 struct Prepared {
     std::string root;
     ModelState state = ModelState::Failed;
+    Builder builder;
 } Found;
 bool Said = false;
 
@@ -199,15 +208,18 @@ bool BuildFromPackage(const std::string& file, const ModelSource& source, std::s
 
 }  // namespace
 
-bool BuildWordModel(const std::string& file, std::string& problem) {
+namespace {
+
+// Starts the child process that reads the package's file and writes the
+// model: a damaged file that makes the reader fail (it trusts the file's
+// sizes) stops the child, never the keyboard, and the reader's memory (the
+// whole n-gram file) goes with it. False, with `problem`, when it cannot.
+bool StartBuild(const std::string& file, Builder& builder, std::string& problem) {
     ModelSource source;
     if (!SourceOf(file, source)) {
         problem = "cannot read " + file;
         return false;
     }
-    // The package's reader runs in a child process: a damaged file that
-    // makes it fail (it trusts the file's sizes) stops the child, never the
-    // keyboard, and the reader's memory (the whole n-gram file) goes with it.
     int channel[2];
     if (pipe2(channel, O_CLOEXEC) != 0) {
         problem = std::string("cannot build the model: ") + std::strerror(errno);
@@ -231,34 +243,68 @@ bool BuildWordModel(const std::string& file, std::string& problem) {
         problem = std::string("cannot build the model: ") + std::strerror(errno);
         return false;
     }
+    builder = {child, channel[0], file};
+    return true;
+}
+
+// 1 when the build started by StartBuild put the model in place, -1 (with
+// `problem`) when it failed, 0 while it runs and `wait` is false.
+int FinishBuild(Builder& builder, bool wait, std::string& problem) {
+    int status = 0;
+    pid_t waited;
+    while ((waited = waitpid(builder.child, &status, wait ? 0 : WNOHANG)) < 0 && errno == EINTR) {
+    }
+    if (waited == 0) return 0;
+    // The child is gone: what it said of a failure is all in the pipe.
     std::string why;
     char buffer[256];
-    for (ssize_t n; (n = read(channel[0], buffer, sizeof buffer)) != 0;) {
+    for (ssize_t n; (n = read(builder.channel, buffer, sizeof buffer)) != 0;) {
         if (n > 0) {
             why.append(buffer, static_cast<size_t>(n));
         } else if (errno != EINTR) {
             break;
         }
     }
-    close(channel[0]);
-    int status = 0;
-    pid_t waited;
-    while ((waited = waitpid(child, &status, 0)) < 0 && errno == EINTR) {
-    }
+    close(builder.channel);
+    const std::string file = builder.file;
+    builder = Builder{};
     // Where the host reaps its children itself the status is lost: the child
     // said nothing of a failure, and the caller opens the model to see.
-    if (waited < 0 && why.empty()) return true;
-    if (waited == child && WIFEXITED(status) && WEXITSTATUS(status) == 0) return true;
+    if (waited < 0 && why.empty()) return 1;
+    if (waited > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0) return 1;
     RemoveLeftoverModelBuilds();
     problem = why.empty() ? file + " could not be read" : why;
-    return false;
+    return -1;
 }
 
-ModelState PrepareWordModel() {
+// Takes the model the finished build left, or says why there is none.
+ModelState TakeBuiltModel(int finished, const LanguageModel& language, const std::string& problem) {
+    ModelSource source;
+    const int opened = finished == 1 && SourceOf(language.file, source) ? OpenWordModel(source) : 0;
+    if (opened != 1 && !Said) Say("tapora: word completion cannot make its language model: " + problem);
+    return opened == 1 ? ModelState::Ready : ModelState::Failed;
+}
+
+}  // namespace
+
+bool BuildWordModel(const std::string& file, std::string& problem) {
+    Builder builder;
+    return StartBuild(file, builder, problem) && FinishBuild(builder, true, problem) == 1;
+}
+
+ModelState PrepareWordModel(bool wait) {
     const std::string root = DeviceRoot();
-    if (Found.root == root) return Found.state;
-    Found = {root, ModelState::Failed};
+    if (Found.root == root && Found.state != ModelState::Building) return Found.state;
     const LanguageModel language = ChosenLanguageModel();
+    std::string problem;
+    if (Found.root == root) {
+        // A build of this device root is running: taken when it is done.
+        const int finished = FinishBuild(Found.builder, wait, problem);
+        if (finished != 0) Found.state = TakeBuiltModel(finished, language, problem);
+        return Found.state;
+    }
+    if (Found.builder.child > 0) FinishBuild(Found.builder, true, problem);  // another root's: let it end
+    Found = {root, ModelState::Failed, {}};
     ModelSource source;
     if (!SourceOf(language.file, source)) {
         CloseWordModel();
@@ -269,19 +315,26 @@ ModelState PrepareWordModel() {
         }
         return Found.state;
     }
-    int opened = OpenWordModel(source);
-    if (opened != 1) {
-        // Refused (damaged) or out of date: made again from the package.
-        if (opened < 0) RemoveWordModel();
-        std::string problem;
-        if (BuildWordModel(language.file, problem)) opened = OpenWordModel(source);
-        if (opened != 1 && !Said) Say("tapora: word completion cannot make its language model: " + problem);
+    const int opened = OpenWordModel(source);
+    if (opened == 1) {
+        Found.state = ModelState::Ready;
+        return Found.state;
     }
-    Found.state = opened == 1 ? ModelState::Ready : ModelState::Failed;
+    // Refused (damaged) or out of date: made again from the package.
+    if (opened < 0) RemoveWordModel();
+    if (!StartBuild(language.file, Found.builder, problem)) {
+        Found.state = TakeBuiltModel(-1, language, problem);
+        return Found.state;
+    }
+    Found.state = ModelState::Building;
+    if (!wait) return Found.state;
+    Found.state = TakeBuiltModel(FinishBuild(Found.builder, true, problem), language, problem);
     return Found.state;
 }
 
 void ForgetWordModelState() {
+    std::string problem;
+    if (Found.builder.child > 0) FinishBuild(Found.builder, true, problem);
     Found = Prepared{};
     Said = false;
     CloseWordModel();

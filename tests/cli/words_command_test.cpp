@@ -117,6 +117,8 @@ TEST_F(WordsCommandTest, SuggestAgreesWithTheKeyboard) {
     const std::string sample = "the ca h";
     std::string script;
     for (char c : sample) script += "tap " + (c == ' ' ? std::string("70 80") : KeyPoint(c)) + "\n";
+    // The model built first, as a keyboard finds it once its background build is done.
+    ASSERT_EQ(Words("suggest", ""), 0) << err_;
     std::string trace;
     ASSERT_EQ(RunCommand(TaporaCommand() + " replay --advisories -", script, trace, err_), 0) << err_;
     // The lines as the last two Advisory events after each tap left them.

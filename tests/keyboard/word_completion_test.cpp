@@ -101,6 +101,8 @@ protected:
         GlossaryTest::TearDown();
     }
 
+    // The model built, as the keyboard finds it once its background build is done.
+    static void ModelReady() { ASSERT_EQ(PrepareWordModel(), ModelState::Ready); }
     static std::u16string Lines() { return std::u16string(AdvisoryLineText(0)) + u"|" + AdvisoryLineText(1); }
     static std::string Learnt() {
         std::vector<LearntWord> words;
@@ -137,6 +139,7 @@ const LinesCase LinesCases[] = {
 };
 
 TEST_F(WordCompletionTest, EmptyLinesGetCompletionsAndNextWords) {
+    ModelReady();
     HoldOption(LearnWordsOption, 0);
     for (const LinesCase& c : LinesCases) {
         SCOPED_TRACE(c.label);
@@ -146,7 +149,18 @@ TEST_F(WordCompletionTest, EmptyLinesGetCompletionsAndNextWords) {
     }
 }
 
+// The first look-up starts the model's build and never waits for it: the
+// learnt words serve until a later character finds it in place.
+TEST_F(WordCompletionTest, TypingNeverWaitsForTheModelsBuild) {
+    TrackText(u"t");
+    EXPECT_EQ(Lines(), u"|") << "nothing learnt, and no model yet";
+    ModelReady();
+    TrackCharacter(u'a');
+    EXPECT_EQ(Lines(), u"tapestry|talk");
+}
+
 TEST_F(WordCompletionTest, OneLineShownTakesOneCompletion) {
+    ModelReady();
     HoldOption(AdvisoryLinesOption, 1);
     TrackText(u"ta");
     EXPECT_EQ(Lines(), u"tapestry|");
@@ -175,6 +189,7 @@ const AcceptCase AcceptCases[] = {
 };
 
 TEST_F(WordCompletionTest, AcceptingTypesTheRestOfTheWord) {
+    ModelReady();
     HoldOption(LearnWordsOption, 0);
     for (const AcceptCase& c : AcceptCases) {
         SCOPED_TRACE(c.label);
@@ -202,6 +217,7 @@ TEST_F(WordCompletionTest, AcceptingTypesTheRestOfTheWord) {
 }
 
 TEST_F(WordCompletionTest, LearntWordsRankFirstAfterAFewUsesAndForgetRemovesThem) {
+    ModelReady();
     TrackText(u"ta");
     ASSERT_EQ(Lines(), u"tapestry|talk");
     ResetWord();
@@ -226,6 +242,7 @@ TEST_F(WordCompletionTest, LearntWordsRankFirstAfterAFewUsesAndForgetRemovesThem
 }
 
 TEST_F(WordCompletionTest, NothingIsLearntWhereLearningMayNot) {
+    ModelReady();
     struct Case {
         const char* label;
         void (*before)();
@@ -257,12 +274,14 @@ TEST_F(WordCompletionTest, NothingIsLearntWhereLearningMayNot) {
 }
 
 TEST_F(WordCompletionTest, AMissingPackageSaysSoOnceAndCompletesFromLearntWords) {
+    ModelReady();
     TrackText(u"tapora tapora ");
     setenv("TAPORA_WORD_MODEL", (root_ + "/no-such-model.lm.bin").c_str(), 1);
     ForgetWordModelState();
     testing::internal::CaptureStderr();
     ResetWord();
     TrackText(u"ta");
+    EXPECT_EQ(PrepareWordModel(), ModelState::Missing);
     TrackText(u"p");
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(err,
@@ -274,6 +293,7 @@ TEST_F(WordCompletionTest, AMissingPackageSaysSoOnceAndCompletesFromLearntWords)
 // A damaged model file is refused when opened and made again from the
 // package, and the lines come from the new one.
 TEST_F(WordCompletionTest, ADamagedModelIsRefusedAndRebuilt) {
+    ModelReady();
     TrackText(u"ta");
     ASSERT_EQ(Lines(), u"tapestry|talk");
     const std::string file = root_ + "/wordmodel.sqlite3";
@@ -301,9 +321,10 @@ TEST_F(WordCompletionTest, ADamagedModelIsRefusedAndRebuilt) {
         ForgetWordModelState();
         d.apply(file, size);
         testing::internal::CaptureStderr();
+        ModelReady();
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
         ResetWord();
         TrackText(u"ta");
-        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
         EXPECT_EQ(Lines(), u"tapestry|talk");
         EXPECT_EQ(std::filesystem::file_size(file), size);
         EXPECT_FALSE(std::filesystem::exists(leftover));
@@ -314,6 +335,7 @@ TEST_F(WordCompletionTest, ADamagedModelIsRefusedAndRebuilt) {
 // leaves it): its reader is stopped in a process of its own, the keyboard
 // says so in one line and completes from the learnt words.
 TEST_F(WordCompletionTest, ADamagedPackageFileStopsOnlyItsReader) {
+    ModelReady();
     TrackText(u"tapora ");
     const std::string cut = root_ + "/en-us.lm.bin";
     std::filesystem::copy_file("/usr/share/pocketsphinx/model/en-us/en-us.lm.bin", cut);
@@ -321,10 +343,11 @@ TEST_F(WordCompletionTest, ADamagedPackageFileStopsOnlyItsReader) {
     setenv("TAPORA_WORD_MODEL", cut.c_str(), 1);
     ForgetWordModelState();
     testing::internal::CaptureStderr();
-    ResetWord();
-    TrackText(u"ta");
+    EXPECT_EQ(PrepareWordModel(), ModelState::Failed);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "tapora: word completion cannot make its language model: " + cut + " could not be read\n");
+    ResetWord();
+    TrackText(u"ta");
     EXPECT_EQ(Lines(), u"tapora|");
     for (const auto& entry : std::filesystem::directory_iterator(root_))
         EXPECT_EQ(entry.path().filename().string().find(".new-"), std::string::npos) << "no half-built model stays";
