@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "glossary/glossary_store.h"
+#include "keyboard/key_output.h"
 #include "keyboard/word_tracking.h"
 #include "platform/text.h"
 #include "platform/word_store.h"
@@ -75,14 +76,40 @@ bool IsBoundary(WCHAR ch) {
     return false;
 }
 
+// The host's callback: the text the keyboard typed, backspaces applied, so
+// that every figure is of a text typed whole and right.
+struct TypedText : IIMCallback {
+    std::u16string text;
+    HRESULT QueryInterface(REFIID, void**) override { return E_NOINTERFACE; }
+    ULONG AddRef() override { return 1; }
+    ULONG Release() override { return 1; }
+    HRESULT SetImInfo(IMINFO*) override { return S_OK; }
+    HRESULT SendVirtualKey(BYTE, DWORD) override { return S_OK; }
+    HRESULT SendCharEvents(UINT, UINT keyFlags, UINT count, UINT*, UINT* characters) override {
+        if ((keyFlags & KeyStateDownFlag) == 0) return S_OK;
+        for (UINT i = 0; i < count; ++i) {
+            if (characters[i] == 0x0008) {
+                if (!text.empty()) text.pop_back();
+            } else {
+                text.push_back(static_cast<WCHAR>(characters[i]));
+            }
+        }
+        return S_OK;
+    }
+    HRESULT SendString(const WCHAR*, DWORD) override { return E_NOTIMPL; }
+};
+
 struct Savings {
     long long characters = 0;
     long long keys = 0;
     long long accepted = 0;
 };
 
-// Types `text` as the harness's typist does.
+// Types `text` as the harness's typist does; the keyboard must have typed it
+// whole and right.
 Savings TypeText(const std::u16string& text) {
+    TypedText typed;
+    SetKeyCallback(&typed);
     Savings s;
     s.characters = static_cast<long long>(text.size());
     ResetWord();
@@ -109,13 +136,26 @@ Savings TypeText(const std::u16string& text) {
             AcceptAdvisory(taken);
             s.keys += cost;
             ++s.accepted;
-            if (!spaceNext) TrackCharacter(0x0008);  // the space the line typed, taken back
+            if (!spaceNext) {  // the space the line typed, taken back
+                SendCharacter(0x0008);
+                TrackCharacter(0x0008);
+            }
             i = wordEnd + (spaceNext ? 1 : 0);
             continue;
         }
+        // A character key types at pen-down, then the word tracking follows it.
+        SendCharacter(text[i]);
         TrackCharacter(text[i]);
         ++s.keys;
         ++i;
+    }
+    SetKeyCallback(nullptr);
+    if (typed.text != text) {
+        size_t same = 0;
+        while (same < text.size() && same < typed.text.size() && text[same] == typed.text[same]) ++same;
+        std::fprintf(stderr, "words_bench: the keyboard typed another text from character %zu on: \"%s\"\n", same,
+                     Utf16ToUtf8(typed.text.substr(same, 40)).c_str());
+        std::exit(1);
     }
     return s;
 }
