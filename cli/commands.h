@@ -13,6 +13,7 @@ int RunSlidesCommand(int argc, char** argv);
 int RunPostCommand(int argc, char** argv);
 int RunSipCommand(int argc, char** argv);
 int RunPanelCommand(int argc, char** argv);
+int RunWordsCommand(int argc, char** argv);
 
 extern const CommandUsage RegistryUsage;
 extern const CommandUsage SettingsUsage;
@@ -22,6 +23,7 @@ extern const CommandUsage SlidesUsage;
 extern const CommandUsage PostUsage;
 extern const CommandUsage SipUsage;
 extern const CommandUsage PanelUsage;
+extern const CommandUsage WordsUsage;
 
 // For the subcommands that read or write the exchange files, whose every line
 // an unknown code page would empty: writes why and returns false when

@@ -25,6 +25,7 @@ Subcommands:
   panel      shows, hides or toggles the running host's input panel
   post       the word-reset or settings-reload message to a running keyboard
   replay     pen strokes through the real keyboard, every event traced
+  words      the words completion learnt, and completion run over a text
 
 'tapora SUBCOMMAND --help' (or -h) describes each one.
 
@@ -54,6 +55,7 @@ const Subcommand Subcommands[] = {
     {"post", RunPostCommand, &PostUsage, nullptr},
     {"sip", RunSipCommand, &SipUsage, nullptr},
     {"panel", RunPanelCommand, &PanelUsage, nullptr},
+    {"words", RunWordsCommand, &WordsUsage, nullptr},
 };
 
 const Subcommand* FindSubcommand(const char* name) {

@@ -6,6 +6,7 @@
 #include "keyboard/keyboard_window.h"
 #include "keyboard/modal_interface.h"
 #include "keyboard/panel_geometry.h"
+#include "keyboard/word_tracking.h"
 #include "platform/popup_menu.h"
 #include "platform/shell.h"
 #include "settings/parameters.h"
@@ -42,6 +43,11 @@ void CarryOut(UINT chosen) {
     case TwoLinesItem: ChangeAdvisoryLines(2); break;
     case OneLineItem: ChangeAdvisoryLines(1); break;
     case NoLinesItem: ChangeAdvisoryLines(0); break;
+    case WordCompletionItem:
+        // Turned over for this keyboard and stored; the word starts afresh.
+        SetWordCompletion(GetWordCompletion() == 1 ? 0 : 1);
+        ResetWord();
+        break;
     default: break;  // dismissed
     }
 }
@@ -54,6 +60,8 @@ void ShowKeyboardMenu(GridCell menuKey) {
         AppendMenuW(menu, row.id != 0 ? MF_STRING : MF_SEPARATOR, row.id, row.text);
     // The items run from 2 lines down to 0; the settings keep the count within them.
     CheckMenuRadioItem(menu, TwoLinesItem, NoLinesItem, NoLinesItem - GetAdvisoryLines(), MF_BYCOMMAND);
+    if (GetWordCompletion() == 1)
+        CheckMenuRadioItem(menu, WordCompletionItem, WordCompletionItem, WordCompletionItem, MF_BYCOMMAND);
     HWND panel = InputPanelWindow();
     RECT panelRect = {};
     GetWindowRect(panel, &panelRect);

@@ -10,13 +10,15 @@ enum MenuItem : UINT {
     TwoLinesItem = 1006,
     OneLineItem = 1007,
     NoLinesItem = 1008,
+    WordCompletionItem = 1009,
 };
 
 struct MenuRow {
     UINT id;  // 0: a separator
     const WCHAR* text;
 };
-// Nothing is greyed; the menu marks the number of lines shown now with a radio mark.
+// Nothing is greyed; the menu marks the number of lines shown now with a radio
+// mark, and word completion with one of its own while it is on.
 inline constexpr MenuRow MenuRows[] = {
     {HelpItem, u"Help..."},
     {AboutItem, u"About Tapora..."},
@@ -26,4 +28,6 @@ inline constexpr MenuRow MenuRows[] = {
     {TwoLinesItem, u"2 advisory lines"},
     {OneLineItem, u"1 advisory line"},
     {NoLinesItem, u"0 advisory lines"},
+    {0, nullptr},
+    {WordCompletionItem, u"Word completion"},
 };

@@ -10,7 +10,8 @@ constexpr int AdvisoryLineUnits = 512;
 // Follows one produced character: a word boundary ends the word, Backspace
 // drops its last character, anything else is appended (up to 16). Then the
 // lines are looked up and shown again. Nothing typed into a password field is
-// followed.
+// followed. With "Word completion" on, a boundary learns the word it ends and
+// the lines guess the next one.
 void TrackCharacter(WCHAR ch);
 
 // TrackCharacter for each unit of `text`.
@@ -34,7 +35,8 @@ void ShowAdvisories();
 void AcceptAdvisory(int line);
 
 // Fills the lines with the expansions of the first two glossary entries whose
-// short forms begin with the typed word.
+// short forms begin with the typed word; with "Word completion" on, the shown
+// lines they leave empty then get the likeliest words that finish it.
 void FindAdvisories();
 
 // The stored line, as FindAdvisories left it.

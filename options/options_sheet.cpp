@@ -90,6 +90,14 @@ const RadioChoice SpaceChoices[] = {
     {1056, u"Yes", &SheetValues::spaceAfterExpansion, 1},
     {1058, u"No", &SheetValues::spaceAfterExpansion, 2},
 };
+const RadioChoice CompletionChoices[] = {
+    {1071, u"Off", &SheetValues::wordCompletion, 0},
+    {1072, u"On", &SheetValues::wordCompletion, 1},
+};
+const RadioChoice LearningChoices[] = {
+    {1073, u"Off", &SheetValues::learnWords, 0},
+    {1074, u"On", &SheetValues::learnWords, 1},
+};
 
 }  // namespace
 
@@ -102,6 +110,8 @@ const RadioGroup OtherGroups[OtherGroupCount] = {
     {u"Generate key at", ProduceChoices, 2},
     {u"Shifting", ShiftingChoices, 2},
     {u"Space after expansion", SpaceChoices, 2},
+    {u"Word completion", CompletionChoices, 2},
+    {u"Learn my words", LearningChoices, 2},
 };
 const WCHAR* const DefaultImLabel = u"Default IM:";
 
@@ -271,6 +281,8 @@ void ApplyPage(SheetPageIndex index, SheetPage& page) {
             options[SideBarPositionOption] = static_cast<LONG>(Values.sideBar);
             options[ShiftingOption] = static_cast<LONG>(Values.shifting);
             if (OffersPanelSize) options[PanelSizeOption] = static_cast<LONG>(Values.panelSize);
+            options[WordCompletionOption] = static_cast<LONG>(Values.wordCompletion);
+            options[LearnWordsOption] = static_cast<LONG>(Values.learnWords);
             break;
         default: return;
     }
@@ -314,6 +326,8 @@ void BeginSheet() {
     Values.shifting = settings.shifting;
     Values.spaceAfterExpansion = settings.spaceAfterExpansion;
     Values.panelSize = settings.panelSize;
+    Values.wordCompletion = settings.wordCompletion;
+    Values.learnWords = settings.learnWords;
     OffersPanelSize = !OnHandheldScreen();
     Applied = false;
     std::fill_n(Pages, SheetPageCount, nullptr);

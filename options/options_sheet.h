@@ -89,6 +89,8 @@ struct SheetValues {
     DWORD shifting;
     DWORD spaceAfterExpansion;
     DWORD panelSize;  // "Panel size", edited on a desktop only
+    DWORD wordCompletion;  // "Word completion": 0 off, 1 on
+    DWORD learnWords;      // "Learn my words": 0 off, 1 on
 };
 
 // One radio button that sets a working value. The groups of the Numbers and
@@ -106,7 +108,7 @@ struct RadioGroup {
 };
 constexpr int NumbersGroupCount = 2;
 extern const RadioGroup NumbersGroups[NumbersGroupCount];
-constexpr int OtherGroupCount = 4;
+constexpr int OtherGroupCount = 6;
 extern const RadioGroup OtherGroups[OtherGroupCount];
 extern const WCHAR* const DefaultImLabel;  // "Default IM:"
 

@@ -37,6 +37,8 @@ const OptionRow OptionRows[OptionCount] = {
     {u"Short slide distance", &Settings::shortSlideDistance, 15, ReadingCheck::ShortDistance, 0},
     {u"Long slide distance", &Settings::longSlideDistance, 40, ReadingCheck::LongDistance, 0},
     {u"Panel size", &Settings::panelSize, SmallestPanelSize, ReadingCheck::PanelSize, SmallestPanelSize},
+    {u"Word completion", &Settings::wordCompletion, 0, ReadingCheck::ZeroOrOne, 0},
+    {u"Learn my words", &Settings::learnWords, 1, ReadingCheck::ZeroOrOne, 1},
 };
 
 namespace {
@@ -70,6 +72,7 @@ DWORD CheckedValue(const OptionRow& row, DWORD value) {
             const bool step = value >= SmallestPanelSize && value <= LargestPanelSize && value % PanelSizeStep == 0;
             return value == FitScreenWidth || step ? value : row.fallback;
         }
+        case ReadingCheck::ZeroOrOne: return value <= 1 ? value : row.fallback;
     }
     return value;
 }
@@ -167,6 +170,8 @@ void SetOption(int index, LONG value) {
     Record.*OptionRows[index].field = static_cast<DWORD>(value);
     WriteDword(OptionsKeyPath, OptionRows[index].valueName, static_cast<DWORD>(value));
 }
+
+void HoldOption(int index, DWORD value) { Record.*OptionRows[index].field = value; }
 
 DWORD GetSlideAction(int slideCode) {
     if (!IsSlideCode(slideCode)) return DefaultSlideAction;

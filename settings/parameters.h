@@ -19,8 +19,8 @@ constexpr UINT WordResetMessage = 0x8001;
 constexpr UINT SettingsReloadMessage = 0x8002;
 
 constexpr int SlideCodeCount = 16;
-// The handheld's 11 options, then the desktop's one.
-constexpr int OptionCount = 12;
+// The handheld's 11 options, the desktop's one, then word completion's two.
+constexpr int OptionCount = 14;
 
 // The in-memory settings record: one field per option in table order, then the
 // per-direction slide actions indexed by slide code.
@@ -37,6 +37,8 @@ struct Settings {
     DWORD shortSlideDistance;  // pixels
     DWORD longSlideDistance;   // pixels
     DWORD panelSize;           // desktop only: 0 fits the screen's width, else percent
+    DWORD wordCompletion;      // 1: the lines the glossary leaves empty finish words, 0 off
+    DWORD learnWords;          // 1: the words typed are learnt for completion, 0 not
     DWORD slideActions[SlideCodeCount];
 };
 
@@ -61,6 +63,7 @@ enum class ReadingCheck {
     ShortDistance, // below MinimumShortDistance becomes MinimumShortDistance
     LongDistance,  // below short + LongOverShort becomes short + LongOverShort
     PanelSize,     // anything but FitScreenWidth or a panel size step becomes the fallback
+    ZeroOrOne,     // anything but 0 or 1 becomes the fallback
 };
 
 // The master table of the options: everything the store, the getters and
@@ -70,12 +73,13 @@ struct OptionRow {
     DWORD Settings::*field;
     DWORD defaultValue;
     ReadingCheck check;
-    DWORD fallback;          // for OneOrTwo and PanelSize
+    DWORD fallback;          // for OneOrTwo, PanelSize and ZeroOrOne
 };
 enum OptionIndex : int {
     ProduceKeyAtOption, SpaceAfterExpansionOption, SideBarPositionOption, NumbersLayoutOption,
     ShiftingOption, AdvisoryLinesOption, ArrowsOption, SymbolsOption, AccentsOption,
     ShortSlideDistanceOption, LongSlideDistanceOption, PanelSizeOption,
+    WordCompletionOption, LearnWordsOption,
 };
 extern const OptionRow OptionRows[OptionCount];
 
@@ -130,6 +134,8 @@ inline DWORD GetAccents() { return GetOption(AccentsOption); }
 inline DWORD GetShortSlideDistance() { return GetOption(ShortSlideDistanceOption); }
 inline DWORD GetLongSlideDistance() { return GetOption(LongSlideDistanceOption); }
 inline DWORD GetPanelSize() { return GetOption(PanelSizeOption); }
+inline DWORD GetWordCompletion() { return GetOption(WordCompletionOption); }
+inline DWORD GetLearnWords() { return GetOption(LearnWordsOption); }
 // slideCode 0 to 15; any other code gives the default action.
 DWORD GetSlideAction(int slideCode);
 
@@ -148,6 +154,12 @@ inline void SetAccents(LONG value) { SetOption(AccentsOption, value); }
 inline void SetShortSlideDistance(LONG value) { SetOption(ShortSlideDistanceOption, value); }
 inline void SetLongSlideDistance(LONG value) { SetOption(LongSlideDistanceOption, value); }
 inline void SetPanelSize(LONG value) { SetOption(PanelSizeOption, value); }
+inline void SetWordCompletion(LONG value) { SetOption(WordCompletionOption, value); }
+inline void SetLearnWords(LONG value) { SetOption(LearnWordsOption, value); }
+
+// Puts `value` in the record alone, written nowhere: what a batch run of the
+// keyboard's code (`tapora words suggest`) assumes for itself.
+void HoldOption(int index, DWORD value);
 
 // Stores and writes all 16 per-direction actions; null does nothing.
 void SetAllSlideActions(const DWORD* actions);

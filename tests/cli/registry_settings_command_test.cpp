@@ -19,7 +19,7 @@ TEST_F(CommandTest, SettingsOnAnEmptyDevicePrintsEveryDefault) {
     std::string expected =
         "Produce key at down or up=1\nSpace after expansion=1\nSide bar position=2\nNumbers layout=2\n"
         "Shifting=1\nAdvisory lines=0\nArrows=1\nSymbols=0\nAccents=0\nShort slide distance=15\n"
-        "Long slide distance=40\nPanel size=100\n";
+        "Long slide distance=40\nPanel size=100\nWord completion=0\nLearn my words=1\n";
     for (const char* direction : {"North", "South", "East", "West", "NorthEast", "NorthWest", "SouthEast",
                                   "SouthWest"}) {
         expected += std::string(direction) + "Short=6\n";

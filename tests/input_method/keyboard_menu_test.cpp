@@ -195,6 +195,25 @@ TEST_F(KeyboardMenuTest, TheMenuMarksTheNumberOfLinesShown) {
     whileUp_ = nullptr;
 }
 
+// "Word completion" turns the option over, stores it, and carries a mark of
+// its own while it is on.
+TEST_F(KeyboardMenuTest, TheWordCompletionItemTurnsTheOptionOverAndIsMarkedWhileOn) {
+    ReadAllOptions();
+    SetAdvisoryLines(2);
+    Start();
+    UINT state = 0;
+    whileUp_ = [&state](const ModalRequest& request) { state = GetMenuState(request.menu, 1009, MF_BYCOMMAND); };
+    constexpr UINT Marked = MF_CHECKED | MFT_RADIOCHECK;
+    for (const DWORD after : {1u, 0u}) {
+        SCOPED_TRACE(after);
+        ChooseFromMenu({1009});
+        EXPECT_EQ(state, after == 1 ? 0u : Marked) << "the mark as the menu opened";
+        ReadAllOptions();
+        EXPECT_EQ(GetWordCompletion(), after);
+    }
+    whileUp_ = nullptr;
+}
+
 // On a real display: the menu as the user sees it.
 using OnDisplay = KeyboardMenuTest;
 
@@ -210,7 +229,8 @@ TEST_F(OnDisplay, TheMenuOpensJustAboveThePanelCentredOnColumn120) {
     });
     ChooseFromMenu({ModalNotAnswered});
     EXPECT_EQ(items, (std::vector<QString>{"Help...", "About Tapora...", "-", "Options...", "-", "2 advisory lines",
-                                           "1 advisory line", "0 advisory lines (marked)"}));
+                                           "1 advisory line", "0 advisory lines (marked)", "-",
+                                           "Word completion"}));
     EXPECT_EQ(where.bottom(), PanelTop);  // its bottom edge one pixel below the panel's top
     EXPECT_LE(std::abs(where.center().x() - 120), 1);
     EXPECT_TRUE(starts_.empty());

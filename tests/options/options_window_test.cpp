@@ -251,7 +251,7 @@ TEST_F(SheetWindowTest, TabVisitsEveryControlOfThePageShownAndTheSheetsButtons) 
         {"OK", "Cancel", "1027", "1022", "1023", "tabs"},
         {"OK", "Cancel", "1030", "1047", "1033", "1036", "1031", "1037", "1032", "1035", "1038", "tabs"},
         {"OK", "Cancel", "1004", "1053", "tabs"},
-        {"OK", "Cancel", "1001", "1008", "1006", "1056", "1060", "1043", "tabs"},
+        {"OK", "Cancel", "1001", "1008", "1006", "1056", "1071", "1073", "1060", "1043", "tabs"},
     };
     for (int page = 0; page < SheetPageCount; ++page) {
         SCOPED_TRACE(page);

@@ -195,6 +195,8 @@ TEST_F(SheetRulesTest, RadiosShowAndSetTheirOptions) {
     EXPECT_TRUE(other_.checked[1008]) << "key down";
     EXPECT_TRUE(other_.checked[1006]) << "show";
     EXPECT_TRUE(other_.checked[1056]) << "yes";
+    EXPECT_TRUE(other_.checked[1071]) << "word completion off by default";
+    EXPECT_TRUE(other_.checked[1074]) << "learning on by default";
     ForgetPage(NumbersPage);
     ForgetPage(OtherPage);
 
@@ -218,6 +220,10 @@ TEST_F(SheetRulesTest, RadiosShowAndSetTheirOptions) {
         {"shifting not shown", OtherPage, 1007, u"Shifting", 2},
         {"a space after an expansion", OtherPage, 1056, u"Space after expansion", 1},
         {"no space after an expansion", OtherPage, 1058, u"Space after expansion", 2},
+        {"word completion on", OtherPage, 1072, u"Word completion", 1},
+        {"word completion off", OtherPage, 1071, u"Word completion", 0},
+        {"learning off", OtherPage, 1073, u"Learn my words", 0},
+        {"learning on", OtherPage, 1074, u"Learn my words", 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);

@@ -42,8 +42,9 @@ TEST_F(SettingsTest, EmptyRegistryGivesEveryDefaultAndMakesTheOptionsKey) {
     const Settings& s = CurrentSettings();
     DWORD fields[] = {s.produceKeyAt,  s.spaceAfterExpansion, s.sideBarPosition,    s.numbersLayout,
                       s.shifting,      s.advisoryLines,       s.arrows,             s.symbols,
-                      s.accents,       s.shortSlideDistance,  s.longSlideDistance,  s.panelSize};
-    DWORD defaults[] = {1, 1, 2, 2, 1, 0, 1, 0, 0, 15, 40, 100};
+                      s.accents,       s.shortSlideDistance,  s.longSlideDistance,  s.panelSize,
+                      s.wordCompletion, s.learnWords};
+    DWORD defaults[] = {1, 1, 2, 2, 1, 0, 1, 0, 0, 15, 40, 100, 0, 1};
     static_assert(std::size(defaults) == OptionCount);
     for (int i = 0; i < OptionCount; ++i) EXPECT_EQ(fields[i], defaults[i]) << i;
     for (int code = 0; code < SlideCodeCount; ++code) EXPECT_EQ(GetSlideAction(code), 6u);
@@ -93,6 +94,10 @@ TEST_F(SettingsTest, ReadingChecksInTableOrder) {
         {"a panel size below the smallest reads as the default", {{u"Panel size", 75}}, u"Panel size", 100},
         {"a panel size past the largest reads as the default", {{u"Panel size", 425}}, u"Panel size", 100},
         {"a huge panel size reads as the default", {{u"Panel size", 0xFFFFFFFF}}, u"Panel size", 100},
+        {"word completion on stays", {{u"Word completion", 1}}, u"Word completion", 1},
+        {"an unknown word completion reads as off", {{u"Word completion", 2}}, u"Word completion", 0},
+        {"learning off stays", {{u"Learn my words", 0}}, u"Learn my words", 0},
+        {"an unknown learning reads as on", {{u"Learn my words", 7}}, u"Learn my words", 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -146,7 +151,7 @@ TEST_F(SettingsTest, SetAllAndWriteAll) {
     SetAllSlideActions(nullptr);
     EXPECT_EQ(GetSlideAction(3), 3u);
 
-    LONG options[OptionCount] = {2, 2, 1, 1, 2, 1, 0, 2, 1, 20, -1, 250};
+    LONG options[OptionCount] = {2, 2, 1, 1, 2, 1, 0, 2, 1, 20, -1, 250, -1, -1};
     DWORD capitals[SlideCodeCount];
     for (DWORD& a : capitals) a = 6;
     WriteAllOptions(options, capitals);
