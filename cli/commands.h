@@ -12,6 +12,7 @@ int RunGlossaryCommand(int argc, char** argv);
 int RunSlidesCommand(int argc, char** argv);
 int RunPostCommand(int argc, char** argv);
 int RunSipCommand(int argc, char** argv);
+int RunSyncCommand(int argc, char** argv);
 
 extern const CommandUsage RegistryUsage;
 extern const CommandUsage SettingsUsage;
@@ -20,6 +21,7 @@ extern const CommandUsage GlossaryUsage;
 extern const CommandUsage SlidesUsage;
 extern const CommandUsage PostUsage;
 extern const CommandUsage SipUsage;
+extern const CommandUsage SyncUsage;
 
 // For the subcommands that read or write the exchange files, whose every line
 // an unknown code page would empty: writes why and returns false when

@@ -22,6 +22,7 @@ Subcommands:
   glossary   list, add, import, open, export, count, clear or look up entries
   slides     the custom slide texts of one direction, and their .kbd files
   sip        the device's input methods, and which one is current
+  sync       the sync folder that carries the glossary between devices
   post       the word-reset or settings-reload message to a running keyboard
   replay     pen strokes through the real keyboard, every event traced
 
@@ -52,6 +53,7 @@ const Subcommand Subcommands[] = {
     {"replay", RunReplayCommand, &ReplayUsage, ScriptLanguageHelp},
     {"post", RunPostCommand, &PostUsage, nullptr},
     {"sip", RunSipCommand, &SipUsage, nullptr},
+    {"sync", RunSyncCommand, &SyncUsage, nullptr},
 };
 
 const Subcommand* FindSubcommand(const char* name) {

@@ -109,17 +109,25 @@ void RecordTexts(Pass& p, const StoreRecord& r) {
     Record(p, PutRecord(r.entry, r));
 }
 
+// Where each entry stood in the glossary after the last sync: its record and short form.
+struct StoredPlaces {
+    std::map<std::string, std::pair<EntryId, std::u16string>> byEntry;
+};
+
 // This device's changes: the glossary compared with what the last sync left in
-// it. A record sync does not know is the new half of an edit (the editor adds
-// the edited entry and deletes the old one) when a record that went away had
-// its short form, or else its expansion; else an entry the merged state holds
-// but this glossary lacks, with the same texts (a device joining with the
-// same entries, or a write whose bookkeeping was lost); else a new entry.
+// it. Records that changed in place and now hold what others held (the
+// editor's Move up and Move down exchange two expansions) are those entries,
+// moved. A record sync does not know is the new half of an edit (the editor
+// adds the edited entry and deletes the old one) when a record that went away
+// had its short form, or else its expansion; else an entry the merged state
+// holds but this glossary lacks, with the same texts (a device joining with
+// the same entries, or a write whose bookkeeping was lost); else a new entry.
 void RecordGlossaryChanges(Pass& p, std::vector<StoreRecord>& records) {
     SyncState& s = p.state;
     std::map<EntryId, std::string> byLocal;
     for (const auto& [id, place] : s.stored) byLocal[place.local] = id;
     std::vector<StoreRecord*> added;
+    std::vector<StoreRecord*> changed;
     std::set<std::string> present;
     for (StoreRecord& r : records) {
         const auto known = byLocal.find(r.id);
@@ -129,13 +137,36 @@ void RecordGlossaryChanges(Pass& p, std::vector<StoreRecord>& records) {
         }
         r.entry = known->second;
         present.insert(r.entry);
-        StoredEntry& place = s.stored[r.entry];
-        if (place.shortForm != r.shortForm || place.expansion != r.expansion) {
-            place.shortForm = r.shortForm;
-            place.expansion = r.expansion;
-            s.changedEntries.insert(r.entry);
-            RecordTexts(p, r);
+        const StoredEntry& place = s.stored[r.entry];
+        if (place.shortForm != r.shortForm || place.expansion != r.expansion) changed.push_back(&r);
+    }
+    std::multimap<std::pair<std::u16string, std::u16string>, std::string> heldBefore;
+    std::vector<std::string> changedIds;
+    for (StoreRecord* r : changed) {
+        heldBefore.emplace(std::make_pair(s.stored[r->entry].shortForm, s.stored[r->entry].expansion), r->entry);
+        changedIds.push_back(r->entry);
+    }
+    std::set<std::string> moved;
+    std::vector<StoreRecord*> edited;
+    for (StoreRecord* r : changed) {
+        const auto held = heldBefore.find({r->shortForm, r->expansion});
+        if (held == heldBefore.end()) {
+            edited.push_back(r);
+            continue;
         }
+        r->entry = held->second;
+        moved.insert(r->entry);
+        heldBefore.erase(held);
+    }
+    size_t next = 0;
+    for (StoreRecord* r : edited) {
+        while (moved.count(changedIds[next])) ++next;
+        r->entry = changedIds[next++];
+    }
+    for (StoreRecord* r : changed) {
+        s.stored[r->entry] = {r->id, r->shortForm, r->expansion};
+        s.changedEntries.insert(r->entry);
+        if (!moved.count(r->entry)) RecordTexts(p, *r);
     }
     std::vector<std::string> removed;  // in the order of their records
     for (const auto& [local, id] : byLocal) {
@@ -148,20 +179,23 @@ void RecordGlossaryChanges(Pass& p, std::vector<StoreRecord>& records) {
     }
     for (StoreRecord* r : added) {
         std::string id;
+        bool same = false;  // the texts its entry had here before
         for (int pass = 0; pass < 2 && id.empty(); ++pass) {
             for (size_t i = 0; i < removed.size() && id.empty(); ++i) {
                 const StoredEntry& gone = s.stored[removed[i]];
                 if (!paired[i] && (pass == 0 ? gone.shortForm == r->shortForm : gone.expansion == r->expansion)) {
                     id = removed[i];
                     paired[i] = true;
+                    same = gone.shortForm == r->shortForm && gone.expansion == r->expansion;
                 }
             }
         }
         if (id.empty()) {
-            const auto same = unstored.find({r->shortForm, r->expansion});
-            if (same != unstored.end()) {
-                id = same->second;
-                unstored.erase(same);
+            const auto twin = unstored.find({r->shortForm, r->expansion});
+            if (twin != unstored.end()) {
+                id = twin->second;
+                unstored.erase(twin);
+                same = true;
             }
         }
         SyncStamp stamp = 0;
@@ -173,7 +207,7 @@ void RecordGlossaryChanges(Pass& p, std::vector<StoreRecord>& records) {
         s.stored[id] = {r->id, r->shortForm, r->expansion};
         s.changedEntries.insert(id);
         if (stamp) Record(p, PutRecord(id, *r), stamp);
-        else RecordTexts(p, *r);
+        else if (!same) RecordTexts(p, *r);
     }
     for (size_t i = 0; i < removed.size(); ++i) {
         if (paired[i]) continue;
@@ -188,10 +222,16 @@ void RecordGlossaryChanges(Pass& p, std::vector<StoreRecord>& records) {
     }
 }
 
-// The entries of one short form in the order the glossary shows them (moved
-// up or down, or an edited one gone to the end): an order record wherever
-// that is not the merged order.
-void RecordOrderChanges(Pass& p, const std::vector<StoreRecord>& records) {
+StoredPlaces PlacesOf(const SyncState& state) {
+    StoredPlaces places;
+    for (const auto& [id, place] : state.stored) places.byEntry[id] = {place.local, OrderKeyOf(place.shortForm)};
+    return places;
+}
+
+// The entries of one short form in another order than the last sync left
+// them (moved up or down, or an edited one gone to the end): an order record
+// of the order the glossary shows.
+void RecordOrderChanges(Pass& p, const std::vector<StoreRecord>& records, const StoredPlaces& before) {
     for (size_t i = 0; i < records.size();) {
         const std::u16string key = OrderKeyOf(records[i].shortForm);
         std::vector<std::string> ids;
@@ -199,9 +239,19 @@ void RecordOrderChanges(Pass& p, const std::vector<StoreRecord>& records) {
         for (; j < records.size() && OrderKeyOf(records[j].shortForm) == key; ++j) ids.push_back(records[j].entry);
         i = j;
         if (ids.size() < 2) continue;
-        std::vector<std::string> merged = ids;
-        SortByMergedOrder(p.state.merged, key, merged);
-        if (merged == ids) continue;
+        // Those that were here before, in the order they stood then.
+        std::vector<std::pair<EntryId, std::string>> then;
+        std::vector<std::string> now;
+        for (const std::string& id : ids) {
+            const auto place = before.byEntry.find(id);
+            if (place == before.byEntry.end() || place->second.second != key) continue;
+            then.push_back({place->second.first, id});
+            now.push_back(id);
+        }
+        std::sort(then.begin(), then.end());
+        bool same = true;
+        for (size_t k = 0; k < then.size(); ++k) same = same && then[k].second == now[k];
+        if (same) continue;
         JournalRecord record;
         record.kind = RecordKind::Order;
         record.orderKey = key;
@@ -489,10 +539,13 @@ SyncReport SyncNow(const SyncLimits& limits) {
     }
     const bool options = ReadSyncSettings();
     if (done) {
-        RecordGlossaryChanges(p, records);
-        RecordOrderChanges(p, records);
-        if (options) RecordOptionChanges(p);
+        // The others' records first, so that a new record here with their
+        // texts is taken for their entry, and this device's stamps pass theirs.
         ReadOtherJournals(p, folder);
+        const StoredPlaces before = PlacesOf(p.state);
+        RecordGlossaryChanges(p, records);
+        RecordOrderChanges(p, records, before);
+        if (options) RecordOptionChanges(p);
         ForgetExpired(p, limits);
         if (options) ApplyOptions(p);
         QueueJournalLines(p.state, p.lines);
@@ -542,8 +595,9 @@ bool ReadSyncStatus(SyncStatus& status, std::string& problem) {
     std::vector<StoreRecord> records;
     if (read && p.state.glossary == GlossaryDatabaseId() && ReadGlossary(records)) {
         // What a sync would record now, counted and thrown away.
+        const StoredPlaces before = PlacesOf(p.state);
         RecordGlossaryChanges(p, records);
-        RecordOrderChanges(p, records);
+        RecordOrderChanges(p, records, before);
         status.unrecorded = static_cast<int>(p.lines.size());
     }
     if (!EndBulkChanges()) read = false;

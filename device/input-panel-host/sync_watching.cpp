@@ -1,0 +1,116 @@
+#include "device/input-panel-host/sync_watching.h"
+
+#include <sys/stat.h>
+
+#include <QCoreApplication>
+#include <QFileSystemWatcher>
+#include <QTimer>
+#include <cstdio>
+#include <string>
+
+#include "platform/device_paths.h"
+#include "platform/shell.h"
+#include "platform/text.h"
+#include "platform/window.h"
+#include "settings/parameters.h"
+#include "settings/sync_setting.h"
+#include "sync/sync_folder.h"
+
+namespace {
+
+// A second after the last change: a sync tool writes a journal in steps,
+// and an import writes the store for a while.
+constexpr int DebounceMilliseconds = 1000;
+constexpr int SettingCheckMilliseconds = 5000;
+
+// The watch, process-wide as the host has one; its interface thread only.
+struct SyncWatch {
+    QFileSystemWatcher* watcher = nullptr;
+    QTimer* debounce = nullptr;
+    std::u16string folder;       // as last read from the registry
+    bool folderThere = false;
+    std::string lastProblem;     // told once until it changes
+};
+SyncWatch Watch;
+
+bool FolderThere(const std::u16string& folder) {
+    struct stat info;
+    return !folder.empty() && stat(Utf16ToUtf8(folder).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// The folder, and the store whose write-ahead log every glossary change
+// touches; the device root for when that log is made anew.
+void WatchPaths() {
+    const QStringList watched = Watch.watcher->files() + Watch.watcher->directories();
+    if (!watched.isEmpty()) Watch.watcher->removePaths(watched);
+    if (Watch.folder.empty()) return;
+    const std::string root = DeviceRoot();
+    QStringList paths = {QString::fromStdString(root)};
+    for (const char* file : {"/objectstore.sqlite3", "/objectstore.sqlite3-wal"}) {
+        struct stat info;
+        if (stat((root + file).c_str(), &info) == 0) paths << QString::fromStdString(root + file);
+    }
+    if (Watch.folderThere) paths << QString::fromStdString(Utf16ToUtf8(Watch.folder));
+    Watch.watcher->addPaths(paths);
+}
+
+void Tell(const std::string& problem) {
+    if (problem == Watch.lastProblem) return;
+    Watch.lastProblem = problem;
+    if (!problem.empty()) std::fprintf(stderr, "input-panel-host: sync: %s\n", problem.c_str());
+}
+
+void RunSync() {
+    if (Watch.folder.empty() || !Watch.folderThere) return;
+    const SyncReport report = SyncNow();
+    for (const std::string& message : report.messages) std::fprintf(stderr, "input-panel-host: sync: %s\n", message.c_str());
+    if (report.outcome == SyncOutcome::FolderMissing) Watch.folderThere = false;
+    Tell(report.outcome == SyncOutcome::Done ? std::string() : report.problem);
+    if (report.optionsChanged) {
+        if (HWND host = FindWindowW(SipWindowClass, nullptr)) {
+            if (HWND keyboard = GetWindow(host, GW_CHILD)) PostMessageW(keyboard, SettingsReloadMessage, 0, 0);
+        }
+    }
+    WatchPaths();
+}
+
+// The setting and the folder's presence, read again: a change of either syncs.
+void CheckSetting() {
+    std::u16string folder;
+    if (!ReadSyncFolder(folder)) return;
+    const bool there = FolderThere(folder);
+    if (folder == Watch.folder && there == Watch.folderThere) return;
+    const bool gone = folder == Watch.folder && !there;
+    Watch.folder = folder;
+    Watch.folderThere = there;
+    if (gone) {
+        Tell("the sync folder " + Utf16ToUtf8(folder) +
+             " is not there (a disk not mounted?): nothing is synced until it is back");
+    } else if (!folder.empty()) {
+        Watch.lastProblem.clear();
+        Watch.debounce->start();
+    }
+    WatchPaths();
+}
+
+}  // namespace
+
+void StartSyncWatching() {
+    QObject* application = QCoreApplication::instance();
+    Watch.watcher = new QFileSystemWatcher(application);
+    Watch.debounce = new QTimer(application);
+    Watch.debounce->setSingleShot(true);
+    Watch.debounce->setInterval(DebounceMilliseconds);
+    QObject::connect(Watch.debounce, &QTimer::timeout, RunSync);
+    const auto changed = [](const QString&) {
+        CheckSetting();
+        Watch.debounce->start();
+    };
+    QObject::connect(Watch.watcher, &QFileSystemWatcher::directoryChanged, changed);
+    QObject::connect(Watch.watcher, &QFileSystemWatcher::fileChanged, changed);
+    auto* poll = new QTimer(application);
+    poll->setInterval(SettingCheckMilliseconds);
+    QObject::connect(poll, &QTimer::timeout, CheckSetting);
+    poll->start();
+    CheckSetting();
+}
