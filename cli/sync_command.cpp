@@ -101,7 +101,7 @@ int SyncOnce() {
             if (HWND keyboard = GetWindow(host, GW_CHILD)) PostMessageW(keyboard, SettingsReloadMessage, 0, 0);
         }
     }
-    std::printf("%d changes recorded, %d records merged%s\n", report.recorded, report.merged,
+    std::printf("%d recorded, %d merged%s\n", report.recorded, report.merged,
                 report.glossaryChanged ? ", glossary updated" : "");
     return 0;
 }

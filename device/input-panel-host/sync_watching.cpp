@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileSystemWatcher>
 #include <QTimer>
 #include <cstdio>
@@ -15,6 +16,7 @@
 #include "settings/parameters.h"
 #include "settings/sync_setting.h"
 #include "sync/sync_folder.h"
+#include "sync/sync_journal.h"
 
 namespace {
 
@@ -30,8 +32,22 @@ struct SyncWatch {
     std::u16string folder;       // as last read from the registry
     bool folderThere = false;
     std::string lastProblem;     // told once until it changes
+    std::string storeStamp;      // the store's files as the last sync left them
 };
 SyncWatch Watch;
+
+// The sizes and modification times of the store's file and its log.
+std::string StoreStamp() {
+    std::string stamp;
+    for (const char* file : {"/objectstore.sqlite3", "/objectstore.sqlite3-wal"}) {
+        struct stat info;
+        if (stat((DeviceRoot() + file).c_str(), &info) == 0) {
+            stamp += std::to_string(info.st_size) + ":" + std::to_string(info.st_mtim.tv_sec) + "." +
+                     std::to_string(info.st_mtim.tv_nsec) + " ";
+        }
+    }
+    return stamp;
+}
 
 bool FolderThere(const std::u16string& folder) {
     struct stat info;
@@ -50,7 +66,14 @@ void WatchPaths() {
         struct stat info;
         if (stat((root + file).c_str(), &info) == 0) paths << QString::fromStdString(root + file);
     }
-    if (Watch.folderThere) paths << QString::fromStdString(Utf16ToUtf8(Watch.folder));
+    if (Watch.folderThere) {
+        // The journals too: a sync tool that writes one in place changes no folder entry.
+        const QString folder = QString::fromStdString(Utf16ToUtf8(Watch.folder));
+        paths << folder;
+        for (const QString& name : QDir(folder).entryList(QDir::Files)) {
+            if (IsJournalName(name.toStdString())) paths << folder + QLatin1Char('/') + name;
+        }
+    }
     Watch.watcher->addPaths(paths);
 }
 
@@ -71,6 +94,7 @@ void RunSync() {
             if (HWND keyboard = GetWindow(host, GW_CHILD)) PostMessageW(keyboard, SettingsReloadMessage, 0, 0);
         }
     }
+    Watch.storeStamp = StoreStamp();
     WatchPaths();
 }
 
@@ -102,8 +126,12 @@ void StartSyncWatching() {
     Watch.debounce->setSingleShot(true);
     Watch.debounce->setInterval(DebounceMilliseconds);
     QObject::connect(Watch.debounce, &QTimer::timeout, RunSync);
-    const auto changed = [](const QString&) {
+    const auto changed = [](const QString& path) {
         CheckSetting();
+        // Readers of the store touch its files' attributes too: only a write counts.
+        const QString folder = QString::fromStdString(Utf16ToUtf8(Watch.folder));
+        const bool store = path != folder && !path.startsWith(folder + QLatin1Char('/'));
+        if (store && StoreStamp() == Watch.storeStamp) return;
         Watch.debounce->start();
     };
     QObject::connect(Watch.watcher, &QFileSystemWatcher::directoryChanged, changed);
