@@ -558,13 +558,26 @@ SyncReport SyncNow(const SyncLimits& limits) {
         const std::string path = OwnJournalPath(folder, p.state.device);
         std::string outboxText;
         for (const std::string& lines : p.state.outbox) outboxText += lines;
-        if (!outboxText.empty() &&
-            !AppendToJournal(path, p.state.device, StampText(p.state.clock), outboxText, problem)) {
-            report = Fail(report, SyncOutcome::Failed, problem + " (this device's changes are kept to be written next time)");
-        } else if (!ClearOutbox(p.state.outboxRows)) {
-            report.messages.push_back(StoreFailure("the sync outbox cannot be emptied") + "; it is written again next time");
+        struct stat info;
+        const bool there = stat(path.c_str(), &info) == 0;
+        const std::uint64_t size = there ? static_cast<std::uint64_t>(info.st_size) : 0;
+        bool written = true;
+        if (size < p.state.journalSize) {
+            // Shorter than this device left it (deleted, or an old copy
+            // restored): written again whole, so that no record of it is missing.
+            written = RewriteJournal(path, p.state.device, StampText(p.state.clock), Snapshot(p, limits), problem);
+        } else if (!outboxText.empty()) {
+            written = AppendToJournal(path, p.state.device, StampText(p.state.clock), outboxText, problem);
         }
-        if (report.outcome == SyncOutcome::Done) CompactIfLarge(p, path, limits);
+        if (!written) {
+            report = Fail(report, SyncOutcome::Failed, problem + " (this device's changes are kept to be written next time)");
+        } else {
+            if (report.outcome == SyncOutcome::Done) CompactIfLarge(p, path, limits);
+            p.state.journalSize = stat(path.c_str(), &info) == 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
+            if ((!p.state.outboxRows.empty() || p.state.journalSize != size) && !FinishJournalWrite(p.state)) {
+                report.messages.push_back(StoreFailure("the sync outbox cannot be emptied") + "; it is written again next time");
+            }
+        }
     } else {
         report = Fail(report, SyncOutcome::Failed, problem);
         report.glossaryChanged = report.optionsChanged = false;

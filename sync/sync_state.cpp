@@ -124,6 +124,7 @@ bool LoadSyncState(SyncState& state, std::string& problem) {
         if (row[0] == u"device") state.device = Narrow(row[1]);
         else if (row[0] == u"clock") state.clock = Number(row[1], 16);
         else if (row[0] == u"glossary") state.glossary = static_cast<CEOID>(Number(row[1], 10));
+        else if (row[0] == u"journal size") state.journalSize = Number(row[1], 10);
     }
     if (!IsDeviceId(state.device)) {
         state.device = NewDeviceId();
@@ -197,7 +198,8 @@ bool SaveSyncState(SyncState& state) {
         std::vector<std::pair<CEOID, Row>> rows;
         written = ReadRows(DeviceTable, rows);
         const Row wanted[] = {{u"device", Wide(state.device)}, {u"clock", HexText(state.clock)},
-                              {u"glossary", DecimalText(state.glossary)}};
+                              {u"glossary", DecimalText(state.glossary)},
+                              {u"journal size", DecimalText(state.journalSize)}};
         for (const Row& row : wanted) {
             CEOID record = 0;
             for (const auto& [id, held] : rows) {
@@ -269,11 +271,17 @@ void QueueJournalLines(SyncState& state, const std::vector<std::string>& lines) 
     state.outboxRows.push_back(record);
 }
 
-bool ClearOutbox(const std::vector<CEOID>& rows) {
-    if (rows.empty()) return true;
-    if (!OpenTable(OutboxTable) || !CeBeginWrites()) return false;
-    for (CEOID row : rows) CeDeleteRecord(OutboxTable.handle, row);
-    return CeCommitWrites() != FALSE;
+bool FinishJournalWrite(SyncState& state) {
+    if (!CeBeginWrites()) return false;
+    for (CEOID row : state.outboxRows) CeDeleteRecord(OutboxTable.handle, row);
+    state.headerChanged = true;
+    SaveSyncState(state);
+    const bool stored = CeCommitWrites() != FALSE;
+    if (stored) {
+        state.outbox.clear();
+        state.outboxRows.clear();
+    }
+    return stored;
 }
 
 void CloseSyncState() {

@@ -38,6 +38,7 @@ struct SyncState {
     std::string device;        // this device's id
     SyncStamp clock = 0;       // the newest stamp made or seen
     CEOID glossary = 0;        // the glossary database the local ids belong to
+    std::uint64_t journalSize = 0;  // this device's journal as its last write left it
     MergeState merged;
     std::map<std::string, StoredEntry> stored;           // by entry id: those this glossary holds
     std::map<std::u16string, std::uint32_t> storedOptions;  // options as the registry held them
@@ -51,7 +52,7 @@ struct SyncState {
     std::map<std::string, CEOID> entryRows;
     std::map<std::u16string, CEOID> orderRows;
     std::map<std::u16string, CEOID> optionRows;
-    bool headerChanged = false;  // device, clock or glossary
+    bool headerChanged = false;  // device, clock, glossary or journal size
 };
 
 // Opens sync's databases (creating them when missing) and reads them; a new
@@ -66,8 +67,9 @@ bool SaveSyncState(SyncState& state);
 // Appends lines to the outbox, in the open write group.
 void QueueJournalLines(SyncState& state, const std::vector<std::string>& lines);
 
-// Removes the outbox rows once their lines are in the journal (their own write group).
-bool ClearOutbox(const std::vector<CEOID>& rows);
+// Once the outbox's lines are in the journal: removes their rows and keeps
+// the journal's size, in a write group of its own.
+bool FinishJournalWrite(SyncState& state);
 
 // Closes the handles LoadSyncState opened.
 void CloseSyncState();

@@ -286,6 +286,25 @@ TEST_F(SyncFolderTest, AFolderThatIsGoneStopsSyncWithItsReasonAndLosesNothing) {
     EXPECT_EQ(Glossary(1), Glossary(0));
 }
 
+TEST_F(SyncFolderTest, AJournalCutBackOrDeletedIsWrittenAgainWhole) {
+    Add(0, u"a", u"one");
+    Sync(0);
+    const std::string journal = OwnJournal(0);
+    const std::string older = Read(journal);
+    Add(0, u"b", u"two");
+    Sync(0);
+    std::ofstream(journal, std::ios::binary) << older;  // an old copy restored over it
+    Sync(0);
+    Carry(0, 1);
+    Sync(1);
+    EXPECT_EQ(Glossary(1), (std::vector<Entry>{{u"a", u"one"}, {u"b", u"two"}}));
+    fs::remove(journal);
+    Sync(0);
+    Carry(0, 2);
+    Sync(2);
+    EXPECT_EQ(Glossary(2), Glossary(0));
+}
+
 TEST_F(SyncFolderTest, ChangesThatCannotReachTheJournalAreWrittenNextTime) {
     Add(0, u"a", u"one");
     const std::string journal = OwnJournal(0);
