@@ -7,6 +7,8 @@
 #include <fstream>
 #include <random>
 
+#include "platform/registry.h"
+#include "settings/parameters.h"
 #include "settings/sync_setting.h"
 #include "sync/sync_folder.h"
 #include "sync/sync_state.h"
@@ -122,6 +124,23 @@ protected:
     std::string folders_[Devices];
 };
 
+void SetOptionValue(const char16_t* name, DWORD value) {
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, OptionsKeyPath, &key), ERROR_SUCCESS);
+    RegSetValueExW(key, name, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
+    RegCloseKey(key);
+}
+
+// -1 when the value is not stored.
+long long OptionValue(const char16_t* name) {
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, OptionsKeyPath, &key) != ERROR_SUCCESS) return -1;
+    DWORD value = 0, type = 0, size = sizeof value;
+    const LONG read = RegQueryValueExW(key, name, &type, reinterpret_cast<BYTE*>(&value), &size);
+    RegCloseKey(key);
+    return read == ERROR_SUCCESS ? static_cast<long long>(value) : -1;
+}
+
 std::string Read(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -183,6 +202,46 @@ TEST_F(SyncFolderTest, AMoveAgainstAnEditLosesNeither) {
     SyncEverywhere();
     const std::vector<Entry> expected = {{u"x", u"second"}, {u"x", u"first, edited"}};
     for (int d = 0; d < Devices; ++d) EXPECT_EQ(Glossary(d), expected) << d;
+}
+
+TEST_F(SyncFolderTest, OptionsTravelOnlyWhenAskedAndNeverThePanelSize) {
+    for (int d : {0, 1}) {
+        Use(d);
+        ASSERT_TRUE(WriteSyncSettings(true));
+    }
+    Use(0);
+    SetOptionValue(u"Advisory lines", 2);
+    SetOptionValue(u"Panel size", 200);
+    SetOptionValue(u"NorthShort", 3);
+    Add(0, u"a", u"one");
+    Sync(0);
+    CarryAll();
+    EXPECT_TRUE(Sync(1).optionsChanged);
+    Use(1);
+    EXPECT_EQ(OptionValue(u"Advisory lines"), 2);
+    EXPECT_EQ(OptionValue(u"NorthShort"), 3);
+    EXPECT_EQ(OptionValue(u"Panel size"), -1);
+    EXPECT_FALSE(Sync(2).optionsChanged);  // sync settings off there
+    Use(2);
+    EXPECT_EQ(OptionValue(u"Advisory lines"), -1);
+    EXPECT_EQ(Glossary(2), Glossary(0));
+    // The later change wins, and turning them off keeps them here.
+    Use(1);
+    SetOptionValue(u"Advisory lines", 1);
+    Sync(1);
+    CarryAll();
+    Sync(0);
+    Use(0);
+    EXPECT_EQ(OptionValue(u"Advisory lines"), 1);
+    ASSERT_TRUE(WriteSyncSettings(false));
+    SetOptionValue(u"Advisory lines", 0);
+    const std::string before = Read(OwnJournal(0));
+    Sync(0);
+    EXPECT_EQ(Read(OwnJournal(0)), before);
+    CarryAll();
+    Sync(1);
+    Use(1);
+    EXPECT_EQ(OptionValue(u"Advisory lines"), 1);
 }
 
 TEST_F(SyncFolderTest, AnEditAfterADeleteBringsTheEntryBack) {
