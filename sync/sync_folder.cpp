@@ -474,6 +474,16 @@ void CompactIfLarge(Pass& p, const std::string& path, const SyncLimits& limits) 
     }
 }
 
+// A glossary made anew (deleted by an uninstall, say) holds none of the
+// entries sync knew, which is no delete of them: they are to be written again.
+void TakeGlossaryDatabase(SyncState& state) {
+    if (state.glossary == GlossaryDatabaseId()) return;
+    for (const auto& [id, place] : state.stored) state.changedEntries.insert(id);
+    state.stored.clear();
+    state.glossary = GlossaryDatabaseId();
+    state.headerChanged = true;
+}
+
 SyncReport Fail(SyncReport report, SyncOutcome outcome, const std::string& problem) {
     report.outcome = outcome;
     report.problem = problem;
@@ -524,14 +534,7 @@ SyncReport SyncNow(const SyncLimits& limits) {
     Pass p{{}, limits.now ? limits.now : WallMilliseconds(), report, {}};
     std::string problem;
     bool done = LoadSyncState(p.state, problem);
-    if (done && p.state.glossary != GlossaryDatabaseId()) {
-        // A glossary made anew (deleted by an uninstall, say): it holds none of
-        // the entries sync knew, which is no delete of them.
-        for (const auto& [id, place] : p.state.stored) p.state.changedEntries.insert(id);
-        p.state.stored.clear();
-        p.state.glossary = GlossaryDatabaseId();
-        p.state.headerChanged = true;
-    }
+    if (done) TakeGlossaryDatabase(p.state);
     std::vector<StoreRecord> records;
     if (done && !ReadGlossary(records)) {
         done = false;
@@ -606,7 +609,8 @@ bool ReadSyncStatus(SyncStatus& status, std::string& problem) {
     // A new device's id is kept; nothing else is written.
     bool read = LoadSyncState(p.state, problem) && SaveSyncState(p.state);
     std::vector<StoreRecord> records;
-    if (read && p.state.glossary == GlossaryDatabaseId() && ReadGlossary(records)) {
+    if (read) TakeGlossaryDatabase(p.state);
+    if (read && ReadGlossary(records)) {
         // What a sync would record now, counted and thrown away.
         const StoredPlaces before = PlacesOf(p.state);
         RecordGlossaryChanges(p, records);
