@@ -330,38 +330,41 @@ std::vector<std::string> FolderNames(const std::string& folder) {
     return names;
 }
 
-void ReadOtherJournals(Pass& p, const std::string& folder) {
+void ReadOtherJournals(Pass& p, const std::string& folder, std::uint64_t limit) {
     const std::string own = p.state.device + JournalSuffix;
     for (const std::string& name : FolderNames(folder)) {
         if (!IsJournalName(name) || name == own) continue;
         KnownJournal& j = p.state.journals[name];
-        const JournalReading r = ReadJournal(folder + "/" + name, j.offset, j.generation);
-        if (!r.readable) {
-            if (r.problem != j.problem) {
-                p.report.messages.push_back(name + ": " + r.problem + "; not read");
-                j.problem = r.problem;
+        for (;;) {
+            const JournalReading r = ReadJournal(folder + "/" + name, j.offset, j.generation, limit);
+            if (!r.readable) {
+                if (r.problem != j.problem) {
+                    p.report.messages.push_back(name + ": " + r.problem + "; not read");
+                    j.problem = r.problem;
+                    j.changed = true;
+                }
+                break;
+            }
+            if (!j.problem.empty()) {
+                j.problem.clear();
                 j.changed = true;
             }
-            continue;
-        }
-        if (!j.problem.empty()) {
-            j.problem.clear();
-            j.changed = true;
-        }
-        for (const std::string& skipped : r.skipped) p.report.messages.push_back(name + ": " + skipped + "; skipped");
-        for (const JournalRecord& record : r.records) {
-            Take(p, record);
-            j.lastStamp = std::max(j.lastStamp, record.stamp);
-        }
-        if (r.device.empty()) continue;  // not even the header is whole yet
-        if (!r.records.empty() || !r.skipped.empty() || r.end != j.offset || r.generation != j.generation ||
-            r.device != j.device) {
-            j.records += r.records.size();
-            j.device = r.device;
-            j.generation = r.generation;
-            j.offset = r.end;
-            j.lastRead = p.now;
-            j.changed = true;
+            for (const std::string& skipped : r.skipped) p.report.messages.push_back(name + ": " + skipped + "; skipped");
+            for (const JournalRecord& record : r.records) {
+                Take(p, record);
+                j.lastStamp = std::max(j.lastStamp, record.stamp);
+            }
+            if (r.device.empty()) break;  // not even the header is whole yet
+            const bool moved = r.end != j.offset || r.generation != j.generation;
+            if (moved || !r.records.empty() || r.device != j.device) {
+                j.records += r.records.size();
+                j.device = r.device;
+                j.generation = r.generation;
+                j.offset = r.end;
+                j.lastRead = p.now;
+                j.changed = true;
+            }
+            if (!moved || r.end >= r.size) break;
         }
     }
 }
@@ -544,7 +547,7 @@ SyncReport SyncNow(const SyncLimits& limits) {
     if (done) {
         // The others' records first, so that a new record here with their
         // texts is taken for their entry, and this device's stamps pass theirs.
-        ReadOtherJournals(p, folder);
+        ReadOtherJournals(p, folder, limits.readLimit);
         const StoredPlaces before = PlacesOf(p.state);
         RecordGlossaryChanges(p, records);
         RecordOrderChanges(p, records, before);

@@ -24,6 +24,7 @@ struct SyncLimits {
     std::uint64_t journalBound = JournalBound;
     std::uint64_t tombstoneMilliseconds = TombstoneMilliseconds;
     std::uint64_t now = 0;  // milliseconds since 1970; 0: the wall clock
+    std::uint64_t readLimit = JournalReadLimit;  // the most of a journal read at once
 };
 
 enum class SyncOutcome {

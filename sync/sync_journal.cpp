@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <cstring>
 
 const char* const JournalSuffix = ".tapora-journal";
@@ -237,23 +238,24 @@ bool ParseHeader(const std::string& line, JournalReading& reading) {
     return true;
 }
 
-bool ReadBytes(int fd, std::uint64_t from, std::string& bytes) {
+bool ReadBytes(int fd, std::uint64_t from, std::uint64_t limit, std::string& bytes) {
     char buffer[65536];
-    for (off_t at = static_cast<off_t>(from);;) {
-        const ssize_t n = pread(fd, buffer, sizeof buffer, at);
+    for (off_t at = static_cast<off_t>(from); bytes.size() < limit;) {
+        const ssize_t n = pread(fd, buffer, std::min<std::uint64_t>(sizeof buffer, limit - bytes.size()), at);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return false;
         if (n == 0) return true;
         bytes.append(buffer, static_cast<size_t>(n));
         at += n;
     }
+    return true;
 }
 
 }  // namespace
 
 namespace {
 JournalReading ReadJournalFrom(const std::string& path, std::uint64_t offset, const std::string& generation,
-                               bool headerOnly);
+                               std::uint64_t limit, bool headerOnly);
 }  // namespace
 
 bool IsDeviceId(const std::string& text) {
@@ -300,16 +302,17 @@ std::string RecordLine(const JournalRecord& record) {
     return line + "\t" + Hex(Crc32(line.data(), line.size()), 8) + "\n";
 }
 
-JournalReading ReadJournal(const std::string& path, std::uint64_t offset, const std::string& generation) {
-    return ReadJournalFrom(path, offset, generation, false);
+JournalReading ReadJournal(const std::string& path, std::uint64_t offset, const std::string& generation,
+                           std::uint64_t limit) {
+    return ReadJournalFrom(path, offset, generation, limit, false);
 }
 
-JournalReading ReadJournalHeader(const std::string& path) { return ReadJournalFrom(path, 0, "", true); }
+JournalReading ReadJournalHeader(const std::string& path) { return ReadJournalFrom(path, 0, "", 0, true); }
 
 namespace {
 
 JournalReading ReadJournalFrom(const std::string& path, std::uint64_t offset, const std::string& generation,
-                               bool headerOnly) {
+                               std::uint64_t limit, bool headerOnly) {
     JournalReading reading;
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     struct stat info;
@@ -344,7 +347,7 @@ JournalReading ReadJournalFrom(const std::string& path, std::uint64_t offset, co
     }
     if (generation == reading.generation && offset > from && offset <= reading.size) from = offset;
     std::string bytes;
-    const bool read = ReadBytes(fd, from, bytes);
+    const bool read = ReadBytes(fd, from, limit, bytes);
     close(fd);
     if (!read) {
         reading.problem = std::strerror(errno);
@@ -363,6 +366,12 @@ JournalReading ReadJournalFrom(const std::string& path, std::uint64_t offset, co
         } else {
             reading.skipped.push_back("byte " + std::to_string(from + start) + ": " + why);
         }
+    }
+    if (start == 0 && bytes.size() == limit) {
+        // No record is that long: the bytes are passed over, so that reading goes on.
+        reading.skipped.push_back("byte " + std::to_string(from) + ": a line longer than " + std::to_string(limit) +
+                                  " bytes");
+        start = bytes.size();
     }
     reading.end = from + start;
     return reading;

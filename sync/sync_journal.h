@@ -65,12 +65,18 @@ struct JournalReading {
     std::vector<std::string> skipped;  // one message per record that could not be read
 };
 
+// At most this much of a journal is read at once.
+constexpr std::uint64_t JournalReadLimit = 16 * 1024 * 1024;
+
 // Reads the whole lines of the journal at `path` from `offset` (0: from the
-// start; the header is read either way); a line cut short at the end (the
-// file still arriving) is left for the next read. A record that cannot be read
-// is skipped and named. `generation`: when the header's differs, the file
-// was rewritten and is read from the start.
-JournalReading ReadJournal(const std::string& path, std::uint64_t offset, const std::string& generation);
+// start; the header is read either way), at most `limit` bytes of them; a
+// line cut short at the end (the file still arriving) is left for the next
+// read, and `end` below `size` tells that more is there. A record that cannot
+// be read is skipped and named, and so are `limit` bytes without a line
+// break. `generation`: when the header's differs, the file was rewritten and
+// is read from the start.
+JournalReading ReadJournal(const std::string& path, std::uint64_t offset, const std::string& generation,
+                           std::uint64_t limit = JournalReadLimit);
 // The header alone (`end` is where the records start).
 JournalReading ReadJournalHeader(const std::string& path);
 

@@ -288,6 +288,17 @@ TEST_F(SyncFolderTest, AJournalCutInTheMiddleIsReadUpToItsLastWholeRecordAndAgai
     EXPECT_EQ(Glossary(1), Glossary(0));
 }
 
+TEST_F(SyncFolderTest, ALargeJournalIsReadInPiecesInOneSync) {
+    for (const char16_t* sf : {u"a", u"b", u"c", u"d", u"e"}) Add(0, sf, u"some expansion");
+    Sync(0);
+    Carry(0, 1);
+    SyncLimits limits;
+    limits.readLimit = 150;  // about one record
+    const SyncReport report = Sync(1, limits);
+    EXPECT_TRUE(report.messages.empty()) << report.messages[0];
+    EXPECT_EQ(Glossary(1), Glossary(0));
+}
+
 TEST_F(SyncFolderTest, AnUnreadableRecordIsSkippedWithOneMessageAndTheRestTaken) {
     Add(0, u"a", u"one");
     Add(0, u"b", u"two");

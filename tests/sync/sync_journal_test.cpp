@@ -96,6 +96,27 @@ TEST_F(SyncJournalTest, ALineCutShortIsReadOnceItIsWhole) {
     EXPECT_EQ(read.records.size(), 2u);
 }
 
+TEST_F(SyncJournalTest, ReadingInPiecesTakesEveryRecordAndPassesOverAnEndlessLine) {
+    std::string text = JournalHeader(Me, "G1");
+    for (int i = 1; i <= 5; ++i) text += RecordLine(Put(static_cast<SyncStamp>(i), u"s", u"expansion"));
+    text += std::string(300, 'x') + "\n" + RecordLine(Put(6, u"t", u"last"));
+    Write("j.tapora-journal", text);
+    std::vector<JournalRecord> records;
+    std::vector<std::string> skipped;
+    JournalReading read;
+    for (int pass = 0; pass < 20 && read.end < text.size(); ++pass) {
+        read = ReadJournal(Path("j.tapora-journal"), read.end, read.generation, 200);
+        ASSERT_TRUE(read.readable) << read.problem;
+        records.insert(records.end(), read.records.begin(), read.records.end());
+        skipped.insert(skipped.end(), read.skipped.begin(), read.skipped.end());
+    }
+    EXPECT_EQ(read.end, text.size());
+    ASSERT_EQ(records.size(), 6u);
+    EXPECT_EQ(records.back().expansion, u"last");
+    ASSERT_FALSE(skipped.empty());
+    EXPECT_NE(skipped[0].find("a line longer than 200 bytes"), std::string::npos) << skipped[0];
+}
+
 TEST_F(SyncJournalTest, ARecordThatCannotBeReadIsSkippedAndNamed) {
     std::string damaged = RecordLine(Put(2, u"b", u"two"));
     damaged[damaged.find("two")] = 'T';
