@@ -54,6 +54,8 @@ bool ReadRows(Table& table, std::vector<std::pair<CEOID, Row>>& rows) {
     for (int i = 1; i <= table.columns; ++i) ids.push_back(Column(i));
     BYTE* block = nullptr;
     DWORD size = 0;
+    // One statement walks the table.
+    if (!CeBeginReads()) return false;
     bool read = true;
     CEOID record = CeSeekDatabase(table.handle, CEDB_SEEK_BEGINNING, 0, nullptr);
     for (; record != 0 && read; record = CeSeekDatabase(table.handle, CEDB_SEEK_CURRENT, 1, nullptr)) {
@@ -67,8 +69,10 @@ bool ReadRows(Table& table, std::vector<std::pair<CEOID, Row>>& rows) {
         }
         rows.emplace_back(record, std::move(row));
     }
+    const bool ended = read && GetLastError() == ERROR_FILE_NOT_FOUND;
+    CeEndReads();
     LocalFree(block);
-    return read && GetLastError() == ERROR_FILE_NOT_FOUND;
+    return ended;
 }
 
 CEOID WriteRow(Table& table, CEOID record, const Row& row) {
