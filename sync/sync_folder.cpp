@@ -1,14 +1,19 @@
 #include "sync/sync_folder.h"
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <map>
 #include <set>
 
 #include "glossary/glossary_store.h"
+#include "platform/device_paths.h"
 #include "platform/object_store.h"
 #include "platform/registry.h"
 #include "platform/text.h"
@@ -519,6 +524,21 @@ bool FolderToSync(std::string& folder, SyncReport& report) {
     return true;
 }
 
+// One sync at a time on a device root, from its start to its journal's last
+// write: two processes appending to one journal would mix their lines. The
+// lock goes with the process, however it ends.
+struct SyncLock {
+    int fd = -1;
+    SyncLock() {
+        fd = open((DeviceRoot() + "/sync.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        while (fd >= 0 && flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+        }
+    }
+    ~SyncLock() {
+        if (fd >= 0) close(fd);
+    }
+};
+
 }  // namespace
 
 std::string OwnJournalPath(const std::string& folder, const std::string& device) {
@@ -529,6 +549,7 @@ SyncReport SyncNow(const SyncLimits& limits) {
     SyncReport report;
     std::string folder;
     if (!FolderToSync(folder, report)) return report;
+    const SyncLock lock;
     if (OpenGlossaryHandle() != GlossaryOpened) return Fail(report, SyncOutcome::Failed, StoreFailure("cannot open the glossary"));
     if (!BeginBulkChanges()) {
         CloseGlossary();

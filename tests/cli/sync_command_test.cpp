@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 #include <string>
 
+#include "sync/sync_journal.h"
 #include "tests/support/device_fixture.h"
 
 namespace {
@@ -43,6 +45,28 @@ TEST_F(SyncCommandTest, SetsTheFolderSyncsOnceAndTellsWhatWaits) {
     ASSERT_EQ(Tapora("sync off", out, err), 0) << err;
     ASSERT_EQ(Tapora("sync status", out, err), 0) << err;
     EXPECT_NE(out.find("folder: none (sync is off)\n"), std::string::npos) << out;
+}
+
+TEST_F(SyncCommandTest, SyncsAtOnceTakeTurnsAndWriteWholeLines) {
+    const std::string folder = documents_ + "/sync";
+    std::filesystem::create_directories(folder);
+    std::string out, err;
+    ASSERT_EQ(Tapora("sync folder " + ShellQuoted(folder), out, err), 0) << err;
+    const std::string tapora = ShellQuoted(TaporaCommand());
+    std::string script;
+    for (int i = 0; i < 8; ++i) {
+        script += "(" + tapora + " glossary add w" + std::to_string(i) + " text && " + tapora + " sync now) >/dev/null & ";
+    }
+    ASSERT_EQ(RunCommand(script + "wait", "", out, err), 0) << err;
+    ASSERT_EQ(Tapora("sync now", out, err), 0) << err;
+    std::string journal;
+    for (const auto& file : std::filesystem::directory_iterator(folder)) journal = file.path();
+    const JournalReading read = ReadJournal(journal, 0, "");
+    ASSERT_TRUE(read.readable) << read.problem;
+    EXPECT_TRUE(read.skipped.empty()) << read.skipped[0];
+    std::set<std::u16string> added;
+    for (const JournalRecord& r : read.records) added.insert(r.shortForm);
+    EXPECT_EQ(added.size(), 8u);
 }
 
 TEST_F(SyncCommandTest, BadCommandLinesAreRefused) {
