@@ -24,6 +24,9 @@ namespace {
 // and an import writes the store for a while.
 constexpr int DebounceMilliseconds = 1000;
 constexpr int SettingCheckMilliseconds = 5000;
+// A sync that failed (a journal that cannot be written, a busy store) is
+// tried again after this many checks, its changes kept meanwhile.
+constexpr int RetryChecks = 6;
 
 // The watch, process-wide as the host has one; its interface thread only.
 struct SyncWatch {
@@ -33,6 +36,7 @@ struct SyncWatch {
     bool folderThere = false;
     std::string lastProblem;     // told once until it changes
     std::string storeStamp;      // the store's files as the last sync left them
+    int retryIn = 0;             // checks of the setting until a failed sync is tried again; 0: none failed
 };
 SyncWatch Watch;
 
@@ -88,6 +92,7 @@ void RunSync() {
     const SyncReport report = SyncNow();
     for (const std::string& message : report.messages) std::fprintf(stderr, "input-panel-host: sync: %s\n", message.c_str());
     if (report.outcome == SyncOutcome::FolderMissing) Watch.folderThere = false;
+    Watch.retryIn = report.outcome == SyncOutcome::Failed ? RetryChecks : 0;
     Tell(report.outcome == SyncOutcome::Done ? std::string() : report.problem);
     if (report.optionsChanged) {
         if (HWND host = FindWindowW(SipWindowClass, nullptr)) {
@@ -138,7 +143,10 @@ void StartSyncWatching() {
     QObject::connect(Watch.watcher, &QFileSystemWatcher::fileChanged, changed);
     auto* poll = new QTimer(application);
     poll->setInterval(SettingCheckMilliseconds);
-    QObject::connect(poll, &QTimer::timeout, CheckSetting);
+    QObject::connect(poll, &QTimer::timeout, [] {
+        CheckSetting();
+        if (Watch.retryIn > 0 && --Watch.retryIn == 0) Watch.debounce->start();
+    });
     poll->start();
     CheckSetting();
 }
