@@ -265,6 +265,26 @@ void RecordOrderChanges(Pass& p, const std::vector<StoreRecord>& records, const 
     }
 }
 
+// Entries with the same texts made on two devices (each held them before it
+// first synced: the desktop's starter entries, one file imported on both)
+// are one entry: the smallest id stays, and those of other devices than its
+// own are deleted. Every device that has seen them decides alike.
+void RecordTwinDeletes(Pass& p) {
+    std::map<std::pair<std::u16string, std::u16string>, std::vector<std::string>> byTexts;
+    for (const auto& [id, e] : p.state.merged.entries) {
+        if (!e.deleted) byTexts[{e.shortForm, e.expansion}].push_back(id);  // in id order
+    }
+    for (const auto& [texts, ids] : byTexts) {
+        for (size_t i = 1; i < ids.size(); ++i) {
+            if (ids[i].substr(17) == ids[0].substr(17)) continue;  // made on one device: meant twice
+            JournalRecord record;
+            record.kind = RecordKind::Delete;
+            record.entry = ids[i];
+            Record(p, record);
+        }
+    }
+}
+
 // The options that travel with `tapora sync settings on`: the master table's,
 // but the panel size, which suits one screen, and the slide actions.
 std::vector<const char16_t*> SyncedOptionNames() {
@@ -572,6 +592,7 @@ SyncReport SyncNow(const SyncLimits& limits) {
         const StoredPlaces before = PlacesOf(p.state);
         RecordGlossaryChanges(p, records);
         RecordOrderChanges(p, records, before);
+        RecordTwinDeletes(p);
         if (options) RecordOptionChanges(p);
         ForgetExpired(p, limits);
         if (options) ApplyOptions(p);

@@ -273,6 +273,21 @@ TEST_F(SyncFolderTest, ADeviceJoiningWithTheSameEntriesGetsNoCopies) {
     EXPECT_EQ(Glossary(1), expected);
 }
 
+TEST_F(SyncFolderTest, DevicesThatJoinAtOnceWithTheSameEntriesKeepOneOfEach) {
+    for (int d = 0; d < 2; ++d) {
+        Add(d, u"btw", u"by the way");
+        Add(d, u"thx", u"thanks");
+    }
+    Add(0, u"x", u"twice on purpose");
+    Add(0, u"x", u"twice on purpose");
+    Sync(0);
+    Sync(1);  // neither has seen the other's journal
+    SyncEverywhere();
+    const std::vector<Entry> expected = {{u"btw", u"by the way"}, {u"thx", u"thanks"},
+                                         {u"x", u"twice on purpose"}, {u"x", u"twice on purpose"}};
+    for (int d = 0; d < Devices; ++d) EXPECT_EQ(Glossary(d), expected) << d;
+}
+
 TEST_F(SyncFolderTest, AJournalCutInTheMiddleIsReadUpToItsLastWholeRecordAndAgainWhenItGrows) {
     for (const char16_t* sf : {u"a", u"b", u"c", u"d"}) Add(0, sf, u"text");
     Sync(0);
