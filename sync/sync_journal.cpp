@@ -166,6 +166,11 @@ bool ParseRecord(const std::string& line, JournalRecord& record, std::string& wh
         why = "malformed " + kind + " record";
         return false;
     }
+    // Past the year 6000: a clock that far ahead would leave no stamp after it.
+    if (record.stamp >= MaximumStamp) {
+        why = "a stamp past the clock's range";
+        return false;
+    }
     if (kind == "option") {
         record.kind = RecordKind::Option;
         const bool digits = !f[3].empty() && f[3].size() <= 10 && f[3].find_first_not_of("0123456789") == std::string::npos;

@@ -25,6 +25,8 @@ extern const char* const JournalSuffix;  // ".tapora-journal"
 // The writer's hybrid logical clock: milliseconds since 1970 << 16 | a counter
 // that orders changes within one millisecond, never going back.
 using SyncStamp = std::uint64_t;
+// Records stamped at or after this are refused: the clock always has room to go on.
+constexpr SyncStamp MaximumStamp = SyncStamp{1} << 63;
 
 enum class RecordKind { Put, Delete, Order, Option };
 

@@ -126,6 +126,7 @@ TEST_F(SyncJournalTest, ARecordThatCannotBeReadIsSkippedAndNamed) {
         "gibberish without a check\n",
         "\xff\xfe\n",
         RecordLine(Put(4, std::u16string(17, u'x'), u"a short form too long")),
+        RecordLine(Put(MaximumStamp, u"f", u"a clock far ahead")),
     };
     std::string text = JournalHeader(Me, "G1") + RecordLine(Put(1, u"a", u"one"));
     for (const std::string& line : lines) text += line;
