@@ -5,7 +5,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <random>
+#include <set>
 
 #include "platform/registry.h"
 #include "settings/parameters.h"
@@ -13,6 +15,7 @@
 #include "sync/sync_folder.h"
 #include "sync/sync_state.h"
 #include "tests/support/glossary_fixture.h"
+#include "tests/support/store_faults.h"
 #include "tests/support/test_seed.h"
 
 namespace fs = std::filesystem;
@@ -453,6 +456,63 @@ TEST_F(SyncFolderTest, CompactionKeepsWhatTheMergeNeedsAndDropsOldDeletes) {
     Carry(0, 2);
     Sync(2);
     EXPECT_EQ(Glossary(2), Glossary(0));
+}
+
+// A sync that fails at any step of the stores (a full disk, an I/O error, no
+// memory) leaves the store whole, as it was or synced, and the next sync
+// finishes it: each of this device's entries goes into its journal under one
+// id, however often its lines were written.
+TEST_F(SyncFolderTest, ASyncThatFailsAtAnyStepIsFinishedByTheNext) {
+    const std::string folder = folders_[0];
+    const std::string remote = "00000000000000AB.tapora-journal";
+    JournalRecord arrived;
+    arrived.kind = RecordKind::Put;
+    arrived.stamp = SyncStamp{1767225600000} << 16;
+    arrived.entry = EntryIdOf(arrived.stamp, "00000000000000AB");
+    arrived.shortForm = u"omw";
+    arrived.expansion = u"on my way";
+    std::ofstream(folder + "/" + remote, std::ios::binary) << JournalHeader("00000000000000AB", "G") + RecordLine(arrived);
+    const std::string base = root_ + "/../faults";
+    fs::create_directories(base);
+    const auto glossary = [] {
+        EXPECT_EQ(OpenGlossaryHandle(), GlossaryOpened);
+        const std::vector<Entry> entries = AllEntries();
+        CloseGlossary();
+        return entries;
+    };
+    int failed = 0;
+    ASSERT_TRUE(ForEachStepFault(
+        [&] {
+            for (const auto& file : fs::directory_iterator(folder)) {
+                if (file.path().filename() != remote) fs::remove_all(file.path());
+            }
+            UseFreshDeviceRoot(base);
+            if (!WriteSyncFolder(Utf8ToUtf16(folder)) || OpenGlossaryHandle() != GlossaryOpened) return false;
+            const bool added = AddEntry(u"a", u"one") != 0 && AddEntry(u"b", u"two") != 0;
+            CloseGlossary();
+            return added;
+        },
+        [] { return SyncNow().outcome == SyncOutcome::Done; },
+        [&](const StoreFaultRun& run) {
+            SCOPED_TRACE("code " + std::to_string(run.code) + ", step " + std::to_string(run.step));
+            failed += run.succeeded ? 0 : 1;
+            EXPECT_EQ(IntegrityOf("objectstore.sqlite3"), "ok");
+            EXPECT_FALSE(TransactionLeftOpen("objectstore.sqlite3"));
+            const SyncReport again = SyncNow();
+            EXPECT_EQ(again.outcome, SyncOutcome::Done) << again.problem;
+            EXPECT_EQ(glossary(), (std::vector<Entry>{{u"a", u"one"}, {u"b", u"two"}, {u"omw", u"on my way"}}));
+            for (const auto& file : fs::directory_iterator(folder)) {
+                if (file.path().filename() == remote) continue;
+                const JournalReading own = ReadJournal(file.path(), 0, "");
+                EXPECT_TRUE(own.readable && own.skipped.empty()) << own.problem;
+                std::map<std::u16string, std::set<std::string>> ids;
+                for (const JournalRecord& r : own.records) ids[r.shortForm].insert(r.entry);
+                EXPECT_EQ(ids[u"a"].size(), 1u);
+                EXPECT_EQ(ids[u"b"].size(), 1u);
+                EXPECT_EQ(ids.count(u"omw"), 0u) << "another device's entry is not this one's change";
+            }
+        }));
+    EXPECT_GT(failed, 30) << "the faults reach past the sync's first reads";
 }
 
 // Random edits through the store on three devices, random syncs and carries,
