@@ -114,7 +114,7 @@ void RecordTexts(Pass& p, const StoreRecord& r) {
     Record(p, PutRecord(r.entry, r));
 }
 
-// Where each entry stood in the glossary after the last sync: its record and short form.
+// Where each entry stood in the glossary after the last sync: its record and order key.
 struct StoredPlaces {
     std::map<std::string, std::pair<EntryId, std::u16string>> byEntry;
 };

@@ -423,6 +423,14 @@ bool EndOfLastLine(int fd, std::uint64_t size, std::uint64_t& end) {
 
 std::string Failure(const std::string& path, const char* what) { return path + ": " + what + ": " + std::strerror(errno); }
 
+// Where a rewrite of the journal at `path` is made: hidden, which no reader takes.
+std::string TemporaryOf(const std::string& path) {
+    std::string copy = path;
+    const std::string folder = dirname(copy.data());
+    copy = path;
+    return folder + "/." + basename(copy.data()) + ".tmp";
+}
+
 bool SyncFolderOf(const std::string& path) {
     std::string copy = path;
     const int fd = open(dirname(copy.data()), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -435,6 +443,7 @@ bool SyncFolderOf(const std::string& path) {
 
 bool AppendToJournal(const std::string& path, const std::string& device, const std::string& generation,
                      const std::string& lines, std::string& problem) {
+    unlink(TemporaryOf(path).c_str());  // left by a rewrite a kill stopped: the sync tool would carry it
     const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
     struct stat info;
     if (fd < 0 || fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
@@ -472,8 +481,7 @@ bool RewriteJournal(const std::string& path, const std::string& device, const st
                     const std::string& lines, std::string& problem) {
     std::string copy = path;
     const std::string folder = dirname(copy.data());
-    copy = path;
-    const std::string temporary = folder + "/." + basename(copy.data()) + ".tmp";
+    const std::string temporary = TemporaryOf(path);
     const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
     if (fd < 0) {
         problem = Failure(temporary, "cannot be made");

@@ -84,7 +84,7 @@ JournalReading ReadJournalHeader(const std::string& path);
 
 // Appends whole lines to this device's journal at `path`, making it with its
 // header (generation `generation`) when it is missing or empty; a line left
-// cut short by a kill is dropped first. Synced to the disk before it returns.
+// cut short by a kill is dropped first, and so is a rewrite's file a kill left. Synced to the disk before it returns.
 // False, with why, when the file cannot be written or is not this device's
 // journal of this version (then nothing is written).
 bool AppendToJournal(const std::string& path, const std::string& device, const std::string& generation,

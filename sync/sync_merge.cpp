@@ -17,6 +17,20 @@ bool Newer(const JournalRecord& r, const EntryState& held) {
            std::tie(held.stamp, held.device, held.deleted, held.shortForm, held.expansion);
 }
 
+// `ids`, live entries of one order key, in merged order.
+void SortByMergedOrder(const MergeState& state, const std::u16string& key, std::vector<std::string>& ids) {
+    const auto order = state.orders.find(key);
+    std::map<std::string, size_t> rank;
+    if (order != state.orders.end()) {
+        for (size_t i = 0; i < order->second.order.size(); ++i) rank.try_emplace(order->second.order[i], i);
+    }
+    std::sort(ids.begin(), ids.end(), [&](const std::string& a, const std::string& b) {
+        const auto ra = rank.find(a), rb = rank.find(b);
+        const size_t ia = ra == rank.end() ? SIZE_MAX : ra->second, ib = rb == rank.end() ? SIZE_MAX : rb->second;
+        return std::tie(ia, a) < std::tie(ib, b);
+    });
+}
+
 }  // namespace
 
 bool FoldRecord(MergeState& state, const JournalRecord& record) {
@@ -53,19 +67,6 @@ std::u16string OrderKeyOf(const std::u16string& shortForm) {
     std::u16string key = shortForm;
     for (char16_t& unit : key) unit = ToLowerUnit(unit);
     return key;
-}
-
-void SortByMergedOrder(const MergeState& state, const std::u16string& key, std::vector<std::string>& ids) {
-    const auto order = state.orders.find(key);
-    std::map<std::string, size_t> rank;
-    if (order != state.orders.end()) {
-        for (size_t i = 0; i < order->second.order.size(); ++i) rank.try_emplace(order->second.order[i], i);
-    }
-    std::sort(ids.begin(), ids.end(), [&](const std::string& a, const std::string& b) {
-        const auto ra = rank.find(a), rb = rank.find(b);
-        const size_t ia = ra == rank.end() ? SIZE_MAX : ra->second, ib = rb == rank.end() ? SIZE_MAX : rb->second;
-        return std::tie(ia, a) < std::tie(ib, b);
-    });
 }
 
 std::vector<MergedEntry> MergedGlossary(const MergeState& state) {

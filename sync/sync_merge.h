@@ -54,9 +54,6 @@ struct MergedEntry {
     bool operator==(const MergedEntry&) const = default;
 };
 
-// `ids`, live entries of one order key, in merged order.
-void SortByMergedOrder(const MergeState& state, const std::u16string& key, std::vector<std::string>& ids);
-
 // Every live entry in the glossary's order: by order key, then merged order.
 std::vector<MergedEntry> MergedGlossary(const MergeState& state);
 

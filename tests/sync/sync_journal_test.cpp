@@ -172,6 +172,7 @@ TEST_F(SyncJournalTest, AppendingDropsALineAKillCutAndKeepsTheRest) {
     ASSERT_TRUE(AppendToJournal(path, Me, "G1", first, problem)) << problem;
     EXPECT_EQ(Read("mine.tapora-journal"), JournalHeader(Me, "G1") + first);
     Append("mine.tapora-journal", "put\t00000");  // killed mid-write
+    Write(".mine.tapora-journal.tmp", "a rewrite killed midway");
     const std::string second = RecordLine(Put(2, u"b", u"two"));
     ASSERT_TRUE(AppendToJournal(path, Me, "G9", second, problem)) << problem;
     EXPECT_EQ(Read("mine.tapora-journal"), JournalHeader(Me, "G1") + first + second);
