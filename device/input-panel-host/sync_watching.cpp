@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileSystemWatcher>
 #include <QTimer>
 #include <cstdio>
@@ -23,6 +24,8 @@ namespace {
 // A second after the last change: a sync tool writes a journal in steps,
 // and an import writes the store for a while.
 constexpr int DebounceMilliseconds = 1000;
+// Changes that never pause (a sync tool busy for long) still sync this often.
+constexpr qint64 LongestWaitMilliseconds = 5000;
 constexpr int SettingCheckMilliseconds = 5000;
 // A sync that failed (a journal that cannot be written, a busy store) is
 // tried again after this many checks, its changes kept meanwhile.
@@ -37,6 +40,7 @@ struct SyncWatch {
     std::string lastProblem;     // told once until it changes
     std::string storeStamp;      // the store's files as the last sync left them
     int retryIn = 0;             // checks of the setting until a failed sync is tried again; 0: none failed
+    QElapsedTimer waiting;       // since the first change the debounce holds back
 };
 SyncWatch Watch;
 
@@ -137,7 +141,8 @@ void StartSyncWatching() {
         const QString folder = QString::fromStdString(Utf16ToUtf8(Watch.folder));
         const bool store = path != folder && !path.startsWith(folder + QLatin1Char('/'));
         if (store && StoreStamp() == Watch.storeStamp) return;
-        Watch.debounce->start();
+        if (!Watch.debounce->isActive()) Watch.waiting.start();
+        if (Watch.waiting.elapsed() < LongestWaitMilliseconds) Watch.debounce->start();
     };
     QObject::connect(Watch.watcher, &QFileSystemWatcher::directoryChanged, changed);
     QObject::connect(Watch.watcher, &QFileSystemWatcher::fileChanged, changed);
