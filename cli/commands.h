@@ -14,6 +14,7 @@ int RunPostCommand(int argc, char** argv);
 int RunSipCommand(int argc, char** argv);
 int RunPanelCommand(int argc, char** argv);
 int RunWordsCommand(int argc, char** argv);
+int RunSyncCommand(int argc, char** argv);
 
 extern const CommandUsage RegistryUsage;
 extern const CommandUsage SettingsUsage;
@@ -24,6 +25,7 @@ extern const CommandUsage PostUsage;
 extern const CommandUsage SipUsage;
 extern const CommandUsage PanelUsage;
 extern const CommandUsage WordsUsage;
+extern const CommandUsage SyncUsage;
 
 // For the subcommands that read or write the exchange files, whose every line
 // an unknown code page would empty: writes why and returns false when

@@ -23,6 +23,7 @@ Subcommands:
   slides     the custom slide texts of one direction, and their .kbd files
   sip        the device's input methods, and which one is current
   panel      shows, hides or toggles the running host's input panel
+  sync       the sync folder that carries the glossary between devices
   post       the word-reset or settings-reload message to a running keyboard
   replay     pen strokes through the real keyboard, every event traced
   words      the words completion learnt, and completion run over a text
@@ -56,6 +57,7 @@ const Subcommand Subcommands[] = {
     {"sip", RunSipCommand, &SipUsage, nullptr},
     {"panel", RunPanelCommand, &PanelUsage, nullptr},
     {"words", RunWordsCommand, &WordsUsage, nullptr},
+    {"sync", RunSyncCommand, &SyncUsage, nullptr},
 };
 
 const Subcommand* FindSubcommand(const char* name) {

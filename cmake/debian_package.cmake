@@ -32,5 +32,7 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # a Wayland desktop; the language model word completion reads.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland, pocketsphinx-en-us")
+# The sync folder is carried by a sync tool of the user's choosing.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "syncthing")
 set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/debian_staging.cmake)
 include(CPack)

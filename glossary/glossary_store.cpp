@@ -167,6 +167,8 @@ int CountEntries() {
     return static_cast<int>(info.infDatabase.wNumRecords);
 }
 
+CEOID GlossaryDatabaseId() { return Glossary == INVALID_HANDLE_VALUE ? 0 : GlossaryOid; }
+
 bool SwapExpansions(EntryId a, EntryId b) {
     const CEPROPID expansionOnly[1] = {ExpansionProperty};
     WORD countA = 1, countB = 1;

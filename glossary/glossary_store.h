@@ -95,6 +95,10 @@ void EndGlossaryReads();
 // The number of entries, or -1 when it cannot be learnt.
 int CountEntries();
 
+// The open glossary database's identifier (0 when none is open): a new one
+// after the glossary was deleted and made again.
+CEOID GlossaryDatabaseId();
+
 // Exchanges the expansions of two entries, both or neither; short forms and
 // identifiers stay. False when nothing was exchanged.
 bool SwapExpansions(EntryId a, EntryId b);

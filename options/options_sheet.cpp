@@ -10,6 +10,7 @@
 #include "platform/process.h"
 #include "platform/shell.h"
 #include "platform/virtual_keys.h"
+#include "settings/sync_setting.h"
 
 const SheetPageInfo SheetPages[SheetPageCount] = {
     {u"Sliding", 1000},
@@ -305,6 +306,12 @@ const WCHAR* PanelSizeText(DWORD panelSize) {
 
 bool SheetOffersPanelSize() { return OffersPanelSize; }
 
+std::u16string SyncFolderText() {
+    std::u16string folder;
+    if (!ReadSyncFolder(folder)) return u"Sync folder: cannot be read";
+    return folder.empty() ? u"Sync folder: none (tapora sync folder PATH sets one)" : u"Sync folder: " + folder;
+}
+
 DWORD ActionOfCharacter(WCHAR character) {
     for (DWORD action = 1; action < std::size(ActionCharacters); ++action) {
         if (action != CapitalSlide && ActionCharacters[action][0] == character) return action;
@@ -351,6 +358,7 @@ void InitialisePage(SheetPageIndex index, SheetPage& page) {
                 page.SetComboText(PanelSizeCombo, PanelSizeText(Values.panelSize));
             }
             InitialiseDefaultInputMethod(page);
+            page.SetControlText(SyncFolderLine, SyncFolderText().c_str());
             break;
         default: break;
     }

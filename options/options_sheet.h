@@ -36,6 +36,7 @@ constexpr int SampleLetter = 1042;
 // Other page.
 constexpr int DefaultImCombo = 1043;
 constexpr int PanelSizeCombo = 1060;  // on a desktop only
+constexpr int SyncFolderLine = 1061;  // the device's sync folder, shown, not edited
 constexpr int NoControlId = -1;  // labels and group boxes nobody addresses
 
 // The slide-mode radios, by mode 0 to 2, and their texts.
@@ -125,6 +126,10 @@ extern const PanelSizeItem PanelSizeItems[PanelSizeItemCount];
 // The item showing `panelSize`; the smallest size's for a value it lacks.
 const WCHAR* PanelSizeText(DWORD panelSize);
 bool SheetOffersPanelSize();
+
+// The Other page's line naming the device's sync folder, which `tapora sync
+// folder` sets: "Sync folder: PATH", or that there is none.
+std::u16string SyncFolderText();
 
 extern const WCHAR* const OptionsCaption;  // "Tapora Options": the sheet's title and its message boxes'
 

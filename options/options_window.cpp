@@ -296,6 +296,10 @@ void BuildOther(QtPage& page, QVBoxLayout* layout) {
     AddRadioGroups(page, OtherPage, OtherGroups, OtherGroupCount, layout, Qt::Horizontal);
     if (SheetOffersPanelSize()) AddComboRow(page, layout, PanelSizeLabel, PanelSizeCombo);
     AddComboRow(page, layout, DefaultImLabel, DefaultImCombo);
+    auto* sync = page.Add(SyncFolderLine, new QLabel);
+    sync->setWordWrap(true);
+    sync->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    layout->addWidget(sync);
 }
 
 // Builds a page the first time it is shown, as a property sheet creates its

@@ -16,6 +16,7 @@
 #include "device/input-panel-host/host_options.h"
 #include "device/input-panel-host/screen_host.h"
 #include "device/input-panel-host/start_failure.h"
+#include "device/input-panel-host/sync_watching.h"
 #include "platform/shell.h"
 #include "platform/window.h"
 #include "platform/device_paths.h"
@@ -104,5 +105,6 @@ int main(int argc, char** argv) {
     }
     StartWindowLayer();
     if (options.headless) return RunHeadlessHost(options, desktop);
+    StartSyncWatching();
     return options.inject ? RunDesktopHost(options, desktop) : RunScreenHost(options);
 }

@@ -11,6 +11,7 @@
 #include "platform/message_box.h"
 #include "platform/process.h"
 #include "platform/shell.h"
+#include "settings/sync_setting.h"
 
 namespace {
 
@@ -402,4 +403,17 @@ TEST_F(SheetRulesTest, TheOtherPageOffersThePanelSizeOnADesktopOnly) {
     SetHostScreenSize(0, 0);
     EXPECT_EQ(StoredOption(u"Panel size"), 300) << "left as it was";
     EXPECT_EQ(StoredOption(u"Side bar position"), 2) << "the page's own options written";
+}
+
+TEST_F(SheetRulesTest, TheOtherPageNamesTheSyncFolder) {
+    BeginSheet();
+    InitialisePage(OtherPage, other_);
+    EXPECT_EQ(other_.texts[SyncFolderLine], u"Sync folder: none (tapora sync folder PATH sets one)");
+    ForgetPage(OtherPage);
+    StoreText(SyncKeyPath, u"Folder", u"/home/me/Sync/tapora");
+    BeginSheet();
+    RecordingPage other;
+    InitialisePage(OtherPage, other);
+    EXPECT_EQ(other.texts[SyncFolderLine], u"Sync folder: /home/me/Sync/tapora");
+    ForgetPage(OtherPage);
 }
