@@ -403,8 +403,15 @@ bool RunEditorCommand(int command) {
 
 void ReloadEntryList() {
     if (View == nullptr) return;
+    if (View->ShowStoreEntries()) {
+        if (View->RowCount() > 0) View->SelectRow(0);
+        View->FocusList();
+        return;
+    }
     View->OpenProgress();
     View->RemoveAllRows();
+    // One snapshot of the store for the count and the walk, ended however it ends.
+    const bool grouped = BeginGlossaryReads();
     // Ten steps of the bar across the whole list, however long.
     const int step = std::max(1, CountEntries() / 10);
     View->ShowList(false);
@@ -422,6 +429,7 @@ void ReloadEntryList() {
             if (row % step == 0 && row / step <= 10) View->StepProgress();
         }
     }
+    if (grouped) EndGlossaryReads();
     View->ShowList(true);
     if (View->RowCount() > 0) View->SelectRow(0);
     View->CloseProgress();

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string>
 #include <vector>
@@ -381,6 +382,14 @@ const char* const WalkFromBeginning =
     "SELECT oid, sort_key, props FROM packed_records WHERE db = ?1 ORDER BY sort_key, oid";
 const char* const WalkFromValue =
     "SELECT oid, sort_key, props FROM packed_records WHERE db = ?1 AND sort_key >= ?2 ORDER BY sort_key, oid";
+const char* const WalkFromRecord =
+    "SELECT oid, sort_key, props FROM packed_records WHERE db = ?1 AND (sort_key, oid) >= (?2, ?3)"
+    " ORDER BY sort_key, oid";
+
+// The read transaction of the open read groups, when the outermost began one
+// (not inside a write transaction, whose snapshot the group reads then).
+// Process-wide like the connection; the stores' thread.
+std::unique_ptr<ReadTransaction> GroupSnapshot;
 
 void EndWalk() {
     if (Walking.statement) sqlite3_reset(Walking.statement);
@@ -390,9 +399,12 @@ void EndWalk() {
 // Not inside a write transaction: a walk would see the writes under it.
 bool CanWalk(sqlite3* db) { return ReadGroups > 0 && !InWriteTransaction(db); }
 
-// The store for a write, which ends the walk: it must not step on under it.
+// The store for a write, which ends the walk, and the group's snapshot: the
+// walk must not step on under it, and a write transaction cannot begin
+// inside a read transaction.
 sqlite3* StoreForWriting() {
     EndWalk();
+    GroupSnapshot.reset();
     return ObjectStore();
 }
 
@@ -447,36 +459,73 @@ CEOID LandOn(DatabaseHandle& h, sqlite3_stmt* s) {
     return h.record;
 }
 
+// Inside a read group, a seek by position walks on from the record it landed
+// on, so that the records after it come from one statement.
+CEOID WalkOnFrom(sqlite3* db, DatabaseHandle& h, CEOID landed) {
+    if (landed == 0 || !CanWalk(db)) return landed;
+    sqlite3_stmt* walk = CachedStatement(db, WalkFromRecord);
+    if (!walk) return FailWith<CEOID>(ErrorOfDatabase(db), 0);
+    sqlite3_bind_int64(walk, 1, h.database);
+    BindBytes(walk, 2, h.sortKey.data(), h.sortKey.size());
+    sqlite3_bind_int64(walk, 3, h.record);
+    return StartWalk(h, walk);
+}
+
+// Lands on the record the bound position statement `sql` finds, `skip`
+// records past its first (?2 is the offset; ?1 the database).
+CEOID LandByPosition(sqlite3* db, DatabaseHandle& h, const char* sql, std::uintptr_t skip) {
+    sqlite3_stmt* s = CachedStatement(db, sql);
+    if (!s) return FailWith<CEOID>(ErrorOfDatabase(db), 0);
+    CEOID landed = 0;
+    {
+        StatementReset reset{s};
+        sqlite3_bind_int64(s, 1, h.database);
+        sqlite3_bind_int64(s, 2, static_cast<sqlite3_int64>(skip));
+        landed = LandOn(h, s);
+    }
+    return WalkOnFrom(db, h, landed);
+}
+
 CEOID SeekFromBeginning(sqlite3* db, DatabaseHandle& h, std::uintptr_t skip) {
-    if (CanWalk(db)) {
+    if (CanWalk(db) && skip == 0) {
         sqlite3_stmt* walk = CachedStatement(db, WalkFromBeginning);
         if (!walk) return FailWith<CEOID>(ErrorOfDatabase(db), 0);
         sqlite3_bind_int64(walk, 1, h.database);
-        const CEOID first = StartWalk(h, walk);
-        return first != 0 && skip > 0 ? WalkForward(h, skip) : first;
+        return StartWalk(h, walk);
     }
-    sqlite3_stmt* s = CachedStatement(db,
-        "SELECT oid, sort_key FROM packed_records WHERE db = ?1 ORDER BY sort_key, oid LIMIT 1 OFFSET ?2");
-    if (!s) return FailWith<CEOID>(ErrorOfDatabase(db), 0);
-    StatementReset reset{s};
-    sqlite3_bind_int64(s, 1, h.database);
-    sqlite3_bind_int64(s, 2, static_cast<sqlite3_int64>(skip));
-    return LandOn(h, s);
+    return LandByPosition(db, h,
+        "SELECT oid, sort_key FROM packed_records WHERE db = ?1 ORDER BY sort_key, oid LIMIT 1 OFFSET ?2", skip);
 }
 
-CEOID SeekForward(sqlite3* db, DatabaseHandle& h, std::uintptr_t count) {
+CEOID SeekFromEnd(sqlite3* db, DatabaseHandle& h, std::uintptr_t back) {
+    return LandByPosition(db, h,
+        "SELECT oid, sort_key FROM packed_records WHERE db = ?1 ORDER BY sort_key DESC, oid DESC LIMIT 1 OFFSET ?2",
+        back);
+}
+
+// Moves `count` records on from the current one: forward, or back for a
+// negative count.
+CEOID SeekFromCurrent(sqlite3* db, DatabaseHandle& h, std::intptr_t count) {
     if (h.record == 0) return FailWith<CEOID>(ERROR_FILE_NOT_FOUND, 0);
-    if (WalkingOn(h)) return WalkForward(h, count);
-    sqlite3_stmt* s = CachedStatement(db,
-        "SELECT oid, sort_key FROM packed_records WHERE db = ?1 AND (sort_key, oid) > (?2, ?3)"
-        " ORDER BY sort_key, oid LIMIT 1 OFFSET ?4");
+    if (count > 0 && count < 64 && WalkingOn(h)) return WalkForward(h, static_cast<std::uintptr_t>(count));
+    sqlite3_stmt* s = count > 0
+        ? CachedStatement(db,
+              "SELECT oid, sort_key FROM packed_records WHERE db = ?1 AND (sort_key, oid) > (?2, ?3)"
+              " ORDER BY sort_key, oid LIMIT 1 OFFSET ?4")
+        : CachedStatement(db,
+              "SELECT oid, sort_key FROM packed_records WHERE db = ?1 AND (sort_key, oid) < (?2, ?3)"
+              " ORDER BY sort_key DESC, oid DESC LIMIT 1 OFFSET ?4");
     if (!s) return FailWith<CEOID>(ErrorOfDatabase(db), 0);
-    StatementReset reset{s};
-    sqlite3_bind_int64(s, 1, h.database);
-    BindBytes(s, 2, h.sortKey.data(), h.sortKey.size());
-    sqlite3_bind_int64(s, 3, h.record);
-    sqlite3_bind_int64(s, 4, static_cast<sqlite3_int64>(count - 1));
-    return LandOn(h, s);
+    CEOID landed = 0;
+    {
+        StatementReset reset{s};
+        sqlite3_bind_int64(s, 1, h.database);
+        BindBytes(s, 2, h.sortKey.data(), h.sortKey.size());
+        sqlite3_bind_int64(s, 3, h.record);
+        sqlite3_bind_int64(s, 4, static_cast<sqlite3_int64>(count > 0 ? count - 1 : -(count + 1)));
+        landed = LandOn(h, s);
+    }
+    return WalkOnFrom(db, h, landed);
 }
 
 CEOID SeekRecord(sqlite3* db, DatabaseHandle& h, CEOID record) {
@@ -836,8 +885,10 @@ CEOID CeSeekDatabase(HANDLE database, DWORD seekType, std::uintptr_t value, DWOR
     switch (seekType) {
         case CEDB_SEEK_BEGINNING: found = SeekFromBeginning(db, *h, value); break;
         case CEDB_SEEK_CURRENT:
-            found = value == 0 ? SeekRecord(db, *h, h->record) : SeekForward(db, *h, value);
+            found = value == 0 ? SeekRecord(db, *h, h->record)
+                               : SeekFromCurrent(db, *h, static_cast<std::intptr_t>(value));
             break;
+        case CEDB_SEEK_END: found = SeekFromEnd(db, *h, value); break;
         case CEDB_SEEK_CEOID: found = SeekRecord(db, *h, static_cast<CEOID>(value)); break;
         case CEDB_SEEK_VALUEGREATER: found = SeekValue(db, *h, reinterpret_cast<const CEPROPVAL*>(value)); break;
         default: h->record = 0; return FailWith<CEOID>(ERROR_INVALID_PARAMETER, 0);
@@ -916,7 +967,11 @@ BOOL CeOidGetInfo(CEOID oid, CEOIDINFO* info) {
     sqlite3* db = ObjectStore();
     if (!db) return FailWith<BOOL>(ErrorOfDatabase(db), FALSE);
     sqlite3_stmt* s = CachedStatement(db,
-        "SELECT name, type, sort_property, sort_flags, (SELECT count(*) FROM packed_records WHERE db = ?1)"
+        // The records of all databases less those of the others: the first is
+        // counted from the index's pages, not its entries, and a glossary is
+        // most often the only database.
+        "SELECT name, type, sort_property, sort_flags, (SELECT count(*) FROM packed_records)"
+        " - (SELECT count(*) FROM packed_records WHERE db < ?1) - (SELECT count(*) FROM packed_records WHERE db > ?1)"
         " FROM databases WHERE oid = ?1");
     if (!s) return FailWith<BOOL>(ErrorOfDatabase(db), FALSE);
     StatementReset reset{s};
@@ -978,13 +1033,19 @@ BOOL CeCommitWrites() {
 BOOL CeBeginReads() {
     sqlite3* db = ObjectStore();
     if (!db) return FailWith<BOOL>(ErrorOfDatabase(db), FALSE);
+    if (ReadGroups == 0 && !InWriteTransaction(db)) {
+        GroupSnapshot = std::make_unique<ReadTransaction>(db);
+    }
     EnterGroup(db, ReadGroups);
     return TRUE;
 }
 
 BOOL CeEndReads() {
     if (ReadGroups == 0) return FailWith<BOOL>(ERROR_INVALID_PARAMETER, FALSE);
-    if (ReadGroups == 1) EndWalk();
+    if (ReadGroups == 1) {
+        EndWalk();
+        GroupSnapshot.reset();
+    }
     LeaveGroup(ReadGroups);
     return TRUE;
 }

@@ -1,0 +1,138 @@
+#include "glossary-editor/entry_rows.h"
+
+#include <cstdlib>
+#include <vector>
+
+#include "platform/text.h"
+
+namespace {
+
+struct RowBlock {
+    int first = -1;  // the row of rows[0]; -1: unused
+    unsigned lastUse = 0;
+    std::vector<ListedEntry> rows;
+};
+
+// The list's state, process-wide like the editor's; its user-interface
+// thread only. The blocks hold at most ListedBlocksKept * ListedBlockRows
+// entries whatever the glossary's size.
+int Count = 0;
+RowBlock Blocks[ListedBlocksKept];
+unsigned Uses = 0;
+const ListedEntry NoEntry;
+
+bool StartsWith(const std::u16string& text, const std::u16string& prefix) {
+    if (text.size() < prefix.size()) return false;
+    for (std::size_t i = 0; i < prefix.size(); ++i) {
+        if (ToLowerUnit(text[i]) != ToLowerUnit(prefix[i])) return false;
+    }
+    return true;
+}
+
+// Lands on the entry at `row` from where it is nearest: the first entry, the
+// last, or a row of a block at hand (whose entry may have gone since).
+EntryId SeekRow(int row) {
+    int fromStart = row;
+    int fromEnd = Count - 1 - row;
+    const RowBlock* nearest = nullptr;
+    int nearestDistance = fromStart < fromEnd ? fromStart : fromEnd;
+    for (const RowBlock& block : Blocks) {
+        if (block.first < 0 || block.rows.empty() || block.rows[0].id == 0) continue;
+        const int distance = std::abs(row - block.first);
+        if (distance < nearestDistance) {
+            nearest = &block;
+            nearestDistance = distance;
+        }
+    }
+    if (nearest && GoToEntry(nearest->rows[0].id) != 0) {
+        return row == nearest->first ? nearest->rows[0].id : MoveByEntries(row - nearest->first);
+    }
+    return fromStart <= fromEnd ? EntryAtPosition(fromStart, false) : EntryAtPosition(fromEnd, true);
+}
+
+// Reads the block that holds `row` into the block used least lately.
+RowBlock& ReadBlock(int row) {
+    RowBlock* oldest = &Blocks[0];
+    for (RowBlock& block : Blocks) {
+        if (block.lastUse < oldest->lastUse) oldest = &block;
+    }
+    const int first = row - row % ListedBlockRows;
+    const int rows = Count - first < ListedBlockRows ? Count - first : ListedBlockRows;
+    std::vector<ListedEntry> read(static_cast<std::size_t>(rows));
+    // One snapshot of the store for the seek and the whole block.
+    if (BeginGlossaryReads()) {
+        WCHAR shortForm[ShortFormBufferUnits];
+        WCHAR expansion[ExpansionBufferUnits];
+        EntryId id = SeekRow(first);
+        for (int i = 0; i < rows && id != 0; ++i) {
+            if (!ReadCurrentEntry(shortForm, expansion)) break;
+            read[i] = {id, shortForm, expansion};
+            if (i + 1 < rows) id = NextEntry();
+        }
+        EndGlossaryReads();
+    }
+    oldest->first = first;
+    oldest->rows = std::move(read);
+    return *oldest;
+}
+
+}  // namespace
+
+int ListStoreEntries() {
+    ForgetListedRows();
+    Count = CountEntries();
+    if (Count < 0) Count = 0;
+    return Count;
+}
+
+int ListedEntryCount() { return Count; }
+
+const ListedEntry& ListedEntryAt(int row) {
+    if (row < 0 || row >= Count) return NoEntry;
+    RowBlock* found = nullptr;
+    for (RowBlock& block : Blocks) {
+        if (block.first >= 0 && row >= block.first && row < block.first + static_cast<int>(block.rows.size()))
+            found = &block;
+    }
+    if (!found) found = &ReadBlock(row);
+    found->lastUse = ++Uses;
+    const std::size_t at = static_cast<std::size_t>(row - found->first);
+    return at < found->rows.size() ? found->rows[at] : NoEntry;
+}
+
+void InsertListedRow(int) {
+    ++Count;
+    ForgetListedRows();
+}
+
+void RemoveListedRow(int) {
+    if (Count > 0) --Count;
+    ForgetListedRows();
+}
+
+void ForgetListedRows() {
+    for (RowBlock& block : Blocks) block = RowBlock{};
+}
+
+void ClearListedRows() {
+    Count = 0;
+    ForgetListedRows();
+}
+
+int ListedRowStartingWith(const std::u16string& text, int from) {
+    if (text.empty() || Count == 0) return -1;
+    int position = -1;
+    if (BeginGlossaryReads()) {
+        WCHAR shortForm[ShortFormBufferUnits];
+        WCHAR expansion[ExpansionBufferUnits];
+        const EntryId id = FindAtOrAfter(text.c_str());
+        if (id != 0 && ReadCurrentEntry(shortForm, expansion) && StartsWith(shortForm, text)) {
+            position = PositionOfEntry(id);
+        }
+        EndGlossaryReads();
+    }
+    if (position < 0) return -1;
+    // The rows that begin with it follow one another from `position` on.
+    if (from > position && from < Count && StartsWith(ListedEntryAt(from).shortForm, text)) return from;
+    return position;
+}
