@@ -201,6 +201,90 @@ TEST_F(ObjectStoreTest, GroupedReadsGiveWhatSingleReadsGive) {
     EXPECT_FALSE(CeEndReads()) << "no group is open";
 }
 
+// Seeks by position from either end, and back from a record as well as
+// forward, land on the same records whether or not they are grouped, equal
+// keys in their order; one past either end finds nothing.
+TEST_F(ObjectStoreTest, SeeksByPositionGoFromEitherEndAndEitherWay) {
+    const CEOID a = Write(0, {{Name, u"a"}});
+    const CEOID x = Write(0, {{Name, u"b"}, {Note, u"x"}});
+    const CEOID y = Write(0, {{Name, u"B"}, {Note, u"y"}});
+    const CEOID z = Write(0, {{Name, u"b"}, {Note, u"z"}});
+    const CEOID c = Write(0, {{Name, u"c"}});
+    const auto back = [](int count) { return static_cast<std::uintptr_t>(static_cast<std::intptr_t>(-count)); };
+    const struct {
+        const char* label;
+        DWORD type;
+        std::uintptr_t value;
+        CEOID landed;
+    } seeks[] = {
+        {"the last", CEDB_SEEK_END, 0, c},
+        {"back from the last", CEDB_SEEK_END, 2, y},
+        {"and on from there", CEDB_SEEK_CURRENT, 1, z},
+        {"the first from the end", CEDB_SEEK_END, 4, a},
+        {"one past the first", CEDB_SEEK_END, 5, 0},
+        {"from the beginning", CEDB_SEEK_BEGINNING, 3, z},
+        {"back over equal keys", CEDB_SEEK_CURRENT, back(2), x},
+        {"back to the first", CEDB_SEEK_CURRENT, back(1), a},
+        {"forward over equal keys", CEDB_SEEK_CURRENT, 3, z},
+        {"one forward after a walk's landing", CEDB_SEEK_CURRENT, 1, c},
+        {"back past the first", CEDB_SEEK_CURRENT, back(5), 0},
+    };
+    for (const bool grouped : {false, true}) {
+        if (grouped) ASSERT_TRUE(CeBeginReads());
+        for (const auto& seek : seeks) {
+            SCOPED_TRACE(std::string(seek.label) + (grouped ? ", grouped" : ""));
+            EXPECT_EQ(CeSeekDatabase(db_, seek.type, seek.value, nullptr), seek.landed);
+            if (seek.landed == 0) {
+                EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+            } else {
+                EXPECT_NE(Landed(db_, seek.landed), std::to_string(seek.landed) + ":?") << "it reads the record";
+            }
+            if (seek.landed == 0) CeSeekDatabase(db_, CEDB_SEEK_CEOID, z, nullptr);
+        }
+        if (grouped) EXPECT_TRUE(CeEndReads());
+    }
+}
+
+// Everything a read group reads comes from one snapshot, counts included,
+// until the group ends or this process writes; and the group leaves no
+// transaction open.
+TEST_F(ObjectStoreTest, AReadGroupReadsOneSnapshotUntilItEndsOrWrites) {
+    const CEOID first = Write(0, {{Name, u"a"}});
+    const CEOID second = Write(0, {{Name, u"b"}});
+    Write(0, {{Name, u"c"}});
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open((root_ + "/objectstore.sqlite3").c_str(), &other), SQLITE_OK);
+    sqlite3_busy_timeout(other, 5000);
+    const auto count = [this] {
+        CEOIDINFO info;
+        return CeOidGetInfo(oid_, &info) ? static_cast<int>(info.infDatabase.wNumRecords) : -1;
+    };
+    const auto deleteElsewhere = [other](CEOID record) {
+        const std::string sql = "DELETE FROM packed_records WHERE oid = " + std::to_string(record);
+        return sqlite3_exec(other, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    };
+
+    ASSERT_TRUE(CeBeginReads());
+    EXPECT_EQ(count(), 3);
+    ASSERT_TRUE(deleteElsewhere(first));
+    EXPECT_EQ(count(), 3) << "the group's snapshot";
+    EXPECT_EQ(CeSeekDatabase(db_, CEDB_SEEK_BEGINNING, 0, nullptr), first);
+    EXPECT_EQ(CeSeekDatabase(db_, CEDB_SEEK_END, 2, nullptr), first);
+    EXPECT_TRUE(CeEndReads());
+    EXPECT_FALSE(TransactionLeftOpen("objectstore.sqlite3"));
+    EXPECT_EQ(count(), 2) << "the store as it is now";
+
+    ASSERT_TRUE(CeBeginReads());
+    EXPECT_EQ(CeSeekDatabase(db_, CEDB_SEEK_BEGINNING, 0, nullptr), second);
+    ASSERT_TRUE(deleteElsewhere(second));
+    EXPECT_EQ(count(), 2);
+    EXPECT_NE(Write(0, {{Name, u"d"}}), 0u) << "a write inside a group";
+    EXPECT_EQ(count(), 2) << "sees the store as it is then: one deleted, one added";
+    EXPECT_TRUE(CeEndReads());
+    EXPECT_FALSE(TransactionLeftOpen("objectstore.sqlite3"));
+    sqlite3_close(other);
+}
+
 // A walk belongs to one handle and never outlives a write: another handle's
 // walk, or a delete under it, leaves each handle's next seek exact.
 TEST_F(ObjectStoreTest, AWalkGivesWayToOtherHandlesAndToWrites) {
