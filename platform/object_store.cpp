@@ -51,7 +51,10 @@ const char* const ObjectStoreSchema =
     " props BLOB NOT NULL);"
     // An index entry ends with its row's oid, which orders equal keys.
     "CREATE INDEX IF NOT EXISTS packed_records_order ON packed_records(db, sort_key);"
-    "CREATE TABLE IF NOT EXISTS record_ids(used INTEGER NOT NULL);";  // one row: the highest oid given
+    "CREATE TABLE IF NOT EXISTS record_ids(used INTEGER NOT NULL);"  // one row: the highest oid given
+    // Each database's number of records, so that counting them reads one row
+    // however many there are.
+    "CREATE TABLE IF NOT EXISTS record_counts(db INTEGER PRIMARY KEY, records INTEGER NOT NULL);";
 
 extern const StoreLayout ObjectStoreLayout;
 const char* const ObjectStoreFileName = "objectstore.sqlite3";
@@ -129,6 +132,53 @@ bool StoreRecordIds(sqlite3* db) {
     sqlite3_bind_int64(s, 1, Ids.last);
     Ids.changed = false;
     return StepStatement(s) == SQLITE_DONE;
+}
+
+// How many records the open write transaction added less those it deleted,
+// by database, and not yet in record_counts: stored as the transaction
+// commits, so that a bulk change writes each count once. Process-wide like
+// the connection.
+std::vector<std::pair<CEOID, sqlite3_int64>> CountChanges;
+
+void ForgetCountChanges() { CountChanges.clear(); }
+
+void ChangeCount(CEOID database, int change) {
+    for (auto& [changed, by] : CountChanges) {
+        if (changed == database) {
+            by += change;
+            return;
+        }
+    }
+    CountChanges.push_back({database, change});
+}
+
+sqlite3_int64 PendingCountChange(CEOID database) {
+    for (const auto& [changed, by] : CountChanges) {
+        if (changed == database) return by;
+    }
+    return 0;
+}
+
+bool StoreRecordCounts(sqlite3* db) {
+    sqlite3_stmt* s = CachedStatement(db, "UPDATE record_counts SET records = records + ?2 WHERE db = ?1");
+    if (!s && !CountChanges.empty()) return false;
+    for (const auto& [database, by] : CountChanges) {
+        StatementReset reset{s};
+        sqlite3_bind_int64(s, 1, database);
+        sqlite3_bind_int64(s, 2, by);
+        if (StepStatement(s) != SQLITE_DONE) return false;
+    }
+    CountChanges.clear();
+    return true;
+}
+
+// Counts every database's records afresh, after records came in another way.
+bool CountAllRecords(sqlite3* db) {
+    return ExecuteSql(db,
+        "CREATE TABLE IF NOT EXISTS record_counts(db INTEGER PRIMARY KEY, records INTEGER NOT NULL);"
+        "DELETE FROM record_counts;"
+        "INSERT INTO record_counts SELECT oid, (SELECT count(*) FROM packed_records WHERE db = databases.oid)"
+        " FROM databases;");
 }
 
 // Sets the thread's last error and returns `result`.
@@ -618,9 +668,13 @@ DWORD LoadRecord(sqlite3* db, CEOID database, CEOID record) {
     return ParseColumn(s, 0) ? 0 : LastError;
 }
 
-// A write outside a group is its own transaction, which stores the identifier it used.
+// A write outside a group is its own transaction, which stores the identifier
+// it used and the count it changed.
 bool InsertRecord(sqlite3* db, CEOID database, const std::string& sortKey, const std::string& blob, CEOID& record) {
-    if (WriteGroups == 0) ForgetRecordIds();
+    if (WriteGroups == 0) {
+        ForgetRecordIds();
+        ForgetCountChanges();
+    }
     sqlite3_int64 id = 0;
     if (!NextRecordId(db, id)) return false;
     sqlite3_stmt* s =
@@ -631,7 +685,9 @@ bool InsertRecord(sqlite3* db, CEOID database, const std::string& sortKey, const
     sqlite3_bind_int64(s, 2, database);
     BindBytes(s, 3, sortKey.data(), sortKey.size(), SQLITE_STATIC);
     BindBytes(s, 4, blob.data(), blob.size(), SQLITE_STATIC);
-    if (StepStatement(s) != SQLITE_DONE || (WriteGroups == 0 && !StoreRecordIds(db))) return false;
+    if (StepStatement(s) != SQLITE_DONE) return false;
+    ChangeCount(database, 1);
+    if (WriteGroups == 0 && (!StoreRecordIds(db) || !StoreRecordCounts(db))) return false;
     record = static_cast<CEOID>(id);
     return true;
 }
@@ -656,9 +712,10 @@ bool UpdateRecord(sqlite3* db, CEOID record, const std::string& blob, const std:
 //  2  a record's properties in one blob in its `records` row; written before
 //     the versions, without one
 //  3  layout 2 in `packed_records`, stamped
+//  4  layout 3 with each database's count of records in `record_counts`
 // The first release knows no versions: as it opens any store it makes its
 // own `records` and `properties` where they are missing, then works in them.
-// In layout 3 those are apart from this release's records, so it misreads
+// From layout 3 on those are apart from this release's records, so it misreads
 // none of them and may add its own, which the next open here takes in.
 
 // A file of no version with tables: layout 1 or 2 by its records' columns;
@@ -773,7 +830,7 @@ bool TakeInFirstReleaseRecords(sqlite3* db) {
     sqlite3_reset(s);  // no statement may be reading while tables are dropped
     return finish(counted && ExecuteSql(db,
         "DELETE FROM packed_records WHERE db NOT IN (SELECT oid FROM databases);"
-        "DROP TABLE records; DROP TABLE properties;"));
+        "DROP TABLE records; DROP TABLE properties;") && CountAllRecords(db));
 }
 
 // Layout 1 to 3: this layout's tables, then the first release's records moved in.
@@ -793,10 +850,16 @@ bool MoveSecondLayout(sqlite3* db) {
         "CREATE TABLE IF NOT EXISTS record_ids(used INTEGER NOT NULL);");
 }
 
-const LayoutMigration ObjectStoreMigrations[] = {{1, 3, MoveFirstLayout}, {2, 3, MoveSecondLayout}};
+// Layout 3 to 4: every database's records counted into record_counts.
+bool MoveThirdLayout(sqlite3* db) { return CountAllRecords(db); }
 
+const LayoutMigration ObjectStoreMigrations[] = {
+    {1, 3, MoveFirstLayout}, {2, 3, MoveSecondLayout}, {3, 4, MoveThirdLayout}};
+
+// A store of layout 3 opened only for reading is read as it is: its counts
+// are then counted (CeOidGetInfo).
 const StoreLayout ObjectStoreLayout = {
-    3, ObjectStoreSchema, 3, 3, UnstampedObjectStoreLayout, ObjectStoreMigrations, 2,
+    4, ObjectStoreSchema, 4, 3, UnstampedObjectStoreLayout, ObjectStoreMigrations, 3,
     FirstReleaseLeftovers, TakeInFirstReleaseRecords,
 };
 
@@ -840,7 +903,10 @@ CEOID CeCreateDatabase(LPCWSTR name, DWORD type, WORD sortOrderCount, const SORT
     if (step != SQLITE_DONE) return FailWith<CEOID>(ErrorOfSqlite(step), 0);
     if (sqlite3_changes(db) == 0) return FailWith<CEOID>(ERROR_DUP_NAME, 0);
     CEOID oid = static_cast<CEOID>(sqlite3_last_insert_rowid(db));
-    if (!transaction.Commit()) return FailWith<CEOID>(ErrorOfDatabase(db), 0);
+    if (!RunForRecord(db, "INSERT OR REPLACE INTO record_counts(db, records) VALUES(?1, 0)", oid) ||
+        !transaction.Commit()) {
+        return FailWith<CEOID>(ErrorOfDatabase(db), 0);
+    }
     return oid;
 }
 
@@ -959,6 +1025,9 @@ BOOL CeDeleteRecord(HANDLE database, CEOID record) {
     sqlite3_bind_int64(s, 2, h->database);
     if (StepStatement(s) != SQLITE_DONE) return FailWith<BOOL>(ErrorOfDatabase(db), FALSE);
     if (sqlite3_changes(db) == 0) return FailWith<BOOL>(ERROR_INVALID_PARAMETER, FALSE);
+    if (WriteGroups == 0) ForgetCountChanges();
+    ChangeCount(h->database, -1);
+    if (WriteGroups == 0 && !StoreRecordCounts(db)) return FailWith<BOOL>(ErrorOfDatabase(db), FALSE);
     return transaction.Commit() ? TRUE : FailWith<BOOL>(ErrorOfDatabase(db), FALSE);
 }
 
@@ -966,13 +1035,16 @@ BOOL CeOidGetInfo(CEOID oid, CEOIDINFO* info) {
     if (!info) return FailWith<BOOL>(ERROR_INVALID_PARAMETER, FALSE);
     sqlite3* db = ObjectStore();
     if (!db) return FailWith<BOOL>(ErrorOfDatabase(db), FALSE);
+    // The stored count; the records counted where a store of layout 3, read
+    // as it is, has none, or the first release made the database.
     sqlite3_stmt* s = CachedStatement(db,
-        // The records of all databases less those of the others: the first is
-        // counted from the index's pages, not its entries, and a glossary is
-        // most often the only database.
-        "SELECT name, type, sort_property, sort_flags, (SELECT count(*) FROM packed_records)"
-        " - (SELECT count(*) FROM packed_records WHERE db < ?1) - (SELECT count(*) FROM packed_records WHERE db > ?1)"
-        " FROM databases WHERE oid = ?1");
+        "SELECT name, type, sort_property, sort_flags, coalesce((SELECT records FROM record_counts WHERE db = ?1),"
+        " (SELECT count(*) FROM packed_records WHERE db = ?1)) FROM databases WHERE oid = ?1");
+    if (!s) {
+        s = CachedStatement(db,
+            "SELECT name, type, sort_property, sort_flags, (SELECT count(*) FROM packed_records WHERE db = ?1)"
+            " FROM databases WHERE oid = ?1");
+    }
     if (!s) return FailWith<BOOL>(ErrorOfDatabase(db), FALSE);
     StatementReset reset{s};
     sqlite3_bind_int64(s, 1, oid);
@@ -988,7 +1060,8 @@ BOOL CeOidGetInfo(CEOID oid, CEOIDINFO* info) {
     d.dwDbaseType = static_cast<DWORD>(sqlite3_column_int64(s, 1));
     d.wNumSortOrder = 1;
     d.rgSortSpecs[0] = {static_cast<CEPROPID>(sqlite3_column_int64(s, 2)), static_cast<DWORD>(sqlite3_column_int64(s, 3))};
-    d.wNumRecords = static_cast<DWORD>(sqlite3_column_int64(s, 4));
+    // Inside a write group, with the changes it has made so far.
+    d.wNumRecords = static_cast<DWORD>(sqlite3_column_int64(s, 4) + (WriteGroups > 0 ? PendingCountChange(oid) : 0));
     return TRUE;
 }
 
@@ -998,9 +1071,11 @@ BOOL CeDeleteDatabase(CEOID oid) {
     if (!transaction.Started()) return FailWith<BOOL>(ErrorOfDatabase(db), FALSE);
     if (!RunForRecord(db, "DELETE FROM databases WHERE oid = ?1", oid)) return FailWith<BOOL>(ErrorOfDatabase(db), FALSE);
     if (sqlite3_changes(db) == 0) return FailWith<BOOL>(ERROR_INVALID_PARAMETER, FALSE);
-    if (!RunForRecord(db, "DELETE FROM packed_records WHERE db = ?1", oid) || !transaction.Commit()) {
+    if (!RunForRecord(db, "DELETE FROM packed_records WHERE db = ?1", oid) ||
+        !RunForRecord(db, "DELETE FROM record_counts WHERE db = ?1", oid) || !transaction.Commit()) {
         return FailWith<BOOL>(ErrorOfDatabase(db), FALSE);
     }
+    std::erase_if(CountChanges, [oid](const auto& change) { return change.first == oid; });
     return TRUE;
 }
 
@@ -1010,6 +1085,7 @@ BOOL CeBeginWrites() {
     if (WriteGroups == 0) {
         SetCacheSize(db, GroupCacheKibibytes);
         ForgetRecordIds();
+        ForgetCountChanges();
     }
     EnterGroup(db, WriteGroups);
     return TRUE;
@@ -1018,14 +1094,16 @@ BOOL CeBeginWrites() {
 BOOL CeCommitWrites() {
     sqlite3* db = ObjectStore();
     if (WriteGroups == 0 || !db) return FailWith<BOOL>(ERROR_INVALID_PARAMETER, FALSE);
-    // A failure to store the identifiers dooms the group, which the commit then reports.
-    if (WriteGroups == 1) StoreRecordIds(db);
+    // A failure to store the identifiers or counts dooms the group, which the
+    // commit then reports; a group rolled back already stores nothing.
+    if (WriteGroups == 1 && !sqlite3_get_autocommit(db) && StoreRecordIds(db)) StoreRecordCounts(db);
     const bool stored = CommitWrites(db);
     const DWORD error = ErrorOfDatabase(db);
     LeaveGroup(WriteGroups);
     if (WriteGroups == 0) {
         SetCacheSize(db, DefaultCacheKibibytes);
         ForgetRecordIds();
+        ForgetCountChanges();
     }
     return stored ? TRUE : FailWith<BOOL>(error, FALSE);
 }

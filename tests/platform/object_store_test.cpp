@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -7,6 +9,7 @@
 #include <sqlite3.h>
 
 #include "platform/object_store.h"
+#include "platform/sqlite_database.h"
 #include "tests/support/device_fixture.h"
 #include "tests/support/store_faults.h"
 
@@ -259,8 +262,11 @@ TEST_F(ObjectStoreTest, AReadGroupReadsOneSnapshotUntilItEndsOrWrites) {
         CEOIDINFO info;
         return CeOidGetInfo(oid_, &info) ? static_cast<int>(info.infDatabase.wNumRecords) : -1;
     };
-    const auto deleteElsewhere = [other](CEOID record) {
-        const std::string sql = "DELETE FROM packed_records WHERE oid = " + std::to_string(record);
+    // As this layout's writers delete: the record, and one off its database's count.
+    const auto deleteElsewhere = [this, other](CEOID record) {
+        const std::string sql = "BEGIN; DELETE FROM packed_records WHERE oid = " + std::to_string(record) +
+                                "; UPDATE record_counts SET records = records - 1 WHERE db = " + std::to_string(oid_) +
+                                "; COMMIT";
         return sqlite3_exec(other, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
     };
 
@@ -283,6 +289,60 @@ TEST_F(ObjectStoreTest, AReadGroupReadsOneSnapshotUntilItEndsOrWrites) {
     EXPECT_TRUE(CeEndReads());
     EXPECT_FALSE(TransactionLeftOpen("objectstore.sqlite3"));
     sqlite3_close(other);
+}
+
+// The count of records is stored: it follows every write and delete, alone
+// or grouped, counts a group's changes inside it, and a group that fails
+// leaves it as it was, as does a write that fails.
+TEST_F(ObjectStoreTest, TheCountFollowsEveryChangeAndAFailedOneLeavesIt) {
+    const auto count = [](CEOID database) {
+        CEOIDINFO info;
+        return CeOidGetInfo(database, &info) ? static_cast<int>(info.infDatabase.wNumRecords) : -1;
+    };
+    const CEOID a = Write(0, {{Name, u"a"}});
+    Write(0, {{Name, u"b"}});
+    EXPECT_EQ(count(oid_), 2) << "lone writes";
+    EXPECT_TRUE(CeDeleteRecord(db_, a));
+    EXPECT_EQ(count(oid_), 1) << "a lone delete";
+    EXPECT_FALSE(CeDeleteRecord(db_, a));
+    EXPECT_EQ(count(oid_), 1) << "a record deleted already";
+
+    ASSERT_TRUE(CeBeginWrites());
+    const CEOID c = Write(0, {{Name, u"c"}});
+    Write(0, {{Name, u"d"}});
+    EXPECT_TRUE(CeDeleteRecord(db_, c));
+    EXPECT_EQ(count(oid_), 2) << "inside the group";
+    ASSERT_TRUE(CeCommitWrites());
+    EXPECT_EQ(count(oid_), 2);
+
+    ASSERT_TRUE(CeBeginWrites());
+    Write(0, {{Name, u"e"}});
+    InjectStepFault(1, SQLITE_IOERR);
+    EXPECT_EQ(Write(0, {{Name, u"f"}}), 0u);
+    EXPECT_FALSE(CeCommitWrites());
+    EXPECT_EQ(count(oid_), 2) << "a failed group";
+    // A lone write failing at each of its steps in turn, then one that succeeds.
+    for (int step = 1;; ++step) {
+        SCOPED_TRACE(step);
+        InjectStepFault(step, SQLITE_IOERR);
+        const CEOID written = Write(0, {{Name, u"g"}});
+        const bool reached = !StepFaultPending();
+        InjectStepFault(0, 0);
+        if (!reached) {
+            EXPECT_NE(written, 0u);
+            EXPECT_EQ(count(oid_), 3) << "the write that succeeded";
+            break;
+        }
+        EXPECT_EQ(written, 0u);
+        EXPECT_EQ(count(oid_), 2) << "a failed lone write";
+    }
+
+    SORTORDERSPEC order{Name, 0};
+    const CEOID other = CeCreateDatabase(u"Other", 1, 1, &order);
+    EXPECT_EQ(count(other), 0) << "a new database";
+    EXPECT_TRUE(CeDeleteDatabase(oid_));
+    EXPECT_EQ(count(other), 0);
+    EXPECT_EQ(count(oid_), -1) << "a deleted database";
 }
 
 // A walk belongs to one handle and never outlives a write: another handle's
@@ -518,7 +578,11 @@ TEST_F(EarlierStoreTest, IsReadAsItWasAndKeepsItsRecordsAndIdentifiers) {
         HANDLE database = CeOpenDatabase(&oid, c.database, Name, 0, nullptr);
         ASSERT_NE(database, INVALID_HANDLE_VALUE) << ObjectStoreProblem();
         EXPECT_EQ(Listed(database), c.records);
-        EXPECT_EQ(Layout(), "3:databases,packed_records,record_ids,sqlite_sequence");
+        EXPECT_EQ(Layout(), "4:databases,packed_records,record_counts,record_ids,sqlite_sequence");
+        CEOIDINFO info;
+        ASSERT_TRUE(CeOidGetInfo(oid, &info));
+        EXPECT_EQ(info.infDatabase.wNumRecords, static_cast<DWORD>(std::count(c.records, c.records + std::strlen(c.records), '|') + 1))
+            << "every record counted";
         const CEPROPVAL from{Name, 0, 0, {c.seekFrom}};
         EXPECT_EQ(CeSeekDatabase(database, CEDB_SEEK_VALUEGREATER, reinterpret_cast<std::uintptr_t>(&from), nullptr),
                   c.found);
@@ -533,16 +597,16 @@ TEST_F(EarlierStoreTest, IsReadAsItWasAndKeepsItsRecordsAndIdentifiers) {
 // A store of a layout newer than this release's is neither read nor written:
 // the caller learns why, and the file is left as it was.
 TEST_F(EarlierStoreTest, ALayoutNewerThanThisReleasesIsRefused) {
-    MakeStore(ThirdLayoutAddedToByTheFirst + "PRAGMA user_version = 4;");
+    MakeStore(ThirdLayoutAddedToByTheFirst + "PRAGMA user_version = 5;");
     const std::string before = Layout();
     CEOID oid = 0;
     EXPECT_EQ(CeOpenDatabase(&oid, u"Glossary", Name, 0, nullptr), INVALID_HANDLE_VALUE);
-    EXPECT_NE(ObjectStoreProblem().find("objectstore.sqlite3 has layout 4, newer than this release's 3"),
+    EXPECT_NE(ObjectStoreProblem().find("objectstore.sqlite3 has layout 5, newer than this release's 4"),
               std::string::npos) << ObjectStoreProblem();
     SORTORDERSPEC order{Name, 0};
     EXPECT_EQ(CeCreateDatabase(u"Other", 1, 1, &order), 0u);
     EXPECT_EQ(Layout(), before);
-    EXPECT_EQ(Layout().substr(0, 2), "4:");
+    EXPECT_EQ(Layout().substr(0, 2), "5:");
 }
 
 }  // namespace
