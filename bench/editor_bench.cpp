@@ -1,7 +1,8 @@
 // editor_bench: the glossary editor over a glossary of a thousand entries and
 // over a million or ten million, by turns: the time from creating its window
 // to the window drawn with its list filled, its peak memory, and End, Home
-// and a type-ahead letter (each pressed in the list and the list drawn).
+// and a type-ahead letter (each pressed in the list and the list drawn, once
+// the list has laid its type-ahead anchors, as it does when idle after opening).
 // Each side opens in a fresh child process, which reports its own figures;
 // the larger glossary's figures are divided by the thousand's.
 //
@@ -26,6 +27,7 @@
 #include "bench/bench_children.h"
 #include "bench/entry_lines.h"
 #include "glossary-editor/entry_list_view.h"
+#include "glossary-editor/entry_rows.h"
 #include "glossary-editor/glossary_editor.h"
 #include "glossary-editor/viewer_window.h"
 #include "glossary/glossary_import.h"
@@ -108,6 +110,10 @@ int EditorChild(const char* root, int count, char* program) {
     WindowWidget(window)->grab();
     const double openMs = Microseconds(start) / 1000;
     if (list->RowCount() != count) return 1;
+    // The anchors of type-ahead, which the list lays while the editor is idle
+    // after it opens (a few hundred milliseconds at ten million entries).
+    while (LayListedAnchor()) {
+    }
     double end = 0, home = 0, search = 0;
     for (int round = 0; round < KeyRounds; ++round) {
         end += Press(list, Qt::Key_End);

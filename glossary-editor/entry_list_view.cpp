@@ -32,6 +32,10 @@ EntryListView::EntryListView(QWidget* owner) : QAbstractScrollArea(owner), heade
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setFocusPolicy(Qt::StrongFocus);
     setViewportMargins(0, header_->sizeHint().height(), 0, 0);
+    anchorTimer_.setInterval(0);
+    connect(&anchorTimer_, &QTimer::timeout, this, [this] {
+        if (!LayListedAnchor()) anchorTimer_.stop();
+    });
 }
 
 int EntryListView::RowCount() const { return ListedEntryCount(); }
@@ -73,6 +77,7 @@ void EntryListView::ClearSelection() {
 void EntryListView::Reset() {
     current_ = -1;
     selected_ = false;
+    anchorTimer_.start();
     UpdateScrollRange();
     verticalScrollBar()->setValue(0);
     viewport()->update();

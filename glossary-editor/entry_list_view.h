@@ -9,6 +9,7 @@
 #pragma once
 #include <QAbstractScrollArea>
 #include <QElapsedTimer>
+#include <QTimer>
 #include <functional>
 
 class QHeaderView;
@@ -61,4 +62,5 @@ private:
     bool selected_ = false;
     QString search_;
     QElapsedTimer searchTimer_;
+    QTimer anchorTimer_;  // lays type-ahead's anchors while the editor is idle
 };

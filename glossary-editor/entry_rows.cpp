@@ -21,6 +21,51 @@ RowBlock Blocks[ListedBlocksKept];
 unsigned Uses = 0;
 const ListedEntry NoEntry;
 
+// The anchors laid so far, by row; their entries' ids and short forms.
+struct Anchor {
+    int row;
+    EntryId id;
+    std::u16string shortForm;
+};
+std::vector<Anchor> Anchors;
+bool AnchorsLaid = false;  // every one there is
+
+// Rows between anchors.
+int AnchorSpacing() {
+    const int spacing = Count / ListedAnchorCount + 1;
+    return spacing < ListedBlockRows ? ListedBlockRows : spacing;
+}
+
+// Whether the entry (shortForm, id) comes at or after the anchor in store
+// order: by short form ignoring case, unit by unit, then by id.
+bool AtOrAfter(const std::u16string& shortForm, EntryId id, const Anchor& anchor) {
+    const std::size_t common = shortForm.size() < anchor.shortForm.size() ? shortForm.size() : anchor.shortForm.size();
+    for (std::size_t i = 0; i < common; ++i) {
+        const WCHAR a = ToLowerUnit(shortForm[i]), b = ToLowerUnit(anchor.shortForm[i]);
+        if (a != b) return a > b;
+    }
+    if (shortForm.size() != anchor.shortForm.size()) return shortForm.size() > anchor.shortForm.size();
+    return id >= anchor.id;
+}
+
+// The row of the entry (shortForm, id), counted from the nearest anchor at or
+// before it; -1 when it cannot be learnt.
+int RowOfEntry(const std::u16string& shortForm, EntryId id) {
+    const Anchor* before = nullptr;
+    for (const Anchor& anchor : Anchors) {
+        if (!AtOrAfter(shortForm, id, anchor)) break;
+        before = &anchor;
+    }
+    if (!before) return PositionOfEntry(id);
+    const int between = EntriesBetween(before->id, id);
+    return between < 0 ? PositionOfEntry(id) : before->row + between;
+}
+
+void ForgetAnchors() {
+    Anchors.clear();
+    AnchorsLaid = false;
+}
+
 bool StartsWith(const std::u16string& text, const std::u16string& prefix) {
     if (text.size() < prefix.size()) return false;
     for (std::size_t i = 0; i < prefix.size(); ++i) {
@@ -80,6 +125,7 @@ RowBlock& ReadBlock(int row) {
 
 int ListStoreEntries() {
     ForgetListedRows();
+    ForgetAnchors();
     Count = CountEntries();
     if (Count < 0) Count = 0;
     return Count;
@@ -100,14 +146,21 @@ const ListedEntry& ListedEntryAt(int row) {
     return at < found->rows.size() ? found->rows[at] : NoEntry;
 }
 
-void InsertListedRow(int) {
+void InsertListedRow(int row) {
     ++Count;
     ForgetListedRows();
+    for (Anchor& anchor : Anchors) {
+        if (anchor.row >= row) ++anchor.row;
+    }
 }
 
-void RemoveListedRow(int) {
+void RemoveListedRow(int row) {
     if (Count > 0) --Count;
     ForgetListedRows();
+    std::erase_if(Anchors, [row](const Anchor& anchor) { return anchor.row == row; });
+    for (Anchor& anchor : Anchors) {
+        if (anchor.row > row) --anchor.row;
+    }
 }
 
 void ForgetListedRows() {
@@ -117,6 +170,33 @@ void ForgetListedRows() {
 void ClearListedRows() {
     Count = 0;
     ForgetListedRows();
+    ForgetAnchors();
+}
+
+bool LayListedAnchor() {
+    if (AnchorsLaid) return false;
+    const int row = Anchors.empty() ? 0 : Anchors.back().row + AnchorSpacing();
+    if (row >= Count || !BeginGlossaryReads()) {
+        AnchorsLaid = true;
+        return false;
+    }
+    WCHAR shortForm[ShortFormBufferUnits];
+    WCHAR expansion[ExpansionBufferUnits];
+    EntryId id = 0;
+    if (Anchors.empty()) {
+        id = FirstEntry();
+    } else if (GoToEntry(Anchors.back().id) != 0) {
+        id = MoveByEntries(row - Anchors.back().row);
+    }
+    const bool read = id != 0 && ReadCurrentEntry(shortForm, expansion);
+    EndGlossaryReads();
+    // A list the store no longer matches (another process changed it) keeps the anchors it has.
+    if (!read) {
+        AnchorsLaid = true;
+        return false;
+    }
+    Anchors.push_back({row, id, shortForm});
+    return true;
 }
 
 int ListedRowStartingWith(const std::u16string& text, int from) {
@@ -127,7 +207,7 @@ int ListedRowStartingWith(const std::u16string& text, int from) {
         WCHAR expansion[ExpansionBufferUnits];
         const EntryId id = FindAtOrAfter(text.c_str());
         if (id != 0 && ReadCurrentEntry(shortForm, expansion) && StartsWith(shortForm, text)) {
-            position = PositionOfEntry(id);
+            position = RowOfEntry(shortForm, id);
         }
         EndGlossaryReads();
     }

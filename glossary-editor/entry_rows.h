@@ -37,6 +37,16 @@ void ForgetListedRows();
 // No rows at all (the glossary emptied).
 void ClearListedRows();
 
+// Rows whose entries are known, spread evenly over the list and laid a few
+// at a time while the editor is idle, so that type-ahead finds an entry's row
+// by counting the entries from the nearest one before it rather than from the
+// first (a store's order keeps no positions). At most this many; the
+// editor's own changes move them with the rows.
+constexpr int ListedAnchorCount = 256;
+// Lays the next anchor, with one short read of the store; false, reading
+// nothing, once all are laid.
+bool LayListedAnchor();
+
 // Type-ahead: the first row at or after `from` whose short form begins with
 // `text`, case ignored, else the first such row of all; -1 when there is none.
 int ListedRowStartingWith(const std::u16string& text, int from);

@@ -116,6 +116,11 @@ EntryId MoveByEntries(int offset) {
 
 EntryId GoToEntry(EntryId id) { return id == 0 ? 0 : CeSeekDatabase(Glossary, CEDB_SEEK_CEOID, id, nullptr); }
 
+int EntriesBetween(EntryId from, EntryId to) {
+    DWORD count = 0;
+    return CountRecordsBetween(Glossary, from, to, &count) ? static_cast<int>(count) : -1;
+}
+
 int PositionOfEntry(EntryId id) {
     DWORD index = 0;
     if (id == 0 || CeSeekDatabase(Glossary, CEDB_SEEK_CEOID, id, &index) == 0) return -1;

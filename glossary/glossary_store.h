@@ -54,6 +54,10 @@ EntryId EntryAtPosition(int position, bool fromEnd);
 EntryId MoveByEntries(int offset);
 // Makes the entry `id` current without learning its position; 0 when it is not stored.
 EntryId GoToEntry(EntryId id);
+// The number of entries from `from` (counted) up to `to` (not counted) in
+// store order, 0 when `to` does not come after `from`; -1 when either is not
+// stored or the store cannot be read.
+int EntriesBetween(EntryId from, EntryId to);
 
 // The entry's 0-based position in store order, or -1 when it does not exist.
 int PositionOfEntry(EntryId id);

@@ -1012,6 +1012,37 @@ CEOID CeWriteRecordProps(HANDLE database, CEOID record, WORD propCount, const CE
     return record;
 }
 
+BOOL CountRecordsBetween(HANDLE database, CEOID from, CEOID to, DWORD* count) {
+    DatabaseHandle* h = HandleOf(database);
+    if (!h) return FailWith<BOOL>(ERROR_INVALID_HANDLE, FALSE);
+    if (!count) return FailWith<BOOL>(ERROR_INVALID_PARAMETER, FALSE);
+    sqlite3* db = ObjectStore();
+    if (!db) return FailWith<BOOL>(ErrorOfDatabase(db), FALSE);
+    sqlite3_stmt* key = CachedStatement(db, "SELECT sort_key FROM packed_records WHERE oid = ?1 AND db = ?2");
+    sqlite3_stmt* s = CachedStatement(db,
+        "SELECT count(*) FROM packed_records WHERE db = ?1 AND (sort_key, oid) >= (?2, ?3) AND (sort_key, oid) < (?4, ?5)");
+    if (!key || !s) return FailWith<BOOL>(ErrorOfDatabase(db), FALSE);
+    StatementReset reset{s};
+    sqlite3_bind_int64(s, 1, h->database);
+    const CEOID ends[2] = {from, to};
+    for (int i = 0; i < 2; ++i) {
+        StatementReset resetKey{key};
+        sqlite3_bind_int64(key, 1, ends[i]);
+        sqlite3_bind_int64(key, 2, h->database);
+        const int step = StepStatement(key);
+        if (step != SQLITE_ROW) {
+            return FailWith<BOOL>(step == SQLITE_DONE ? ERROR_INVALID_PARAMETER : ErrorOfSqlite(step), FALSE);
+        }
+        std::string bytes;
+        ColumnBytes(key, 0, bytes);
+        BindBytes(s, 2 + 2 * i, bytes.data(), bytes.size());
+        sqlite3_bind_int64(s, 3 + 2 * i, ends[i]);
+    }
+    if (StepStatement(s) != SQLITE_ROW) return FailWith<BOOL>(ErrorOfDatabase(db), FALSE);
+    *count = static_cast<DWORD>(sqlite3_column_int64(s, 0));
+    return TRUE;
+}
+
 BOOL CeDeleteRecord(HANDLE database, CEOID record) {
     DatabaseHandle* h = HandleOf(database);
     if (!h) return FailWith<BOOL>(ERROR_INVALID_HANDLE, FALSE);

@@ -111,6 +111,14 @@ CEOID CeWriteRecordProps(HANDLE database, CEOID record, WORD propCount, const CE
 // forward by one lands on the record that followed it.
 BOOL CeDeleteRecord(HANDLE database, CEOID record);
 
+// The number of records in sort order from the record `from` (counted) up to
+// the record `to` (not counted), in *count; 0 when `to` does not come after
+// `from`. Not a device call: a list finds a record's position from a nearby
+// one whose position it knows, where counting from the first would step
+// over millions. FALSE (ERROR_INVALID_PARAMETER) when either is not a record
+// of the database.
+BOOL CountRecordsBetween(HANDLE database, CEOID from, CEOID to, DWORD* count);
+
 constexpr WORD OBJTYPE_DATABASE = 2;
 
 struct CEDBASEINFO {

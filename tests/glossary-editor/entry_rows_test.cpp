@@ -93,10 +93,31 @@ TEST_F(EntryRowsTest, TypeAheadFindsTheFirstRowThatBeginsWithTheText) {
         {"a text after every short form", u"zz", 0, -1},
         {"nothing typed", u"", 0, -1},
     };
-    for (const auto& search : searches) {
-        SCOPED_TRACE(search.label);
-        EXPECT_EQ(ListedRowStartingWith(search.typed, search.from), search.row);
+    // Counted from the first row, then from the nearest of the anchors.
+    for (const bool anchored : {false, true}) {
+        while (anchored && LayListedAnchor()) {
+        }
+        for (const auto& search : searches) {
+            SCOPED_TRACE(std::string(search.label) + (anchored ? ", anchored" : ""));
+            EXPECT_EQ(ListedRowStartingWith(search.typed, search.from), search.row);
+        }
     }
+    EXPECT_FALSE(LayListedAnchor()) << "all are laid";
+
+    // The editor's changes move the anchors with their rows.
+    const int k3 = firstRowOf(u"k3");
+    ASSERT_TRUE(DeleteEntry(store_[k12 - 1].id));
+    RemoveListedRow(k12 - 1);
+    const EntryId added = AddEntry(u"k0", u"one more before");
+    InsertListedRow(PositionOfEntry(added));
+    const EntryId removedAnchor = store_[0].id;  // the first anchor's entry
+    ASSERT_TRUE(DeleteEntry(removedAnchor));
+    RemoveListedRow(0);
+    store_ = StoreEntries();
+    // One row fewer before each: two deleted, one added.
+    EXPECT_EQ(store_.at(k3 - 1).shortForm, u"k3");
+    EXPECT_EQ(ListedRowStartingWith(u"k3", 0), k3 - 1);
+    EXPECT_EQ(ListedRowStartingWith(u"k12", 0), k12 - 1);
 }
 
 }  // namespace
