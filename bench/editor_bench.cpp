@@ -111,7 +111,7 @@ int EditorChild(const char* root, int count, char* program) {
     const double openMs = Microseconds(start) / 1000;
     if (list->RowCount() != count) return 1;
     // The anchors of type-ahead, which the list lays while the editor is idle
-    // after it opens (a few hundred milliseconds at ten million entries).
+    // after it opens (under a second at ten million entries).
     while (LayListedAnchor()) {
     }
     double end = 0, home = 0, search = 0;

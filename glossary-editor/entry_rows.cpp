@@ -75,22 +75,26 @@ bool StartsWith(const std::u16string& text, const std::u16string& prefix) {
 }
 
 // Lands on the entry at `row` from where it is nearest: the first entry, the
-// last, or a row of a block at hand (whose entry may have gone since).
+// last, an anchor, or a row of a block at hand (whose entry may have gone since).
 EntryId SeekRow(int row) {
     int fromStart = row;
     int fromEnd = Count - 1 - row;
-    const RowBlock* nearest = nullptr;
+    int nearestRow = -1;
+    EntryId nearestId = 0;
     int nearestDistance = fromStart < fromEnd ? fromStart : fromEnd;
-    for (const RowBlock& block : Blocks) {
-        if (block.first < 0 || block.rows.empty() || block.rows[0].id == 0) continue;
-        const int distance = std::abs(row - block.first);
-        if (distance < nearestDistance) {
-            nearest = &block;
-            nearestDistance = distance;
+    const auto consider = [&](int known, EntryId id) {
+        if (id != 0 && std::abs(row - known) < nearestDistance) {
+            nearestRow = known;
+            nearestId = id;
+            nearestDistance = std::abs(row - known);
         }
+    };
+    for (const RowBlock& block : Blocks) {
+        if (block.first >= 0 && !block.rows.empty()) consider(block.first, block.rows[0].id);
     }
-    if (nearest && GoToEntry(nearest->rows[0].id) != 0) {
-        return row == nearest->first ? nearest->rows[0].id : MoveByEntries(row - nearest->first);
+    for (const Anchor& anchor : Anchors) consider(anchor.row, anchor.id);
+    if (nearestId != 0 && GoToEntry(nearestId) != 0) {
+        return row == nearestRow ? nearestId : MoveByEntries(row - nearestRow);
     }
     return fromStart <= fromEnd ? EntryAtPosition(fromStart, false) : EntryAtPosition(fromEnd, true);
 }

@@ -42,7 +42,7 @@ void ClearListedRows();
 // by counting the entries from the nearest one before it rather than from the
 // first (a store's order keeps no positions). At most this many; the
 // editor's own changes move them with the rows.
-constexpr int ListedAnchorCount = 256;
+constexpr int ListedAnchorCount = 4096;
 // Lays the next anchor, with one short read of the store; false, reading
 // nothing, once all are laid.
 bool LayListedAnchor();
