@@ -286,9 +286,16 @@ struct StoredProperty {
 std::vector<StoredProperty> StoredProperties, ChosenProperties;
 std::vector<WCHAR> PropertyText;
 
-// A record's blob holds its properties in the order they were first written,
-// each as its identifier and its length in bytes (unsigned LEB128 numbers),
-// then its units as WriteUnit writes them, without terminator.
+// A record's blob holds its properties in the order they were first written.
+// Each begins with a code, an unsigned LEB128 number: the property's number
+// (its identifier's upper half) shifted left by two, bit 1 set when its type
+// follows as a number of its own (any type but the string type every write
+// stores), bit 0 set when its value is the record's sort key (the sort
+// property of a value the order's case folding leaves as it is: a glossary's
+// short form), which then is not stored twice. Otherwise its length in bytes
+// follows (another number), then its units as WriteUnit writes them, without
+// terminator. Layout 3 wrote each property as its whole identifier and its
+// length, then its units (ParseThirdLayoutProperties).
 void AppendNumber(std::string& blob, std::uint32_t number) {
     for (; number >= 0x80; number >>= 7) blob += static_cast<char>(0x80 | (number & 0x7F));
     blob += static_cast<char>(number);
@@ -304,62 +311,107 @@ bool ReadNumber(const unsigned char*& at, const unsigned char* end, std::uint32_
     return false;
 }
 
-void AppendProperty(std::string& blob, CEPROPID id, const WCHAR* units, size_t count) {
+// `sortKey`: the record's sort key when `id` is its database's sort property, else null.
+void AppendProperty(std::string& blob, CEPROPID id, const WCHAR* units, size_t count, const std::string* sortKey) {
     size_t bytes = 0;
     for (size_t i = 0; i < count; ++i) bytes += UnitBytes(units[i]);
-    AppendNumber(blob, id);
+    const size_t codeAt = blob.size();
+    const std::uint32_t number = id >> 16;
+    const bool typed = TypeOfProperty(id) != CEVT_LPWSTR;
+    AppendNumber(blob, number << 2 | (typed ? 2u : 0u));
+    if (typed) AppendNumber(blob, TypeOfProperty(id));
+    const size_t lengthAt = blob.size();
     AppendNumber(blob, static_cast<std::uint32_t>(bytes));
     const size_t start = blob.size();
     blob.resize(start + bytes);
     char* out = blob.data() + start;
     for (size_t i = 0; i < count; ++i) out = WriteUnit(out, units[i]);
+    if (sortKey && !typed && bytes == sortKey->size() && blob.compare(start, bytes, *sortKey) == 0) {
+        blob.resize(lengthAt);
+        blob.resize(codeAt);
+        AppendNumber(blob, number << 2 | 1u);
+    }
+}
+
+// Decodes `length` bytes of units at `at` onto PropertyText as the property
+// `id`; false for bytes WriteUnit cannot have written.
+bool TakeUnits(CEPROPID id, const unsigned char* at, size_t length) {
+    const size_t offset = PropertyText.size();
+    PropertyText.resize(offset + length);  // a unit takes a byte at least
+    WCHAR* out = PropertyText.data() + offset;
+    for (const unsigned char* const stop = at + length; at != stop; ++out) {
+        if (*at < 0x80) {
+            *out = *at++;
+        } else if (!ReadUnit(at, stop, *out)) {
+            return false;
+        }
+    }
+    PropertyText.resize(static_cast<size_t>(out - PropertyText.data()));
+    StoredProperties.push_back({id, offset, PropertyText.size() - offset, true});
+    return true;
 }
 
 // Reads a record's blob into StoredProperties and PropertyText. The blob may
 // have been written by anything that can open the file: a length that runs
 // past its end, bytes that are no units, or no property at all, make it
 // invalid data.
-bool ParseProperties(const void* blob, size_t bytes) {
+// The sort key stands for the value of a property marked so.
+bool ParseProperties(const void* blob, size_t bytes, const void* sortKey, size_t keyBytes) {
+    StoredProperties.clear();
+    PropertyText.clear();
+    const auto* at = static_cast<const unsigned char*>(blob);
+    const unsigned char* const end = at + bytes;
+    while (at != end) {
+        std::uint32_t code = 0, type = CEVT_LPWSTR, length = 0;
+        if (!ReadNumber(at, end, code) || code >> 2 > 0xFFFF || ((code & 2) && (!ReadNumber(at, end, type) || type > 0xFFFF)))
+            return FailWith(ERROR_INVALID_DATA, false);
+        const CEPROPID id = PropertyId(static_cast<WORD>(code >> 2), static_cast<WORD>(type));
+        if (code & 1) {
+            if (!TakeUnits(id, static_cast<const unsigned char*>(sortKey), keyBytes)) return FailWith(ERROR_INVALID_DATA, false);
+            continue;
+        }
+        if (!ReadNumber(at, end, length) || static_cast<size_t>(end - at) < length || !TakeUnits(id, at, length)) {
+            return FailWith(ERROR_INVALID_DATA, false);
+        }
+        at += length;
+    }
+    return StoredProperties.empty() ? FailWith(ERROR_INVALID_DATA, false) : true;
+}
+
+// A blob of layout 3, for the step to layout 4.
+bool ParseThirdLayoutProperties(const void* blob, size_t bytes) {
     StoredProperties.clear();
     PropertyText.clear();
     const auto* at = static_cast<const unsigned char*>(blob);
     const unsigned char* const end = at + bytes;
     while (at != end) {
         std::uint32_t id = 0, length = 0;
-        if (!ReadNumber(at, end, id) || !ReadNumber(at, end, length) || static_cast<size_t>(end - at) < length) {
+        if (!ReadNumber(at, end, id) || !ReadNumber(at, end, length) || static_cast<size_t>(end - at) < length ||
+            !TakeUnits(id, at, length)) {
             return FailWith(ERROR_INVALID_DATA, false);
         }
-        const size_t offset = PropertyText.size();
-        PropertyText.resize(offset + length);  // a unit takes a byte at least
-        WCHAR* out = PropertyText.data() + offset;
-        for (const unsigned char* const stop = at + length; at != stop; ++out) {
-            if (*at < 0x80) {
-                *out = *at++;
-            } else if (!ReadUnit(at, stop, *out)) {
-                return FailWith(ERROR_INVALID_DATA, false);
-            }
-        }
-        PropertyText.resize(static_cast<size_t>(out - PropertyText.data()));
-        StoredProperties.push_back({id, offset, PropertyText.size() - offset, true});
+        at += length;
     }
     return StoredProperties.empty() ? FailWith(ERROR_INVALID_DATA, false) : true;
 }
 
-bool ParseColumn(sqlite3_stmt* s, int column) {
-    return ParseProperties(sqlite3_column_blob(s, column), static_cast<size_t>(sqlite3_column_bytes(s, column)));
+// The blob column `column` of `s`, its sort key in the column `keyColumn`.
+bool ParseColumn(sqlite3_stmt* s, int column, int keyColumn) {
+    return ParseProperties(sqlite3_column_blob(s, column), static_cast<size_t>(sqlite3_column_bytes(s, column)),
+                           sqlite3_column_blob(s, keyColumn), static_cast<size_t>(sqlite3_column_bytes(s, keyColumn)));
 }
 
 // Reads the current record's properties. A record that is not there any
 // more was deleted since the seek.
 bool ReadProperties(sqlite3* db, const DatabaseHandle& h) {
-    sqlite3_stmt* s = CachedStatement(db, "SELECT props FROM packed_records WHERE oid = ?1");
+    sqlite3_stmt* s = CachedStatement(db, "SELECT props, sort_key FROM packed_records WHERE oid = ?1");
     if (!s) return FailWith(ErrorOfDatabase(db), false);
     StatementReset reset{s};
     sqlite3_bind_int64(s, 1, h.record);
     const int step = StepStatement(s);
     if (step == SQLITE_DONE) return FailWith(ERROR_FILE_NOT_FOUND, false);
     if (step != SQLITE_ROW) return FailWith(ErrorOfSqlite(step), false);
-    return ParseColumn(s, 0);
+    return ParseColumn(s, 0, 1);
 }
 
 // Keeps the properties asked for, in the order asked, flagging the missing ones.
@@ -623,9 +675,11 @@ bool IndexOfCurrent(sqlite3* db, const DatabaseHandle& h, DWORD& index) {
 // The record's blob after a write of `values` to a record holding
 // StoredProperties: those it had, in their places, with the new values of
 // those written again, then the others in the order written. A property given
-// twice keeps the last value given.
-void MergeProperties(WORD count, const CEPROPVAL* values, std::string& blob) {
+// twice keeps the last value given. The record's sort property is `sortProperty`, its key `sortKey`.
+void MergeProperties(WORD count, const CEPROPVAL* values, CEPROPID sortProperty, const std::string& sortKey,
+                     std::string& blob) {
     blob.clear();
+    const auto keyOf = [sortProperty, &sortKey](CEPROPID id) { return id == sortProperty ? &sortKey : nullptr; };
     const auto lastValue = [count, values](CEPROPID id) {
         const CEPROPVAL* found = nullptr;
         for (WORD i = 0; i < count; ++i) {
@@ -635,9 +689,9 @@ void MergeProperties(WORD count, const CEPROPVAL* values, std::string& blob) {
     };
     for (const StoredProperty& p : StoredProperties) {
         if (const CEPROPVAL* value = lastValue(p.id)) {
-            AppendProperty(blob, p.id, value->val.lpwstr, Length(value->val.lpwstr));
+            AppendProperty(blob, p.id, value->val.lpwstr, Length(value->val.lpwstr), keyOf(p.id));
         } else {
-            AppendProperty(blob, p.id, PropertyText.data() + p.offset, p.units);
+            AppendProperty(blob, p.id, PropertyText.data() + p.offset, p.units, keyOf(p.id));
         }
     }
     for (WORD i = 0; i < count; ++i) {
@@ -649,15 +703,15 @@ void MergeProperties(WORD count, const CEPROPVAL* values, std::string& blob) {
             continue;
         }
         const CEPROPVAL* value = lastValue(id);
-        AppendProperty(blob, id, value->val.lpwstr, Length(value->val.lpwstr));
+        AppendProperty(blob, id, value->val.lpwstr, Length(value->val.lpwstr), keyOf(id));
     }
 }
 
-// 0 when the record is in the database, its properties in StoredProperties;
-// else the error to fail with: a missing record is an invalid parameter, a
-// failed look-up its own reason.
-DWORD LoadRecord(sqlite3* db, CEOID database, CEOID record) {
-    sqlite3_stmt* s = CachedStatement(db, "SELECT props FROM packed_records WHERE oid = ?1 AND db = ?2");
+// 0 when the record is in the database, its properties in StoredProperties
+// and its sort key in `sortKey`; else the error to fail with: a missing record
+// is an invalid parameter, a failed look-up its own reason.
+DWORD LoadRecord(sqlite3* db, CEOID database, CEOID record, std::string& sortKey) {
+    sqlite3_stmt* s = CachedStatement(db, "SELECT props, sort_key FROM packed_records WHERE oid = ?1 AND db = ?2");
     if (!s) return ErrorOfDatabase(db);
     StatementReset reset{s};
     sqlite3_bind_int64(s, 1, record);
@@ -665,7 +719,8 @@ DWORD LoadRecord(sqlite3* db, CEOID database, CEOID record) {
     const int step = StepStatement(s);
     if (step == SQLITE_DONE) return ERROR_INVALID_PARAMETER;
     if (step != SQLITE_ROW) return ErrorOfSqlite(step);
-    return ParseColumn(s, 0) ? 0 : LastError;
+    ColumnBytes(s, 1, sortKey);
+    return ParseColumn(s, 0, 1) ? 0 : LastError;
 }
 
 // A write outside a group is its own transaction, which stores the identifier
@@ -712,7 +767,9 @@ bool UpdateRecord(sqlite3* db, CEOID record, const std::string& blob, const std:
 //  2  a record's properties in one blob in its `records` row; written before
 //     the versions, without one
 //  3  layout 2 in `packed_records`, stamped
-//  4  layout 3 with each database's count of records in `record_counts`
+//  4  layout 3 with each database's count of records in `record_counts`, and
+//     blobs that leave a value equal to its record's sort key to the key, and
+//     number properties by their numbers (see AppendProperty)
 // The first release knows no versions: as it opens any store it makes its
 // own `records` and `properties` where they are missing, then works in them.
 // From layout 3 on those are apart from this release's records, so it misreads
@@ -784,8 +841,9 @@ bool TakeInFirstReleaseRecords(sqlite3* db) {
     sqlite3_int64 given = sqlite3_column_int64(s, 0);
     const bool keep = sqlite3_column_int64(s, 1) > given;
     if (keep) given = std::max(given, sqlite3_column_int64(s, 2));
-    if (!prepare("SELECT r.oid, r.db, r.sort_key, p.propid, p.value FROM records r"
-                 " JOIN properties p ON p.record = r.oid ORDER BY r.oid, p.position", s) ||
+    if (!prepare("SELECT r.oid, r.db, r.sort_key, p.propid, p.value, coalesce(d.sort_property, 0) FROM records r"
+                 " JOIN properties p ON p.record = r.oid LEFT JOIN databases d ON d.oid = r.db"
+                 " ORDER BY r.oid, p.position", s) ||
         !prepare("INSERT INTO packed_records(oid, db, sort_key, props) VALUES(?1, ?2, ?3, ?4)", insert)) {
         return finish(false);
     }
@@ -817,9 +875,10 @@ bool TakeInFirstReleaseRecords(sqlite3* db) {
             MakeSortKey(units.c_str(), false, key);
             BindBytes(insert, 3, key.data(), key.size());
         }
-        AppendProperty(blob, static_cast<CEPROPID>(sqlite3_column_int64(s, 3)),
-                       static_cast<const WCHAR*>(sqlite3_column_blob(s, 4)),
-                       static_cast<size_t>(sqlite3_column_bytes(s, 4)) / sizeof(WCHAR));
+        const auto id = static_cast<CEPROPID>(sqlite3_column_int64(s, 3));
+        AppendProperty(blob, id, static_cast<const WCHAR*>(sqlite3_column_blob(s, 4)),
+                       static_cast<size_t>(sqlite3_column_bytes(s, 4)) / sizeof(WCHAR),
+                       id == static_cast<CEPROPID>(sqlite3_column_int64(s, 5)) ? &key : nullptr);
     }
     if (step != SQLITE_DONE || !store() ||
         !prepare("INSERT OR REPLACE INTO record_ids(rowid, used) VALUES(1, ?1)", s)) {
@@ -833,7 +892,7 @@ bool TakeInFirstReleaseRecords(sqlite3* db) {
         "DROP TABLE records; DROP TABLE properties;") && CountAllRecords(db));
 }
 
-// Layout 1 to 3: this layout's tables, then the first release's records moved in.
+// Layout 1 to 4: this layout's tables, then the first release's records moved in.
 bool MoveFirstLayout(sqlite3* db) { return ExecuteSql(db, ObjectStoreSchema) && TakeInFirstReleaseRecords(db); }
 
 // Layout 2 to 3: the records' table renamed, so that the first release makes
@@ -850,11 +909,58 @@ bool MoveSecondLayout(sqlite3* db) {
         "CREATE TABLE IF NOT EXISTS record_ids(used INTEGER NOT NULL);");
 }
 
-// Layout 3 to 4: every database's records counted into record_counts.
-bool MoveThirdLayout(sqlite3* db) { return CountAllRecords(db); }
+// Layout 3 to 4: every blob written again, its sort property's value left to
+// the key where it is the key, in batches read by identifier (no statement
+// reads the table while it is written); every database's records counted.
+// A blob layout 3 could not read is left empty, which no layout reads either.
+bool MoveThirdLayout(sqlite3* db) {
+    sqlite3_stmt* s = nullptr;
+    sqlite3_stmt* update = nullptr;
+    const auto finish = [&](bool ok) {
+        sqlite3_finalize(s);
+        sqlite3_finalize(update);
+        return ok;
+    };
+    if (sqlite3_prepare_v2(db,
+            "SELECT p.oid, p.sort_key, p.props, coalesce(d.sort_property, 0) FROM packed_records p"
+            " LEFT JOIN databases d ON d.oid = p.db WHERE p.oid > ?1 ORDER BY p.oid LIMIT 4096", -1, &s, nullptr) != SQLITE_OK ||
+        sqlite3_prepare_v2(db, "UPDATE packed_records SET props = ?2 WHERE oid = ?1", -1, &update, nullptr) != SQLITE_OK) {
+        return finish(false);
+    }
+    std::vector<std::pair<sqlite3_int64, std::string>> batch;
+    std::string key;
+    sqlite3_int64 after = 0;
+    do {
+        batch.clear();
+        sqlite3_bind_int64(s, 1, after);
+        int step;
+        while ((step = StepStatement(s)) == SQLITE_ROW) {
+            after = sqlite3_column_int64(s, 0);
+            ColumnBytes(s, 1, key);
+            const auto sortProperty = static_cast<CEPROPID>(sqlite3_column_int64(s, 3));
+            std::string blob;
+            if (ParseThirdLayoutProperties(sqlite3_column_blob(s, 2), static_cast<size_t>(sqlite3_column_bytes(s, 2)))) {
+                for (const StoredProperty& p : StoredProperties) {
+                    AppendProperty(blob, p.id, PropertyText.data() + p.offset, p.units, p.id == sortProperty ? &key : nullptr);
+                }
+            }
+            batch.push_back({after, std::move(blob)});
+        }
+        sqlite3_reset(s);
+        if (step != SQLITE_DONE) return finish(false);
+        for (const auto& [record, blob] : batch) {
+            sqlite3_bind_int64(update, 1, record);
+            BindBytes(update, 2, blob.data(), blob.size());
+            const bool updated = StepStatement(update) == SQLITE_DONE;
+            sqlite3_reset(update);
+            if (!updated) return finish(false);
+        }
+    } while (!batch.empty());
+    return finish(CountAllRecords(db));
+}
 
 const LayoutMigration ObjectStoreMigrations[] = {
-    {1, 3, MoveFirstLayout}, {2, 3, MoveSecondLayout}, {3, 4, MoveThirdLayout}};
+    {1, 4, MoveFirstLayout}, {2, 3, MoveSecondLayout}, {3, 4, MoveThirdLayout}};
 
 // A store of layout 3 opened only for reading is read as it is: its counts
 // are then counted (CeOidGetInfo).
@@ -974,7 +1080,7 @@ CEOID CeReadRecordProps(HANDLE database, DWORD flags, WORD* propCount, const CEP
     sqlite3* db = ObjectStore();
     if (!db) return FailWith<CEOID>(ErrorOfDatabase(db), 0);
     // A walk stands on the record's row already.
-    if (WalkingOn(*h) ? !ParseColumn(Walking.statement, 2) : !ReadProperties(db, *h)) return 0;
+    if (WalkingOn(*h) ? !ParseColumn(Walking.statement, 2, 1) : !ReadProperties(db, *h)) return 0;
     return CopyToBlock(propIds ? ChooseProperties(*propCount, propIds) : StoredProperties, h->record, flags, propCount,
                        buffer, size);
 }
@@ -997,14 +1103,15 @@ CEOID CeWriteRecordProps(HANDLE database, CEOID record, WORD propCount, const CE
     sqlite3* db = StoreForWriting();
     WriteTransaction transaction(db);
     if (!transaction.Started()) return FailWith<CEOID>(ErrorOfDatabase(db), 0);
+    static std::string storedKey;
     if (record == 0) {
         StoredProperties.clear();
         PropertyText.clear();
-    } else if (DWORD missing = LoadRecord(db, h->database, record)) {
+    } else if (DWORD missing = LoadRecord(db, h->database, record, storedKey)) {
         return FailWith<CEOID>(missing, 0);
     }
-    static std::string blob;  // kept, like the key, so a write allocates nothing once they have grown
-    MergeProperties(propCount, values, blob);
+    static std::string blob;  // kept, like the keys, so a write allocates nothing once they have grown
+    MergeProperties(propCount, values, h->sortProperty, record == 0 || replaceKey ? newKey : storedKey, blob);
     const bool written = record == 0 ? InsertRecord(db, h->database, newKey, blob, record)
                                      : UpdateRecord(db, record, blob, replaceKey ? &newKey : nullptr);
     if (!written || !transaction.Commit()) return FailWith<CEOID>(ErrorOfDatabase(db), 0);

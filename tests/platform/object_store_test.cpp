@@ -204,6 +204,58 @@ TEST_F(ObjectStoreTest, GroupedReadsGiveWhatSingleReadsGive) {
     EXPECT_FALSE(CeEndReads()) << "no group is open";
 }
 
+// A record's sort property whose value is its sort key (the order's case
+// folding leaves it as it is) is stored once, in the key; any other value in
+// full, and every one reads back as written.
+TEST_F(ObjectStoreTest, AValueThatIsItsSortKeyIsStoredOnce) {
+    SORTORDERSPEC exact{Name, 0};
+    const CEOID exactOid = CeCreateDatabase(u"Exact", 7, 1, &exact);
+    CEOID opened = exactOid;
+    HANDLE exactDb = CeOpenDatabase(&opened, nullptr, Name, 0, nullptr);
+    ASSERT_NE(exactDb, INVALID_HANDLE_VALUE);
+    const struct {
+        const char* label;
+        HANDLE database;
+        const char16_t* name;
+        const char16_t* note;  // null: none
+        const char* blob;      // as hex
+    } cases[] = {
+        {"lower case, the order ignoring case: in the key", db_, u"ann", nullptr, "05"},
+        {"capitals, the order ignoring case: in full", db_, u"Ann", nullptr, "0403416E6E"},
+        {"capitals, the order keeping case: in the key", exactDb, u"Ann", nullptr, "05"},
+        {"another property after it, in full", db_, u"bo", u"x", "05080178"},
+        {"the sort property written after another", db_, u"cy", u"", "080005"},
+    };
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open((root_ + "/objectstore.sqlite3").c_str(), &raw), SQLITE_OK);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        CEPROPVAL values[2] = {{Name, 0, 0, {c.name}}, {Note, 0, 0, {c.note}}};
+        if (c.note && !*c.note) std::swap(values[0], values[1]);
+        const CEOID record = CeWriteRecordProps(c.database, 0, c.note ? 2 : 1, values);
+        ASSERT_NE(record, 0u);
+        const std::string sql = "SELECT hex(props) FROM packed_records WHERE oid = " + std::to_string(record);
+        sqlite3_stmt* s = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(raw, sql.c_str(), -1, &s, nullptr), SQLITE_OK);
+        ASSERT_EQ(sqlite3_step(s), SQLITE_ROW);
+        EXPECT_EQ(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)), std::string(c.blob));
+        sqlite3_finalize(s);
+        std::string expected = std::to_string(record) + ":";
+        const auto text = [](const char16_t* units) {
+            std::string t;
+            for (; *units; ++units) t += static_cast<char>(*units);
+            return t;
+        };
+        for (const CEPROPVAL& value : values) {
+            if (value.val.lpwstr) expected += " " + std::to_string(value.propid >> 16) + "=" + text(value.val.lpwstr);
+            if (!c.note) break;
+        }
+        EXPECT_EQ(Landed(c.database, CeSeekDatabase(c.database, CEDB_SEEK_CEOID, record, nullptr)), expected);
+    }
+    sqlite3_close(raw);
+    CloseHandle(exactDb);
+}
+
 // Seeks by position from either end, and back from a record as well as
 // forward, land on the same records whether or not they are grouped, equal
 // keys in their order; one past either end finds nothing.
@@ -413,10 +465,12 @@ TEST_F(ObjectStoreTest, AnyUnitsComeBackAsWrittenAndSortByUnit) {
 TEST_F(ObjectStoreTest, MalformedStoredPropertiesAreInvalidData) {
     const CEOID record = Write(0, {{Name, u"ann"}});
     const char* const blobs[] = {
-        "x'9F8004FF'",          // the length's last byte is missing
-        "x'9F800405616263'",    // five bytes said, three there
-        "x'9F800402C328'",      // no continuation byte after C3
-        "x'9F800401E2'",        // a three-byte unit cut short by its length
+        "x'04FF'",          // property 1: the length's last byte is missing
+        "x'0405616263'",    // five bytes said, three there
+        "x'0402C328'",      // no continuation byte after C3
+        "x'0401E2'",        // a three-byte unit cut short by its length
+        "x'06'",            // a type said to follow, and none there
+        "x'FFFFFFFF0F'",    // a property number past 16 bits
         "x''",
     };
     for (const char* blob : blobs) {
