@@ -733,7 +733,9 @@ bool InsertRecord(sqlite3* db, CEOID database, const std::string& sortKey, const
     sqlite3_int64 id = 0;
     if (!NextRecordId(db, id)) return false;
     sqlite3_stmt* s =
-        CachedStatement(db, "INSERT INTO packed_records(oid, db, sort_key, props) VALUES(?1, ?2, ?3, ?4)");
+        // A failed step dooms the whole transaction (StepStatement), so the
+        // statement needs no journal of its own to undo its part.
+        CachedStatement(db, "INSERT OR FAIL INTO packed_records(oid, db, sort_key, props) VALUES(?1, ?2, ?3, ?4)");
     if (!s) return false;
     StatementReset reset{s};
     sqlite3_bind_int64(s, 1, id);
