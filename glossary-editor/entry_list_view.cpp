@@ -1,5 +1,6 @@
 #include "glossary-editor/entry_list_view.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -61,6 +62,12 @@ void EntryListView::SelectRow(int row) {
     if (row < 0 || row >= RowCount()) return;
     current_ = row;
     selected_ = true;
+    // The rows are drawn, not widgets: a screen reader learns the selected one from the description.
+    const ListedEntry& entry = ListedEntryAt(row);
+    setAccessibleDescription(QString::fromStdU16String(entry.shortForm) + QStringLiteral(": ") +
+                             QString::fromStdU16String(entry.expansion).replace(u'\r', u' '));
+    QAccessibleEvent changed(this, QAccessible::DescriptionChanged);
+    QAccessible::updateAccessibility(&changed);
     if (row < TopRow()) {
         verticalScrollBar()->setValue(row);
     } else if (row >= TopRow() + VisibleRows()) {

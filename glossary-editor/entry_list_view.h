@@ -5,7 +5,8 @@
 // row at a time and takes the keys of a list: the arrows, Page Up and Down,
 // Home and End move the selection, typing a short form's first letters
 // selects the first row that begins with them; other keys go on to the
-// window. A double click on a row calls `activated`.
+// window. A double click on a row calls `activated`. Its accessible
+// description is the selected row's short form and expansion.
 #pragma once
 #include <QAbstractScrollArea>
 #include <QElapsedTimer>

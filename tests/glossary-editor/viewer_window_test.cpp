@@ -256,6 +256,9 @@ TEST_F(ViewerWindowTest, TheListShowsALongGlossaryWhereverItIsAndTakesAListsKeys
         EXPECT_EQ(list_->SelectedRow(), k.selected);
         EXPECT_EQ(list_->TopRow(), k.top);
         expectShown(k.label);
+        EXPECT_EQ(list_->accessibleDescription(), QString::fromStdU16String(store.at(k.selected).shortForm + u": " +
+                                                                            store.at(k.selected).expansion))
+            << "for a screen reader";
     }
     // Typing selects the first row that begins with what was typed, and scrolls to it.
     int w7 = 0;
