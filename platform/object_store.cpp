@@ -964,10 +964,11 @@ bool MoveThirdLayout(sqlite3* db) {
 const LayoutMigration ObjectStoreMigrations[] = {
     {1, 4, MoveFirstLayout}, {2, 3, MoveSecondLayout}, {3, 4, MoveThirdLayout}};
 
-// A store of layout 3 opened only for reading is read as it is: its counts
-// are then counted (CeOidGetInfo).
+// A store of layout 3 is not read as it is (its blobs are of another form):
+// on a device root that cannot be written it is refused until it can be
+// brought up to date.
 const StoreLayout ObjectStoreLayout = {
-    4, ObjectStoreSchema, 4, 3, UnstampedObjectStoreLayout, ObjectStoreMigrations, 3,
+    4, ObjectStoreSchema, 4, 4, UnstampedObjectStoreLayout, ObjectStoreMigrations, 3,
     FirstReleaseLeftovers, TakeInFirstReleaseRecords,
 };
 
@@ -1175,16 +1176,11 @@ BOOL CeOidGetInfo(CEOID oid, CEOIDINFO* info) {
     if (!info) return FailWith<BOOL>(ERROR_INVALID_PARAMETER, FALSE);
     sqlite3* db = ObjectStore();
     if (!db) return FailWith<BOOL>(ErrorOfDatabase(db), FALSE);
-    // The stored count; the records counted where a store of layout 3, read
-    // as it is, has none, or the first release made the database.
+    // The stored count; the records counted where the first release made the
+    // database since (until the next open takes its records in).
     sqlite3_stmt* s = CachedStatement(db,
         "SELECT name, type, sort_property, sort_flags, coalesce((SELECT records FROM record_counts WHERE db = ?1),"
         " (SELECT count(*) FROM packed_records WHERE db = ?1)) FROM databases WHERE oid = ?1");
-    if (!s) {
-        s = CachedStatement(db,
-            "SELECT name, type, sort_property, sort_flags, (SELECT count(*) FROM packed_records WHERE db = ?1)"
-            " FROM databases WHERE oid = ?1");
-    }
     if (!s) return FailWith<BOOL>(ErrorOfDatabase(db), FALSE);
     StatementReset reset{s};
     sqlite3_bind_int64(s, 1, oid);
