@@ -203,6 +203,13 @@ bool LayListedAnchor() {
     return true;
 }
 
+int ListedPositionOfEntry(const std::u16string& shortForm, EntryId id) {
+    if (id == 0 || !BeginGlossaryReads()) return -1;
+    const int position = RowOfEntry(shortForm, id);
+    EndGlossaryReads();
+    return position;
+}
+
 int ListedRowStartingWith(const std::u16string& text, int from) {
     if (text.empty() || Count == 0) return -1;
     int position = -1;

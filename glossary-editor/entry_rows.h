@@ -47,6 +47,11 @@ constexpr int ListedAnchorCount = 4096;
 // nothing, once all are laid.
 bool LayListedAnchor();
 
+// The position in the store of the entry `id` of short form `shortForm`,
+// counted from the nearest anchor before it (PositionOfEntry counts from the
+// first entry); -1 when it is not stored.
+int ListedPositionOfEntry(const std::u16string& shortForm, EntryId id);
+
 // Type-ahead: the first row at or after `from` whose short form begins with
 // `text`, case ignored, else the first such row of all; -1 when there is none.
 int ListedRowStartingWith(const std::u16string& text, int from);

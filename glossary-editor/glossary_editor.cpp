@@ -6,6 +6,7 @@
 
 #include "platform/device_paths.h"
 #include "glossary-editor/entry_checks.h"
+#include "glossary-editor/entry_rows.h"
 #include "glossary/glossary_file.h"
 #include "glossary/glossary_import.h"
 #include "platform/message_box.h"
@@ -385,6 +386,7 @@ bool StartEditor(EditorView* view, HWND window) {
 }
 
 void StopEditor() {
+    ClearListedRows();  // they name entries of this glossary
     CloseGlossary();
     View = nullptr;
     EditorWindow = nullptr;
@@ -457,7 +459,8 @@ bool SubmitEntry(const std::u16string& shortForm, const std::u16string& expansio
         View->RemoveRow(EditedRow);
         EditedEntry = 0;
     }
-    const int position = PositionOfEntry(id);
+    // Counted from a row the list knows near it, not from the first of millions.
+    const int position = ListedPositionOfEntry(storedShort, id);
     if (position >= 0) {
         View->InsertRow(position, id, storedShort.c_str(), storedExpansion.c_str());
         View->SelectRow(position);

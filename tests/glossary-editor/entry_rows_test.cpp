@@ -104,6 +104,15 @@ TEST_F(EntryRowsTest, TypeAheadFindsTheFirstRowThatBeginsWithTheText) {
     }
     EXPECT_FALSE(LayListedAnchor()) << "all are laid";
 
+    // An entry's position counted from the anchors is the store's.
+    for (const char16_t* shortForm : {u"a", u"k0", u"k2", u"k3z", u"zz"}) {
+        SCOPED_TRACE(Utf16ToUtf8(shortForm));
+        const EntryId id = AddEntry(shortForm, u"counted");
+        EXPECT_EQ(ListedPositionOfEntry(shortForm, id), PositionOfEntry(id));
+        ASSERT_TRUE(DeleteEntry(id));
+    }
+    EXPECT_EQ(ListedPositionOfEntry(u"k1", 0), -1);
+
     // The editor's changes move the anchors with their rows.
     const int k3 = firstRowOf(u"k3");
     ASSERT_TRUE(DeleteEntry(store_[k12 - 1].id));
