@@ -4,15 +4,22 @@
 #include <map>
 #include <random>
 
-std::string EntryLines(int count) {
+void ForEachEntry(int count, const std::function<void(const std::string& shortForm, const std::string& expansion)>& take) {
     std::mt19937 random(20240611);
     std::uniform_int_distribution<int> length(2, 8), letter('a', 'z');
-    std::string lines;
+    std::string shortForm;
     for (int i = 0; i < count; ++i) {
-        std::string shortForm;
+        shortForm.clear();
         for (int n = length(random); n > 0; --n) shortForm += static_cast<char>(letter(random));
-        lines += shortForm + "\texpansion number " + std::to_string(i) + " for " + shortForm + "\n";
+        take(shortForm, "expansion number " + std::to_string(i) + " for " + shortForm);
     }
+}
+
+std::string EntryLines(int count) {
+    std::string lines;
+    ForEachEntry(count, [&lines](const std::string& shortForm, const std::string& expansion) {
+        lines += shortForm + "\t" + expansion + "\n";
+    });
     return lines;
 }
 

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <string>
 
+#include "bench/bench_children.h"
 #include "bench/entry_lines.h"
 #include "glossary/glossary_file.h"
 #include "glossary/glossary_import.h"
@@ -111,6 +112,28 @@ void ExportGlossaryOf100000(benchmark::State& state) {
     CloseGlossary();
 }
 BENCHMARK(ExportGlossaryOf100000)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// `tapora glossary list` beside `tapora glossary export` of the same million
+// entries, each in a process of its own, by turns; counters list_s,
+// export_s and ratio (list / export).
+void ListAgainstExportByTurns(benchmark::State& state) {
+    UseFilledDevice(static_cast<int>(state.range(0)));
+    CloseGlossary();
+    const std::string exported = BenchFolder() + "/listed.glo";
+    double listed = 0, written = 0;
+    for (auto _ : state) {
+        const double list = TimeProgram(TAPORA_PROGRAM, {"glossary", "list"});
+        const double write = TimeProgram(TAPORA_PROGRAM, {"glossary", "export", exported});
+        if (list < 0 || write < 0) return state.SkipWithError("tapora failed");
+        listed += list;
+        written += write;
+        state.SetIterationTime(list);
+    }
+    state.counters["list_s"] = listed / static_cast<double>(state.iterations());
+    state.counters["export_s"] = written / static_cast<double>(state.iterations());
+    state.counters["ratio"] = listed / written;
+}
+BENCHMARK(ListAgainstExportByTurns)->Arg(1000000)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 int Sqlite3(const std::string& database, const std::string& commands) {
     std::string command = "sqlite3 -batch '" + database + "' " + commands + " >/dev/null";

@@ -6,6 +6,7 @@
 
 #include "platform/device_paths.h"
 #include "glossary-editor/entry_checks.h"
+#include "glossary-editor/entry_rows.h"
 #include "glossary/glossary_file.h"
 #include "glossary/glossary_import.h"
 #include "platform/message_box.h"
@@ -385,6 +386,7 @@ bool StartEditor(EditorView* view, HWND window) {
 }
 
 void StopEditor() {
+    ClearListedRows();  // they name entries of this glossary
     CloseGlossary();
     View = nullptr;
     EditorWindow = nullptr;
@@ -403,8 +405,15 @@ bool RunEditorCommand(int command) {
 
 void ReloadEntryList() {
     if (View == nullptr) return;
+    if (View->ShowStoreEntries()) {
+        if (View->RowCount() > 0) View->SelectRow(0);
+        View->FocusList();
+        return;
+    }
     View->OpenProgress();
     View->RemoveAllRows();
+    // One snapshot of the store for the count and the walk, ended however it ends.
+    const bool grouped = BeginGlossaryReads();
     // Ten steps of the bar across the whole list, however long.
     const int step = std::max(1, CountEntries() / 10);
     View->ShowList(false);
@@ -422,6 +431,7 @@ void ReloadEntryList() {
             if (row % step == 0 && row / step <= 10) View->StepProgress();
         }
     }
+    if (grouped) EndGlossaryReads();
     View->ShowList(true);
     if (View->RowCount() > 0) View->SelectRow(0);
     View->CloseProgress();
@@ -449,7 +459,8 @@ bool SubmitEntry(const std::u16string& shortForm, const std::u16string& expansio
         View->RemoveRow(EditedRow);
         EditedEntry = 0;
     }
-    const int position = PositionOfEntry(id);
+    // Counted from a row the list knows near it, not from the first of millions.
+    const int position = ListedPositionOfEntry(storedShort, id);
     if (position >= 0) {
         View->InsertRow(position, id, storedShort.c_str(), storedExpansion.c_str());
         View->SelectRow(position);

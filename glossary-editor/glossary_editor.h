@@ -167,6 +167,11 @@ struct EditorView {
     virtual void StepProgress() = 0;
     virtual void CloseProgress() = 0;
 
+    // A list that reads its rows from the store as it shows them
+    // (entry_rows.h) lists the store's entries now, every row at once, and
+    // returns true; one that holds rows of its own returns false, and is
+    // filled row by row under the progress dialog.
+    virtual bool ShowStoreEntries() { return false; }
     virtual int RowCount() = 0;
     virtual int SelectedRow() = 0;  // -1 when none
     virtual EntryId RowEntry(int row) = 0;
@@ -200,8 +205,8 @@ void StopEditor();
 // false for any other id.
 bool RunEditorCommand(int command);
 
-// Fills the list from the store under the progress dialog, selects the first
-// row and focuses the list.
+// Fills the list from the store (under the progress dialog, for a list that
+// holds its own rows), selects the first row and focuses the list.
 void ReloadEntryList();
 
 // The OK of an open Add or Edit dialog, with the fields' texts: false, after

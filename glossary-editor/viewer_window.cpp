@@ -16,10 +16,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStyle>
-#include <QStyledItemDelegate>
 #include <QToolBar>
 #include <QToolButton>
-#include <QTreeWidget>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cerrno>
@@ -28,6 +26,8 @@
 #include <string>
 #include <vector>
 
+#include "glossary-editor/entry_list_view.h"
+#include "glossary-editor/entry_rows.h"
 #include "glossary-editor/glossary_editor.h"
 #include "platform/file_system.h"
 #include "platform/message_box.h"
@@ -242,10 +242,8 @@ QIcon ButtonImage(int bitmap) {
 class ViewerView final : public EditorView {
 public:
     HWND window = nullptr;
-    QTreeWidget* list = nullptr;
+    EntryListView* list = nullptr;
     EntryDialog* dialog = nullptr;  // while an Add or Edit dialog is open
-    std::unique_ptr<QDialog> progress;
-    QProgressBar* progressBar = nullptr;
     int modalDepth = 0;          // modal things running now
     bool closePending = false;   // a close came while one ran
     bool reloadPending = false;  // a reload came while one ran
@@ -319,82 +317,50 @@ public:
             QApplication::restoreOverrideCursor();
     }
 
-    // The list loads whether or not there is anyone to see the dialog.
-    void OpenProgress() override {
-        ModalScope modal(*this);
-        if (AskDialog(ProgressDialogId, nullptr) != ModalNotAnswered || !HasInteractiveDisplay()) return;
-        progress = std::make_unique<QDialog>(WindowWidget(window), Qt::Dialog | Qt::FramelessWindowHint);
-        const QSize size(DialogUnitsToPixelsX(ProgressDialog.width), DialogUnitsToPixelsY(ProgressDialog.height));
-        if (OnHandheldScreen()) {
-            const Placement desktop = EditorPlacement();
-            progress->setGeometry(desktop.x + (desktop.width - size.width()) / 2,
-                                  desktop.y + (desktop.height - size.height()) / 2, size.width(), size.height());
-        } else {
-            progress->resize(size);  // Qt centres it over the editor
-        }
-        auto* frame = new QFrame(progress.get());
-        frame->setFrameShape(QFrame::Box);
-        frame->setGeometry(0, 0, size.width(), size.height());
-        for (int i = 0; i < ProgressDialog.controlCount; ++i) {
-            QWidget* widget = BuildControl(ProgressDialog.controls[i], progress.get());
-            if (ProgressDialog.controls[i].id == ProgressBarId) progressBar = static_cast<QProgressBar*>(widget);
-        }
-        NameByLabels(ProgressDialog, progress.get());
-        progress->show();
-        // Lets the dialog appear before the load keeps the thread busy.
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::ExcludeSocketNotifiers);
+    // The list reads its rows as it shows them: there is no load to show the progress of.
+    void OpenProgress() override {}
+    void StepProgress() override {}
+    void CloseProgress() override {}
+
+    bool ShowStoreEntries() override {
+        ListStoreEntries();
+        list->Reset();
+        return true;
     }
 
-    void StepProgress() override {
-        if (progressBar == nullptr) return;
-        progressBar->setValue(std::min(100, progressBar->value() + 10));
-        progressBar->repaint();
-    }
-
-    void CloseProgress() override {
-        progressBar = nullptr;
-        progress.reset();
-    }
-
-    int RowCount() override { return list->topLevelItemCount(); }
-
-    int SelectedRow() override {
-        const QList<QTreeWidgetItem*> selected = list->selectedItems();
-        return selected.isEmpty() ? -1 : list->indexOfTopLevelItem(selected.first());
-    }
-
-    EntryId RowEntry(int row) override {
-        const QTreeWidgetItem* item = list->topLevelItem(row);
-        return item ? item->data(0, Qt::UserRole).toUInt() : 0;
-    }
+    int RowCount() override { return ListedEntryCount(); }
+    int SelectedRow() override { return list->SelectedRow(); }
+    EntryId RowEntry(int row) override { return ListedEntryAt(row).id; }
 
     std::u16string RowText(int row, int column) override {
-        const QTreeWidgetItem* item = list->topLevelItem(row);
-        return item ? item->text(column).toStdU16String() : std::u16string();
+        const ListedEntry& entry = ListedEntryAt(row);
+        return column == 0 ? entry.shortForm : entry.expansion;
     }
 
-    void InsertRow(int row, EntryId id, const WCHAR* shortForm, const WCHAR* expansion) override {
-        auto* item = new QTreeWidgetItem({FromWide(shortForm), FromWide(expansion)});
-        item->setData(0, Qt::UserRole, QVariant::fromValue<uint>(id));
-        list->insertTopLevelItem(row, item);
+    // The store holds what the editor shows: rows are read from it again.
+    void InsertRow(int row, EntryId, const WCHAR*, const WCHAR*) override {
+        InsertListedRow(row);
+        list->RowInserted(row);
     }
 
-    void SetRowText(int row, int column, const WCHAR* text) override {
-        if (QTreeWidgetItem* item = list->topLevelItem(row)) item->setText(column, FromWide(text));
+    void SetRowText(int, int, const WCHAR*) override {
+        ForgetListedRows();
+        list->RowsChanged();
     }
 
     void RemoveRow(int row) override {
-        delete list->takeTopLevelItem(row);
-        list->selectionModel()->clear();
+        RemoveListedRow(row);
+        list->ClearSelection();
+        list->RowRemoved(row);
     }
 
-    void RemoveAllRows() override { list->clear(); }
+    void RemoveAllRows() override {
+        ClearListedRows();
+        list->Reset();
+    }
 
     void SelectRow(int row) override {
-        QTreeWidgetItem* item = list->topLevelItem(row);
-        if (item == nullptr) return;
-        list->setCurrentItem(item);
-        list->scrollToItem(item);
+        list->SelectRow(row);
         list->setFocus();
     }
 
@@ -405,8 +371,8 @@ public:
         int widths[2];
         EntryColumnWidths(list->width(), list->frameWidth(),
                           list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list), widths);
-        list->setColumnWidth(0, widths[0]);
-        list->setColumnWidth(1, widths[1]);
+        list->SetColumnWidth(0, widths[0]);
+        list->SetColumnWidth(1, widths[1]);
     }
 
 private:
@@ -617,35 +583,13 @@ private:
     bool armed_ = false;
 };
 
-// Rows hold the expansion as stored; a line break, a carriage return that a
-// list would draw as nothing, is shown as a return sign.
-class LineBreakSigns final : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    QString displayText(const QVariant& value, const QLocale& locale) const override {
-        return QStyledItemDelegate::displayText(value, locale).replace(u'\r', QChar(0x21B5));
-    }
-};
-
-QTreeWidget* BuildEntryList(QWidget* owner) {
-    auto* list = new QTreeWidget(owner);
+EntryListView* BuildEntryList(QWidget* owner) {
+    auto* list = new EntryListView(owner);
     list->setObjectName(QStringLiteral("2"));
     list->setAccessibleName(QStringLiteral("Glossary"));
-    list->setColumnCount(2);
-    list->setHeaderLabels({QStringLiteral("Short"), QStringLiteral("Expansion")});
-    list->header()->setStretchLastSection(false);
-    list->header()->setSectionsMovable(false);
-    list->header()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    list->setRootIsDecorated(false);
-    list->setUniformRowHeights(true);
-    list->setAllColumnsShowFocus(true);
-    list->setSelectionMode(QAbstractItemView::SingleSelection);
-    list->setSelectionBehavior(QAbstractItemView::SelectRows);
-    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     list->setFrameShape(QFrame::Box);
     list->setFont(FontOf(ListFont));
-    list->setItemDelegate(new LineBreakSigns(list));
-    QObject::connect(list, &QTreeWidget::itemDoubleClicked, [] { PostCommand(EditEntryCommand); });
+    list->activated = [] { PostCommand(EditEntryCommand); };
     return list;
 }
 

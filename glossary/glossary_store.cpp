@@ -103,6 +103,24 @@ EntryId FindAtOrAfter(const WCHAR* text) {
     return CeSeekDatabase(Glossary, CEDB_SEEK_VALUEGREATER, reinterpret_cast<std::uintptr_t>(&value), nullptr);
 }
 
+EntryId EntryAtPosition(int position, bool fromEnd) {
+    if (position < 0) return 0;
+    return CeSeekDatabase(Glossary, fromEnd ? CEDB_SEEK_END : CEDB_SEEK_BEGINNING, static_cast<std::uintptr_t>(position),
+                          nullptr);
+}
+
+EntryId MoveByEntries(int offset) {
+    return CeSeekDatabase(Glossary, CEDB_SEEK_CURRENT, static_cast<std::uintptr_t>(static_cast<std::intptr_t>(offset)),
+                          nullptr);
+}
+
+EntryId GoToEntry(EntryId id) { return id == 0 ? 0 : CeSeekDatabase(Glossary, CEDB_SEEK_CEOID, id, nullptr); }
+
+int EntriesBetween(EntryId from, EntryId to) {
+    DWORD count = 0;
+    return CountRecordsBetween(Glossary, from, to, &count) ? static_cast<int>(count) : -1;
+}
+
 int PositionOfEntry(EntryId id) {
     DWORD index = 0;
     if (id == 0 || CeSeekDatabase(Glossary, CEDB_SEEK_CEOID, id, &index) == 0) return -1;

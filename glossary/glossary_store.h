@@ -47,6 +47,17 @@ EntryId FirstEntry();
 EntryId NextEntry();
 // The first entry whose short form sorts at or after `text`, ignoring case.
 EntryId FindAtOrAfter(const WCHAR* text);
+// The entry at `position` in store order, counted from the first (0 is the
+// first) or, with `fromEnd`, back from the last (0 is the last).
+EntryId EntryAtPosition(int position, bool fromEnd);
+// The entry `offset` entries after the current one, or before it when negative.
+EntryId MoveByEntries(int offset);
+// Makes the entry `id` current without learning its position; 0 when it is not stored.
+EntryId GoToEntry(EntryId id);
+// The number of entries from `from` (counted) up to `to` (not counted) in
+// store order, 0 when `to` does not come after `from`; -1 when either is not
+// stored or the store cannot be read.
+int EntriesBetween(EntryId from, EntryId to);
 
 // The entry's 0-based position in store order, or -1 when it does not exist.
 int PositionOfEntry(EntryId id);

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string>
 #include <vector>
@@ -50,7 +51,10 @@ const char* const ObjectStoreSchema =
     " props BLOB NOT NULL);"
     // An index entry ends with its row's oid, which orders equal keys.
     "CREATE INDEX IF NOT EXISTS packed_records_order ON packed_records(db, sort_key);"
-    "CREATE TABLE IF NOT EXISTS record_ids(used INTEGER NOT NULL);";  // one row: the highest oid given
+    "CREATE TABLE IF NOT EXISTS record_ids(used INTEGER NOT NULL);"  // one row: the highest oid given
+    // Each database's number of records, so that counting them reads one row
+    // however many there are.
+    "CREATE TABLE IF NOT EXISTS record_counts(db INTEGER PRIMARY KEY, records INTEGER NOT NULL);";
 
 extern const StoreLayout ObjectStoreLayout;
 const char* const ObjectStoreFileName = "objectstore.sqlite3";
@@ -128,6 +132,53 @@ bool StoreRecordIds(sqlite3* db) {
     sqlite3_bind_int64(s, 1, Ids.last);
     Ids.changed = false;
     return StepStatement(s) == SQLITE_DONE;
+}
+
+// How many records the open write transaction added less those it deleted,
+// by database, and not yet in record_counts: stored as the transaction
+// commits, so that a bulk change writes each count once. Process-wide like
+// the connection.
+std::vector<std::pair<CEOID, sqlite3_int64>> CountChanges;
+
+void ForgetCountChanges() { CountChanges.clear(); }
+
+void ChangeCount(CEOID database, int change) {
+    for (auto& [changed, by] : CountChanges) {
+        if (changed == database) {
+            by += change;
+            return;
+        }
+    }
+    CountChanges.push_back({database, change});
+}
+
+sqlite3_int64 PendingCountChange(CEOID database) {
+    for (const auto& [changed, by] : CountChanges) {
+        if (changed == database) return by;
+    }
+    return 0;
+}
+
+bool StoreRecordCounts(sqlite3* db) {
+    sqlite3_stmt* s = CachedStatement(db, "UPDATE record_counts SET records = records + ?2 WHERE db = ?1");
+    if (!s && !CountChanges.empty()) return false;
+    for (const auto& [database, by] : CountChanges) {
+        StatementReset reset{s};
+        sqlite3_bind_int64(s, 1, database);
+        sqlite3_bind_int64(s, 2, by);
+        if (StepStatement(s) != SQLITE_DONE) return false;
+    }
+    CountChanges.clear();
+    return true;
+}
+
+// Counts every database's records afresh, after records came in another way.
+bool CountAllRecords(sqlite3* db) {
+    return ExecuteSql(db,
+        "CREATE TABLE IF NOT EXISTS record_counts(db INTEGER PRIMARY KEY, records INTEGER NOT NULL);"
+        "DELETE FROM record_counts;"
+        "INSERT INTO record_counts SELECT oid, (SELECT count(*) FROM packed_records WHERE db = databases.oid)"
+        " FROM databases;");
 }
 
 // Sets the thread's last error and returns `result`.
@@ -235,9 +286,16 @@ struct StoredProperty {
 std::vector<StoredProperty> StoredProperties, ChosenProperties;
 std::vector<WCHAR> PropertyText;
 
-// A record's blob holds its properties in the order they were first written,
-// each as its identifier and its length in bytes (unsigned LEB128 numbers),
-// then its units as WriteUnit writes them, without terminator.
+// A record's blob holds its properties in the order they were first written.
+// Each begins with a code, an unsigned LEB128 number: the property's number
+// (its identifier's upper half) shifted left by two, bit 1 set when its type
+// follows as a number of its own (any type but the string type every write
+// stores), bit 0 set when its value is the record's sort key (the sort
+// property of a value the order's case folding leaves as it is: a glossary's
+// short form), which then is not stored twice. Otherwise its length in bytes
+// follows (another number), then its units as WriteUnit writes them, without
+// terminator. Layout 3 wrote each property as its whole identifier and its
+// length, then its units (ParseThirdLayoutProperties).
 void AppendNumber(std::string& blob, std::uint32_t number) {
     for (; number >= 0x80; number >>= 7) blob += static_cast<char>(0x80 | (number & 0x7F));
     blob += static_cast<char>(number);
@@ -253,62 +311,107 @@ bool ReadNumber(const unsigned char*& at, const unsigned char* end, std::uint32_
     return false;
 }
 
-void AppendProperty(std::string& blob, CEPROPID id, const WCHAR* units, size_t count) {
+// `sortKey`: the record's sort key when `id` is its database's sort property, else null.
+void AppendProperty(std::string& blob, CEPROPID id, const WCHAR* units, size_t count, const std::string* sortKey) {
     size_t bytes = 0;
     for (size_t i = 0; i < count; ++i) bytes += UnitBytes(units[i]);
-    AppendNumber(blob, id);
+    const size_t codeAt = blob.size();
+    const std::uint32_t number = id >> 16;
+    const bool typed = TypeOfProperty(id) != CEVT_LPWSTR;
+    AppendNumber(blob, number << 2 | (typed ? 2u : 0u));
+    if (typed) AppendNumber(blob, TypeOfProperty(id));
+    const size_t lengthAt = blob.size();
     AppendNumber(blob, static_cast<std::uint32_t>(bytes));
     const size_t start = blob.size();
     blob.resize(start + bytes);
     char* out = blob.data() + start;
     for (size_t i = 0; i < count; ++i) out = WriteUnit(out, units[i]);
+    if (sortKey && !typed && bytes == sortKey->size() && blob.compare(start, bytes, *sortKey) == 0) {
+        blob.resize(lengthAt);
+        blob.resize(codeAt);
+        AppendNumber(blob, number << 2 | 1u);
+    }
+}
+
+// Decodes `length` bytes of units at `at` onto PropertyText as the property
+// `id`; false for bytes WriteUnit cannot have written.
+bool TakeUnits(CEPROPID id, const unsigned char* at, size_t length) {
+    const size_t offset = PropertyText.size();
+    PropertyText.resize(offset + length);  // a unit takes a byte at least
+    WCHAR* out = PropertyText.data() + offset;
+    for (const unsigned char* const stop = at + length; at != stop; ++out) {
+        if (*at < 0x80) {
+            *out = *at++;
+        } else if (!ReadUnit(at, stop, *out)) {
+            return false;
+        }
+    }
+    PropertyText.resize(static_cast<size_t>(out - PropertyText.data()));
+    StoredProperties.push_back({id, offset, PropertyText.size() - offset, true});
+    return true;
 }
 
 // Reads a record's blob into StoredProperties and PropertyText. The blob may
 // have been written by anything that can open the file: a length that runs
 // past its end, bytes that are no units, or no property at all, make it
 // invalid data.
-bool ParseProperties(const void* blob, size_t bytes) {
+// The sort key stands for the value of a property marked so.
+bool ParseProperties(const void* blob, size_t bytes, const void* sortKey, size_t keyBytes) {
+    StoredProperties.clear();
+    PropertyText.clear();
+    const auto* at = static_cast<const unsigned char*>(blob);
+    const unsigned char* const end = at + bytes;
+    while (at != end) {
+        std::uint32_t code = 0, type = CEVT_LPWSTR, length = 0;
+        if (!ReadNumber(at, end, code) || code >> 2 > 0xFFFF || ((code & 2) && (!ReadNumber(at, end, type) || type > 0xFFFF)))
+            return FailWith(ERROR_INVALID_DATA, false);
+        const CEPROPID id = PropertyId(static_cast<WORD>(code >> 2), static_cast<WORD>(type));
+        if (code & 1) {
+            if (!TakeUnits(id, static_cast<const unsigned char*>(sortKey), keyBytes)) return FailWith(ERROR_INVALID_DATA, false);
+            continue;
+        }
+        if (!ReadNumber(at, end, length) || static_cast<size_t>(end - at) < length || !TakeUnits(id, at, length)) {
+            return FailWith(ERROR_INVALID_DATA, false);
+        }
+        at += length;
+    }
+    return StoredProperties.empty() ? FailWith(ERROR_INVALID_DATA, false) : true;
+}
+
+// A blob of layout 3, for the step to layout 4.
+bool ParseThirdLayoutProperties(const void* blob, size_t bytes) {
     StoredProperties.clear();
     PropertyText.clear();
     const auto* at = static_cast<const unsigned char*>(blob);
     const unsigned char* const end = at + bytes;
     while (at != end) {
         std::uint32_t id = 0, length = 0;
-        if (!ReadNumber(at, end, id) || !ReadNumber(at, end, length) || static_cast<size_t>(end - at) < length) {
+        if (!ReadNumber(at, end, id) || !ReadNumber(at, end, length) || static_cast<size_t>(end - at) < length ||
+            !TakeUnits(id, at, length)) {
             return FailWith(ERROR_INVALID_DATA, false);
         }
-        const size_t offset = PropertyText.size();
-        PropertyText.resize(offset + length);  // a unit takes a byte at least
-        WCHAR* out = PropertyText.data() + offset;
-        for (const unsigned char* const stop = at + length; at != stop; ++out) {
-            if (*at < 0x80) {
-                *out = *at++;
-            } else if (!ReadUnit(at, stop, *out)) {
-                return FailWith(ERROR_INVALID_DATA, false);
-            }
-        }
-        PropertyText.resize(static_cast<size_t>(out - PropertyText.data()));
-        StoredProperties.push_back({id, offset, PropertyText.size() - offset, true});
+        at += length;
     }
     return StoredProperties.empty() ? FailWith(ERROR_INVALID_DATA, false) : true;
 }
 
-bool ParseColumn(sqlite3_stmt* s, int column) {
-    return ParseProperties(sqlite3_column_blob(s, column), static_cast<size_t>(sqlite3_column_bytes(s, column)));
+// The blob column `column` of `s`, its sort key in the column `keyColumn`.
+bool ParseColumn(sqlite3_stmt* s, int column, int keyColumn) {
+    return ParseProperties(sqlite3_column_blob(s, column), static_cast<size_t>(sqlite3_column_bytes(s, column)),
+                           sqlite3_column_blob(s, keyColumn), static_cast<size_t>(sqlite3_column_bytes(s, keyColumn)));
 }
 
 // Reads the current record's properties. A record that is not there any
 // more was deleted since the seek.
 bool ReadProperties(sqlite3* db, const DatabaseHandle& h) {
-    sqlite3_stmt* s = CachedStatement(db, "SELECT props FROM packed_records WHERE oid = ?1");
+    sqlite3_stmt* s = CachedStatement(db, "SELECT props, sort_key FROM packed_records WHERE oid = ?1");
     if (!s) return FailWith(ErrorOfDatabase(db), false);
     StatementReset reset{s};
     sqlite3_bind_int64(s, 1, h.record);
     const int step = StepStatement(s);
     if (step == SQLITE_DONE) return FailWith(ERROR_FILE_NOT_FOUND, false);
     if (step != SQLITE_ROW) return FailWith(ErrorOfSqlite(step), false);
-    return ParseColumn(s, 0);
+    return ParseColumn(s, 0, 1);
 }
 
 // Keeps the properties asked for, in the order asked, flagging the missing ones.
@@ -381,6 +484,14 @@ const char* const WalkFromBeginning =
     "SELECT oid, sort_key, props FROM packed_records WHERE db = ?1 ORDER BY sort_key, oid";
 const char* const WalkFromValue =
     "SELECT oid, sort_key, props FROM packed_records WHERE db = ?1 AND sort_key >= ?2 ORDER BY sort_key, oid";
+const char* const WalkFromRecord =
+    "SELECT oid, sort_key, props FROM packed_records WHERE db = ?1 AND (sort_key, oid) >= (?2, ?3)"
+    " ORDER BY sort_key, oid";
+
+// The read transaction of the open read groups, when the outermost began one
+// (not inside a write transaction, whose snapshot the group reads then).
+// Process-wide like the connection; the stores' thread.
+std::unique_ptr<ReadTransaction> GroupSnapshot;
 
 void EndWalk() {
     if (Walking.statement) sqlite3_reset(Walking.statement);
@@ -390,9 +501,12 @@ void EndWalk() {
 // Not inside a write transaction: a walk would see the writes under it.
 bool CanWalk(sqlite3* db) { return ReadGroups > 0 && !InWriteTransaction(db); }
 
-// The store for a write, which ends the walk: it must not step on under it.
+// The store for a write, which ends the walk, and the group's snapshot: the
+// walk must not step on under it, and a write transaction cannot begin
+// inside a read transaction.
 sqlite3* StoreForWriting() {
     EndWalk();
+    GroupSnapshot.reset();
     return ObjectStore();
 }
 
@@ -447,36 +561,73 @@ CEOID LandOn(DatabaseHandle& h, sqlite3_stmt* s) {
     return h.record;
 }
 
+// Inside a read group, a seek by position walks on from the record it landed
+// on, so that the records after it come from one statement.
+CEOID WalkOnFrom(sqlite3* db, DatabaseHandle& h, CEOID landed) {
+    if (landed == 0 || !CanWalk(db)) return landed;
+    sqlite3_stmt* walk = CachedStatement(db, WalkFromRecord);
+    if (!walk) return FailWith<CEOID>(ErrorOfDatabase(db), 0);
+    sqlite3_bind_int64(walk, 1, h.database);
+    BindBytes(walk, 2, h.sortKey.data(), h.sortKey.size());
+    sqlite3_bind_int64(walk, 3, h.record);
+    return StartWalk(h, walk);
+}
+
+// Lands on the record the bound position statement `sql` finds, `skip`
+// records past its first (?2 is the offset; ?1 the database).
+CEOID LandByPosition(sqlite3* db, DatabaseHandle& h, const char* sql, std::uintptr_t skip) {
+    sqlite3_stmt* s = CachedStatement(db, sql);
+    if (!s) return FailWith<CEOID>(ErrorOfDatabase(db), 0);
+    CEOID landed = 0;
+    {
+        StatementReset reset{s};
+        sqlite3_bind_int64(s, 1, h.database);
+        sqlite3_bind_int64(s, 2, static_cast<sqlite3_int64>(skip));
+        landed = LandOn(h, s);
+    }
+    return WalkOnFrom(db, h, landed);
+}
+
 CEOID SeekFromBeginning(sqlite3* db, DatabaseHandle& h, std::uintptr_t skip) {
-    if (CanWalk(db)) {
+    if (CanWalk(db) && skip == 0) {
         sqlite3_stmt* walk = CachedStatement(db, WalkFromBeginning);
         if (!walk) return FailWith<CEOID>(ErrorOfDatabase(db), 0);
         sqlite3_bind_int64(walk, 1, h.database);
-        const CEOID first = StartWalk(h, walk);
-        return first != 0 && skip > 0 ? WalkForward(h, skip) : first;
+        return StartWalk(h, walk);
     }
-    sqlite3_stmt* s = CachedStatement(db,
-        "SELECT oid, sort_key FROM packed_records WHERE db = ?1 ORDER BY sort_key, oid LIMIT 1 OFFSET ?2");
-    if (!s) return FailWith<CEOID>(ErrorOfDatabase(db), 0);
-    StatementReset reset{s};
-    sqlite3_bind_int64(s, 1, h.database);
-    sqlite3_bind_int64(s, 2, static_cast<sqlite3_int64>(skip));
-    return LandOn(h, s);
+    return LandByPosition(db, h,
+        "SELECT oid, sort_key FROM packed_records WHERE db = ?1 ORDER BY sort_key, oid LIMIT 1 OFFSET ?2", skip);
 }
 
-CEOID SeekForward(sqlite3* db, DatabaseHandle& h, std::uintptr_t count) {
+CEOID SeekFromEnd(sqlite3* db, DatabaseHandle& h, std::uintptr_t back) {
+    return LandByPosition(db, h,
+        "SELECT oid, sort_key FROM packed_records WHERE db = ?1 ORDER BY sort_key DESC, oid DESC LIMIT 1 OFFSET ?2",
+        back);
+}
+
+// Moves `count` records on from the current one: forward, or back for a
+// negative count.
+CEOID SeekFromCurrent(sqlite3* db, DatabaseHandle& h, std::intptr_t count) {
     if (h.record == 0) return FailWith<CEOID>(ERROR_FILE_NOT_FOUND, 0);
-    if (WalkingOn(h)) return WalkForward(h, count);
-    sqlite3_stmt* s = CachedStatement(db,
-        "SELECT oid, sort_key FROM packed_records WHERE db = ?1 AND (sort_key, oid) > (?2, ?3)"
-        " ORDER BY sort_key, oid LIMIT 1 OFFSET ?4");
+    if (count > 0 && count < 64 && WalkingOn(h)) return WalkForward(h, static_cast<std::uintptr_t>(count));
+    sqlite3_stmt* s = count > 0
+        ? CachedStatement(db,
+              "SELECT oid, sort_key FROM packed_records WHERE db = ?1 AND (sort_key, oid) > (?2, ?3)"
+              " ORDER BY sort_key, oid LIMIT 1 OFFSET ?4")
+        : CachedStatement(db,
+              "SELECT oid, sort_key FROM packed_records WHERE db = ?1 AND (sort_key, oid) < (?2, ?3)"
+              " ORDER BY sort_key DESC, oid DESC LIMIT 1 OFFSET ?4");
     if (!s) return FailWith<CEOID>(ErrorOfDatabase(db), 0);
-    StatementReset reset{s};
-    sqlite3_bind_int64(s, 1, h.database);
-    BindBytes(s, 2, h.sortKey.data(), h.sortKey.size());
-    sqlite3_bind_int64(s, 3, h.record);
-    sqlite3_bind_int64(s, 4, static_cast<sqlite3_int64>(count - 1));
-    return LandOn(h, s);
+    CEOID landed = 0;
+    {
+        StatementReset reset{s};
+        sqlite3_bind_int64(s, 1, h.database);
+        BindBytes(s, 2, h.sortKey.data(), h.sortKey.size());
+        sqlite3_bind_int64(s, 3, h.record);
+        sqlite3_bind_int64(s, 4, static_cast<sqlite3_int64>(count > 0 ? count - 1 : -(count + 1)));
+        landed = LandOn(h, s);
+    }
+    return WalkOnFrom(db, h, landed);
 }
 
 CEOID SeekRecord(sqlite3* db, DatabaseHandle& h, CEOID record) {
@@ -524,9 +675,11 @@ bool IndexOfCurrent(sqlite3* db, const DatabaseHandle& h, DWORD& index) {
 // The record's blob after a write of `values` to a record holding
 // StoredProperties: those it had, in their places, with the new values of
 // those written again, then the others in the order written. A property given
-// twice keeps the last value given.
-void MergeProperties(WORD count, const CEPROPVAL* values, std::string& blob) {
+// twice keeps the last value given. The record's sort property is `sortProperty`, its key `sortKey`.
+void MergeProperties(WORD count, const CEPROPVAL* values, CEPROPID sortProperty, const std::string& sortKey,
+                     std::string& blob) {
     blob.clear();
+    const auto keyOf = [sortProperty, &sortKey](CEPROPID id) { return id == sortProperty ? &sortKey : nullptr; };
     const auto lastValue = [count, values](CEPROPID id) {
         const CEPROPVAL* found = nullptr;
         for (WORD i = 0; i < count; ++i) {
@@ -536,9 +689,9 @@ void MergeProperties(WORD count, const CEPROPVAL* values, std::string& blob) {
     };
     for (const StoredProperty& p : StoredProperties) {
         if (const CEPROPVAL* value = lastValue(p.id)) {
-            AppendProperty(blob, p.id, value->val.lpwstr, Length(value->val.lpwstr));
+            AppendProperty(blob, p.id, value->val.lpwstr, Length(value->val.lpwstr), keyOf(p.id));
         } else {
-            AppendProperty(blob, p.id, PropertyText.data() + p.offset, p.units);
+            AppendProperty(blob, p.id, PropertyText.data() + p.offset, p.units, keyOf(p.id));
         }
     }
     for (WORD i = 0; i < count; ++i) {
@@ -550,15 +703,15 @@ void MergeProperties(WORD count, const CEPROPVAL* values, std::string& blob) {
             continue;
         }
         const CEPROPVAL* value = lastValue(id);
-        AppendProperty(blob, id, value->val.lpwstr, Length(value->val.lpwstr));
+        AppendProperty(blob, id, value->val.lpwstr, Length(value->val.lpwstr), keyOf(id));
     }
 }
 
-// 0 when the record is in the database, its properties in StoredProperties;
-// else the error to fail with: a missing record is an invalid parameter, a
-// failed look-up its own reason.
-DWORD LoadRecord(sqlite3* db, CEOID database, CEOID record) {
-    sqlite3_stmt* s = CachedStatement(db, "SELECT props FROM packed_records WHERE oid = ?1 AND db = ?2");
+// 0 when the record is in the database, its properties in StoredProperties
+// and its sort key in `sortKey`; else the error to fail with: a missing record
+// is an invalid parameter, a failed look-up its own reason.
+DWORD LoadRecord(sqlite3* db, CEOID database, CEOID record, std::string& sortKey) {
+    sqlite3_stmt* s = CachedStatement(db, "SELECT props, sort_key FROM packed_records WHERE oid = ?1 AND db = ?2");
     if (!s) return ErrorOfDatabase(db);
     StatementReset reset{s};
     sqlite3_bind_int64(s, 1, record);
@@ -566,23 +719,32 @@ DWORD LoadRecord(sqlite3* db, CEOID database, CEOID record) {
     const int step = StepStatement(s);
     if (step == SQLITE_DONE) return ERROR_INVALID_PARAMETER;
     if (step != SQLITE_ROW) return ErrorOfSqlite(step);
-    return ParseColumn(s, 0) ? 0 : LastError;
+    ColumnBytes(s, 1, sortKey);
+    return ParseColumn(s, 0, 1) ? 0 : LastError;
 }
 
-// A write outside a group is its own transaction, which stores the identifier it used.
+// A write outside a group is its own transaction, which stores the identifier
+// it used and the count it changed.
 bool InsertRecord(sqlite3* db, CEOID database, const std::string& sortKey, const std::string& blob, CEOID& record) {
-    if (WriteGroups == 0) ForgetRecordIds();
+    if (WriteGroups == 0) {
+        ForgetRecordIds();
+        ForgetCountChanges();
+    }
     sqlite3_int64 id = 0;
     if (!NextRecordId(db, id)) return false;
     sqlite3_stmt* s =
-        CachedStatement(db, "INSERT INTO packed_records(oid, db, sort_key, props) VALUES(?1, ?2, ?3, ?4)");
+        // A failed step dooms the whole transaction (StepStatement), so the
+        // statement needs no journal of its own to undo its part.
+        CachedStatement(db, "INSERT OR FAIL INTO packed_records(oid, db, sort_key, props) VALUES(?1, ?2, ?3, ?4)");
     if (!s) return false;
     StatementReset reset{s};
     sqlite3_bind_int64(s, 1, id);
     sqlite3_bind_int64(s, 2, database);
     BindBytes(s, 3, sortKey.data(), sortKey.size(), SQLITE_STATIC);
     BindBytes(s, 4, blob.data(), blob.size(), SQLITE_STATIC);
-    if (StepStatement(s) != SQLITE_DONE || (WriteGroups == 0 && !StoreRecordIds(db))) return false;
+    if (StepStatement(s) != SQLITE_DONE) return false;
+    ChangeCount(database, 1);
+    if (WriteGroups == 0 && (!StoreRecordIds(db) || !StoreRecordCounts(db))) return false;
     record = static_cast<CEOID>(id);
     return true;
 }
@@ -607,9 +769,12 @@ bool UpdateRecord(sqlite3* db, CEOID record, const std::string& blob, const std:
 //  2  a record's properties in one blob in its `records` row; written before
 //     the versions, without one
 //  3  layout 2 in `packed_records`, stamped
+//  4  layout 3 with each database's count of records in `record_counts`, and
+//     blobs that leave a value equal to its record's sort key to the key, and
+//     number properties by their numbers (see AppendProperty)
 // The first release knows no versions: as it opens any store it makes its
 // own `records` and `properties` where they are missing, then works in them.
-// In layout 3 those are apart from this release's records, so it misreads
+// From layout 3 on those are apart from this release's records, so it misreads
 // none of them and may add its own, which the next open here takes in.
 
 // A file of no version with tables: layout 1 or 2 by its records' columns;
@@ -678,8 +843,9 @@ bool TakeInFirstReleaseRecords(sqlite3* db) {
     sqlite3_int64 given = sqlite3_column_int64(s, 0);
     const bool keep = sqlite3_column_int64(s, 1) > given;
     if (keep) given = std::max(given, sqlite3_column_int64(s, 2));
-    if (!prepare("SELECT r.oid, r.db, r.sort_key, p.propid, p.value FROM records r"
-                 " JOIN properties p ON p.record = r.oid ORDER BY r.oid, p.position", s) ||
+    if (!prepare("SELECT r.oid, r.db, r.sort_key, p.propid, p.value, coalesce(d.sort_property, 0) FROM records r"
+                 " JOIN properties p ON p.record = r.oid LEFT JOIN databases d ON d.oid = r.db"
+                 " ORDER BY r.oid, p.position", s) ||
         !prepare("INSERT INTO packed_records(oid, db, sort_key, props) VALUES(?1, ?2, ?3, ?4)", insert)) {
         return finish(false);
     }
@@ -711,9 +877,10 @@ bool TakeInFirstReleaseRecords(sqlite3* db) {
             MakeSortKey(units.c_str(), false, key);
             BindBytes(insert, 3, key.data(), key.size());
         }
-        AppendProperty(blob, static_cast<CEPROPID>(sqlite3_column_int64(s, 3)),
-                       static_cast<const WCHAR*>(sqlite3_column_blob(s, 4)),
-                       static_cast<size_t>(sqlite3_column_bytes(s, 4)) / sizeof(WCHAR));
+        const auto id = static_cast<CEPROPID>(sqlite3_column_int64(s, 3));
+        AppendProperty(blob, id, static_cast<const WCHAR*>(sqlite3_column_blob(s, 4)),
+                       static_cast<size_t>(sqlite3_column_bytes(s, 4)) / sizeof(WCHAR),
+                       id == static_cast<CEPROPID>(sqlite3_column_int64(s, 5)) ? &key : nullptr);
     }
     if (step != SQLITE_DONE || !store() ||
         !prepare("INSERT OR REPLACE INTO record_ids(rowid, used) VALUES(1, ?1)", s)) {
@@ -724,10 +891,10 @@ bool TakeInFirstReleaseRecords(sqlite3* db) {
     sqlite3_reset(s);  // no statement may be reading while tables are dropped
     return finish(counted && ExecuteSql(db,
         "DELETE FROM packed_records WHERE db NOT IN (SELECT oid FROM databases);"
-        "DROP TABLE records; DROP TABLE properties;"));
+        "DROP TABLE records; DROP TABLE properties;") && CountAllRecords(db));
 }
 
-// Layout 1 to 3: this layout's tables, then the first release's records moved in.
+// Layout 1 to 4: this layout's tables, then the first release's records moved in.
 bool MoveFirstLayout(sqlite3* db) { return ExecuteSql(db, ObjectStoreSchema) && TakeInFirstReleaseRecords(db); }
 
 // Layout 2 to 3: the records' table renamed, so that the first release makes
@@ -744,10 +911,64 @@ bool MoveSecondLayout(sqlite3* db) {
         "CREATE TABLE IF NOT EXISTS record_ids(used INTEGER NOT NULL);");
 }
 
-const LayoutMigration ObjectStoreMigrations[] = {{1, 3, MoveFirstLayout}, {2, 3, MoveSecondLayout}};
+// Layout 3 to 4: every blob written again, its sort property's value left to
+// the key where it is the key, in batches read by identifier (no statement
+// reads the table while it is written); every database's records counted.
+// A blob layout 3 could not read is left empty, which no layout reads either.
+bool MoveThirdLayout(sqlite3* db) {
+    sqlite3_stmt* s = nullptr;
+    sqlite3_stmt* update = nullptr;
+    const auto finish = [&](bool ok) {
+        sqlite3_finalize(s);
+        sqlite3_finalize(update);
+        return ok;
+    };
+    if (sqlite3_prepare_v2(db,
+            "SELECT p.oid, p.sort_key, p.props, coalesce(d.sort_property, 0) FROM packed_records p"
+            " LEFT JOIN databases d ON d.oid = p.db WHERE p.oid > ?1 ORDER BY p.oid LIMIT 4096", -1, &s, nullptr) != SQLITE_OK ||
+        sqlite3_prepare_v2(db, "UPDATE packed_records SET props = ?2 WHERE oid = ?1", -1, &update, nullptr) != SQLITE_OK) {
+        return finish(false);
+    }
+    std::vector<std::pair<sqlite3_int64, std::string>> batch;
+    std::string key;
+    sqlite3_int64 after = 0;
+    do {
+        batch.clear();
+        sqlite3_bind_int64(s, 1, after);
+        int step;
+        while ((step = StepStatement(s)) == SQLITE_ROW) {
+            after = sqlite3_column_int64(s, 0);
+            ColumnBytes(s, 1, key);
+            const auto sortProperty = static_cast<CEPROPID>(sqlite3_column_int64(s, 3));
+            std::string blob;
+            if (ParseThirdLayoutProperties(sqlite3_column_blob(s, 2), static_cast<size_t>(sqlite3_column_bytes(s, 2)))) {
+                for (const StoredProperty& p : StoredProperties) {
+                    AppendProperty(blob, p.id, PropertyText.data() + p.offset, p.units, p.id == sortProperty ? &key : nullptr);
+                }
+            }
+            batch.push_back({after, std::move(blob)});
+        }
+        sqlite3_reset(s);
+        if (step != SQLITE_DONE) return finish(false);
+        for (const auto& [record, blob] : batch) {
+            sqlite3_bind_int64(update, 1, record);
+            BindBytes(update, 2, blob.data(), blob.size());
+            const bool updated = StepStatement(update) == SQLITE_DONE;
+            sqlite3_reset(update);
+            if (!updated) return finish(false);
+        }
+    } while (!batch.empty());
+    return finish(CountAllRecords(db));
+}
 
+const LayoutMigration ObjectStoreMigrations[] = {
+    {1, 4, MoveFirstLayout}, {2, 3, MoveSecondLayout}, {3, 4, MoveThirdLayout}};
+
+// A store of layout 3 is not read as it is (its blobs are of another form):
+// on a device root that cannot be written it is refused until it can be
+// brought up to date.
 const StoreLayout ObjectStoreLayout = {
-    3, ObjectStoreSchema, 3, 3, UnstampedObjectStoreLayout, ObjectStoreMigrations, 2,
+    4, ObjectStoreSchema, 4, 4, UnstampedObjectStoreLayout, ObjectStoreMigrations, 3,
     FirstReleaseLeftovers, TakeInFirstReleaseRecords,
 };
 
@@ -791,7 +1012,10 @@ CEOID CeCreateDatabase(LPCWSTR name, DWORD type, WORD sortOrderCount, const SORT
     if (step != SQLITE_DONE) return FailWith<CEOID>(ErrorOfSqlite(step), 0);
     if (sqlite3_changes(db) == 0) return FailWith<CEOID>(ERROR_DUP_NAME, 0);
     CEOID oid = static_cast<CEOID>(sqlite3_last_insert_rowid(db));
-    if (!transaction.Commit()) return FailWith<CEOID>(ErrorOfDatabase(db), 0);
+    if (!RunForRecord(db, "INSERT OR REPLACE INTO record_counts(db, records) VALUES(?1, 0)", oid) ||
+        !transaction.Commit()) {
+        return FailWith<CEOID>(ErrorOfDatabase(db), 0);
+    }
     return oid;
 }
 
@@ -836,8 +1060,10 @@ CEOID CeSeekDatabase(HANDLE database, DWORD seekType, std::uintptr_t value, DWOR
     switch (seekType) {
         case CEDB_SEEK_BEGINNING: found = SeekFromBeginning(db, *h, value); break;
         case CEDB_SEEK_CURRENT:
-            found = value == 0 ? SeekRecord(db, *h, h->record) : SeekForward(db, *h, value);
+            found = value == 0 ? SeekRecord(db, *h, h->record)
+                               : SeekFromCurrent(db, *h, static_cast<std::intptr_t>(value));
             break;
+        case CEDB_SEEK_END: found = SeekFromEnd(db, *h, value); break;
         case CEDB_SEEK_CEOID: found = SeekRecord(db, *h, static_cast<CEOID>(value)); break;
         case CEDB_SEEK_VALUEGREATER: found = SeekValue(db, *h, reinterpret_cast<const CEPROPVAL*>(value)); break;
         default: h->record = 0; return FailWith<CEOID>(ERROR_INVALID_PARAMETER, 0);
@@ -857,7 +1083,7 @@ CEOID CeReadRecordProps(HANDLE database, DWORD flags, WORD* propCount, const CEP
     sqlite3* db = ObjectStore();
     if (!db) return FailWith<CEOID>(ErrorOfDatabase(db), 0);
     // A walk stands on the record's row already.
-    if (WalkingOn(*h) ? !ParseColumn(Walking.statement, 2) : !ReadProperties(db, *h)) return 0;
+    if (WalkingOn(*h) ? !ParseColumn(Walking.statement, 2, 1) : !ReadProperties(db, *h)) return 0;
     return CopyToBlock(propIds ? ChooseProperties(*propCount, propIds) : StoredProperties, h->record, flags, propCount,
                        buffer, size);
 }
@@ -880,19 +1106,51 @@ CEOID CeWriteRecordProps(HANDLE database, CEOID record, WORD propCount, const CE
     sqlite3* db = StoreForWriting();
     WriteTransaction transaction(db);
     if (!transaction.Started()) return FailWith<CEOID>(ErrorOfDatabase(db), 0);
+    static std::string storedKey;
     if (record == 0) {
         StoredProperties.clear();
         PropertyText.clear();
-    } else if (DWORD missing = LoadRecord(db, h->database, record)) {
+    } else if (DWORD missing = LoadRecord(db, h->database, record, storedKey)) {
         return FailWith<CEOID>(missing, 0);
     }
-    static std::string blob;  // kept, like the key, so a write allocates nothing once they have grown
-    MergeProperties(propCount, values, blob);
+    static std::string blob;  // kept, like the keys, so a write allocates nothing once they have grown
+    MergeProperties(propCount, values, h->sortProperty, record == 0 || replaceKey ? newKey : storedKey, blob);
     const bool written = record == 0 ? InsertRecord(db, h->database, newKey, blob, record)
                                      : UpdateRecord(db, record, blob, replaceKey ? &newKey : nullptr);
     if (!written || !transaction.Commit()) return FailWith<CEOID>(ErrorOfDatabase(db), 0);
     if (sortValue && record == h->record) h->sortKey = newKey;
     return record;
+}
+
+BOOL CountRecordsBetween(HANDLE database, CEOID from, CEOID to, DWORD* count) {
+    DatabaseHandle* h = HandleOf(database);
+    if (!h) return FailWith<BOOL>(ERROR_INVALID_HANDLE, FALSE);
+    if (!count) return FailWith<BOOL>(ERROR_INVALID_PARAMETER, FALSE);
+    sqlite3* db = ObjectStore();
+    if (!db) return FailWith<BOOL>(ErrorOfDatabase(db), FALSE);
+    sqlite3_stmt* key = CachedStatement(db, "SELECT sort_key FROM packed_records WHERE oid = ?1 AND db = ?2");
+    sqlite3_stmt* s = CachedStatement(db,
+        "SELECT count(*) FROM packed_records WHERE db = ?1 AND (sort_key, oid) >= (?2, ?3) AND (sort_key, oid) < (?4, ?5)");
+    if (!key || !s) return FailWith<BOOL>(ErrorOfDatabase(db), FALSE);
+    StatementReset reset{s};
+    sqlite3_bind_int64(s, 1, h->database);
+    const CEOID ends[2] = {from, to};
+    for (int i = 0; i < 2; ++i) {
+        StatementReset resetKey{key};
+        sqlite3_bind_int64(key, 1, ends[i]);
+        sqlite3_bind_int64(key, 2, h->database);
+        const int step = StepStatement(key);
+        if (step != SQLITE_ROW) {
+            return FailWith<BOOL>(step == SQLITE_DONE ? ERROR_INVALID_PARAMETER : ErrorOfSqlite(step), FALSE);
+        }
+        std::string bytes;
+        ColumnBytes(key, 0, bytes);
+        BindBytes(s, 2 + 2 * i, bytes.data(), bytes.size());
+        sqlite3_bind_int64(s, 3 + 2 * i, ends[i]);
+    }
+    if (StepStatement(s) != SQLITE_ROW) return FailWith<BOOL>(ErrorOfDatabase(db), FALSE);
+    *count = static_cast<DWORD>(sqlite3_column_int64(s, 0));
+    return TRUE;
 }
 
 BOOL CeDeleteRecord(HANDLE database, CEOID record) {
@@ -908,6 +1166,9 @@ BOOL CeDeleteRecord(HANDLE database, CEOID record) {
     sqlite3_bind_int64(s, 2, h->database);
     if (StepStatement(s) != SQLITE_DONE) return FailWith<BOOL>(ErrorOfDatabase(db), FALSE);
     if (sqlite3_changes(db) == 0) return FailWith<BOOL>(ERROR_INVALID_PARAMETER, FALSE);
+    if (WriteGroups == 0) ForgetCountChanges();
+    ChangeCount(h->database, -1);
+    if (WriteGroups == 0 && !StoreRecordCounts(db)) return FailWith<BOOL>(ErrorOfDatabase(db), FALSE);
     return transaction.Commit() ? TRUE : FailWith<BOOL>(ErrorOfDatabase(db), FALSE);
 }
 
@@ -915,9 +1176,11 @@ BOOL CeOidGetInfo(CEOID oid, CEOIDINFO* info) {
     if (!info) return FailWith<BOOL>(ERROR_INVALID_PARAMETER, FALSE);
     sqlite3* db = ObjectStore();
     if (!db) return FailWith<BOOL>(ErrorOfDatabase(db), FALSE);
+    // The stored count; the records counted where the first release made the
+    // database since (until the next open takes its records in).
     sqlite3_stmt* s = CachedStatement(db,
-        "SELECT name, type, sort_property, sort_flags, (SELECT count(*) FROM packed_records WHERE db = ?1)"
-        " FROM databases WHERE oid = ?1");
+        "SELECT name, type, sort_property, sort_flags, coalesce((SELECT records FROM record_counts WHERE db = ?1),"
+        " (SELECT count(*) FROM packed_records WHERE db = ?1)) FROM databases WHERE oid = ?1");
     if (!s) return FailWith<BOOL>(ErrorOfDatabase(db), FALSE);
     StatementReset reset{s};
     sqlite3_bind_int64(s, 1, oid);
@@ -933,7 +1196,8 @@ BOOL CeOidGetInfo(CEOID oid, CEOIDINFO* info) {
     d.dwDbaseType = static_cast<DWORD>(sqlite3_column_int64(s, 1));
     d.wNumSortOrder = 1;
     d.rgSortSpecs[0] = {static_cast<CEPROPID>(sqlite3_column_int64(s, 2)), static_cast<DWORD>(sqlite3_column_int64(s, 3))};
-    d.wNumRecords = static_cast<DWORD>(sqlite3_column_int64(s, 4));
+    // Inside a write group, with the changes it has made so far.
+    d.wNumRecords = static_cast<DWORD>(sqlite3_column_int64(s, 4) + (WriteGroups > 0 ? PendingCountChange(oid) : 0));
     return TRUE;
 }
 
@@ -943,9 +1207,11 @@ BOOL CeDeleteDatabase(CEOID oid) {
     if (!transaction.Started()) return FailWith<BOOL>(ErrorOfDatabase(db), FALSE);
     if (!RunForRecord(db, "DELETE FROM databases WHERE oid = ?1", oid)) return FailWith<BOOL>(ErrorOfDatabase(db), FALSE);
     if (sqlite3_changes(db) == 0) return FailWith<BOOL>(ERROR_INVALID_PARAMETER, FALSE);
-    if (!RunForRecord(db, "DELETE FROM packed_records WHERE db = ?1", oid) || !transaction.Commit()) {
+    if (!RunForRecord(db, "DELETE FROM packed_records WHERE db = ?1", oid) ||
+        !RunForRecord(db, "DELETE FROM record_counts WHERE db = ?1", oid) || !transaction.Commit()) {
         return FailWith<BOOL>(ErrorOfDatabase(db), FALSE);
     }
+    std::erase_if(CountChanges, [oid](const auto& change) { return change.first == oid; });
     return TRUE;
 }
 
@@ -955,6 +1221,7 @@ BOOL CeBeginWrites() {
     if (WriteGroups == 0) {
         SetCacheSize(db, GroupCacheKibibytes);
         ForgetRecordIds();
+        ForgetCountChanges();
     }
     EnterGroup(db, WriteGroups);
     return TRUE;
@@ -963,14 +1230,16 @@ BOOL CeBeginWrites() {
 BOOL CeCommitWrites() {
     sqlite3* db = ObjectStore();
     if (WriteGroups == 0 || !db) return FailWith<BOOL>(ERROR_INVALID_PARAMETER, FALSE);
-    // A failure to store the identifiers dooms the group, which the commit then reports.
-    if (WriteGroups == 1) StoreRecordIds(db);
+    // A failure to store the identifiers or counts dooms the group, which the
+    // commit then reports; a group rolled back already stores nothing.
+    if (WriteGroups == 1 && !sqlite3_get_autocommit(db) && StoreRecordIds(db)) StoreRecordCounts(db);
     const bool stored = CommitWrites(db);
     const DWORD error = ErrorOfDatabase(db);
     LeaveGroup(WriteGroups);
     if (WriteGroups == 0) {
         SetCacheSize(db, DefaultCacheKibibytes);
         ForgetRecordIds();
+        ForgetCountChanges();
     }
     return stored ? TRUE : FailWith<BOOL>(error, FALSE);
 }
@@ -978,13 +1247,19 @@ BOOL CeCommitWrites() {
 BOOL CeBeginReads() {
     sqlite3* db = ObjectStore();
     if (!db) return FailWith<BOOL>(ErrorOfDatabase(db), FALSE);
+    if (ReadGroups == 0 && !InWriteTransaction(db)) {
+        GroupSnapshot = std::make_unique<ReadTransaction>(db);
+    }
     EnterGroup(db, ReadGroups);
     return TRUE;
 }
 
 BOOL CeEndReads() {
     if (ReadGroups == 0) return FailWith<BOOL>(ERROR_INVALID_PARAMETER, FALSE);
-    if (ReadGroups == 1) EndWalk();
+    if (ReadGroups == 1) {
+        EndWalk();
+        GroupSnapshot.reset();
+    }
     LeaveGroup(ReadGroups);
     return TRUE;
 }

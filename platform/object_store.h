@@ -77,7 +77,9 @@ HANDLE CeOpenDatabase(CEOID* oid, LPCWSTR name, CEPROPID sortProperty, DWORD fla
 // Seek types, and what `value` holds for each.
 constexpr DWORD CEDB_SEEK_CEOID = 0x00000001;        // the record identifier
 constexpr DWORD CEDB_SEEK_BEGINNING = 0x00000002;    // records to skip from the first
-constexpr DWORD CEDB_SEEK_CURRENT = 0x00000008;      // records to move forward (0: stay)
+constexpr DWORD CEDB_SEEK_CURRENT = 0x00000008;      // records to move forward, or back when
+                                                     // negative as a signed number (0: stay)
+constexpr DWORD CEDB_SEEK_END = 0x00000010;          // records to move back from the last (0: the last)
 constexpr DWORD CEDB_SEEK_VALUEGREATER = 0x00000040; // address of a CEPROPVAL of the sort
                                                      // property: the first record whose value
                                                      // is greater than or equal to it
@@ -85,6 +87,8 @@ constexpr DWORD CEDB_SEEK_VALUEGREATER = 0x00000040; // address of a CEPROPVAL o
 // Moves the handle to a record and returns its identifier, or 0 (leaving no
 // current record) when there is none. With `index` not null, it receives the
 // record's 0-based position in sort order; the seek itself never counts records.
+// A seek by position (from the beginning, the end or the current record) steps
+// over the records it passes in the order's index, without reading them.
 CEOID CeSeekDatabase(HANDLE database, DWORD seekType, std::uintptr_t value, DWORD* index);
 
 constexpr DWORD CEDB_ALLOWREALLOC = 0x00000001;
@@ -106,6 +110,14 @@ CEOID CeWriteRecordProps(HANDLE database, CEOID record, WORD propCount, const CE
 // Deletes a record. The handle's position stays where the record was, so a seek
 // forward by one lands on the record that followed it.
 BOOL CeDeleteRecord(HANDLE database, CEOID record);
+
+// The number of records in sort order from the record `from` (counted) up to
+// the record `to` (not counted), in *count; 0 when `to` does not come after
+// `from`. Not a device call: a list finds a record's position from a nearby
+// one whose position it knows, where counting from the first would step
+// over millions. FALSE (ERROR_INVALID_PARAMETER) when either is not a record
+// of the database.
+BOOL CountRecordsBetween(HANDLE database, CEOID from, CEOID to, DWORD* count);
 
 constexpr WORD OBJTYPE_DATABASE = 2;
 
@@ -146,14 +158,15 @@ void* LocalFree(void* block);
 BOOL CeBeginWrites();
 BOOL CeCommitWrites();
 
-// Groups the seeks and reads that follow, until the matching CeEndReads, for
-// walking: inside a group a seek by value or from the beginning reads on in
-// store order with one statement, so that the handle's next forward seeks,
-// and its reads of the records it lands on, need no look-up of their own and
-// all come from one snapshot of the store (one read transaction). Pairs nest.
-// End the group before returning to the message loop: the open walk holds its
-// snapshot, which would keep this process blind to other processes' writes.
-// A write ends the walk. FALSE from CeBeginReads when the store cannot be
-// read (nothing was begun: do not end), from CeEndReads when no group is open.
+// Groups the seeks and reads that follow, until the matching CeEndReads: they
+// all read one snapshot of the store (one read transaction, counts and
+// positions included), and inside a group a seek by value or by position
+// reads on in store order with one statement, so that the handle's next
+// forward seeks, and its reads of the records it lands on, need no look-up of
+// their own. Pairs nest. End the group before returning to the message loop:
+// its snapshot would keep this process blind to other processes' writes. A
+// write ends the walk and the snapshot (the group's later reads see the
+// store as it is then). FALSE from CeBeginReads when the store cannot be read
+// (nothing was begun: do not end), from CeEndReads when no group is open.
 BOOL CeBeginReads();
 BOOL CeEndReads();

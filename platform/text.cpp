@@ -121,6 +121,8 @@ WCHAR ToUpperUnit(WCHAR unit) {
 }
 
 WCHAR ToLowerUnit(WCHAR unit) {
+    // ASCII, most of what is lowered (every sort key, every short form read), without a call into ICU.
+    if (unit < 0x80) return unit >= u'A' && unit <= u'Z' ? static_cast<WCHAR>(unit + 0x20) : unit;
     if (U16_IS_SURROGATE(unit)) return unit;
     UChar32 lower = u_tolower(unit);
     return lower <= 0xFFFF ? static_cast<WCHAR>(lower) : unit;

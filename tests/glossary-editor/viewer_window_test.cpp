@@ -2,6 +2,7 @@
 // modal answer source, and the program started as a second process.
 #include <QApplication>
 #include <QDialog>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -11,7 +12,6 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
-#include <QTreeWidget>
 #include <functional>
 #include <string>
 #include <utility>
@@ -19,6 +19,8 @@
 
 #include "tests/support/accessible_names.h"
 #include "tests/glossary-editor/editor_fixture.h"
+#include "glossary-editor/entry_list_view.h"
+#include "glossary-editor/entry_rows.h"
 #include "glossary-editor/glossary_editor.h"
 #include "platform/message_box.h"
 #include "platform/qt_surface.h"
@@ -59,15 +61,17 @@ protected:
         window_ = CreateViewerWindow();
         EXPECT_NE(window_, nullptr);
         RunEvents();
-        list_ = WindowWidget(window_)->findChild<QTreeWidget*>(QStringLiteral("2"));
+        list_ = dynamic_cast<EntryListView*>(WindowWidget(window_)->findChild<QWidget*>(QStringLiteral("2")));
         EXPECT_NE(list_, nullptr);
         return ids;
     }
     void Command(int command) { SendMessageW(window_, WM_COMMAND, static_cast<WPARAM>(command), 0); }
     QStringList Row(int row) {
-        const QTreeWidgetItem* item = list_->topLevelItem(row);
-        return item ? QStringList{item->text(0), item->text(1)} : QStringList{};
+        if (row < 0 || row >= list_->RowCount()) return {};
+        const ListedEntry& entry = ListedEntryAt(row);
+        return {QString::fromStdU16String(entry.shortForm), QString::fromStdU16String(entry.expansion)};
     }
+    QString Heading(int column) { return list_->Header()->model()->headerData(column, Qt::Horizontal).toString(); }
     // Top and size: the platform may push a framed window off the screen's left edge.
     QRect Geometry() {
         RECT rect;
@@ -90,32 +94,32 @@ protected:
     }
 
     HWND window_ = nullptr;
-    QTreeWidget* list_ = nullptr;
+    EntryListView* list_ = nullptr;
 };
 
 TEST_F(ViewerWindowTest, TheWindowFillsTheVisibleDesktopAndListsTheStoreInOrder) {
     const std::vector<EntryId> ids = Open({{u"brb", u"be right back"}, {u"addr", u"12 Main St\rSpringfield"}});
     EXPECT_EQ(FindWindowW(ViewerWindowClass, ViewerWindowClass), window_);
     EXPECT_EQ(Geometry(), QRect(0, 26, 480, 428));
-    EXPECT_EQ(list_->headerItem()->text(0), QStringLiteral("Short"));
-    EXPECT_EQ(list_->headerItem()->text(1), QStringLiteral("Expansion"));
-    ASSERT_EQ(list_->topLevelItemCount(), 2);
+    EXPECT_EQ(Heading(0), QStringLiteral("Short"));
+    EXPECT_EQ(Heading(1), QStringLiteral("Expansion"));
+    ASSERT_EQ(list_->RowCount(), 2);
     EXPECT_EQ(Row(0), (QStringList{QStringLiteral("addr"), QStringLiteral("12 Main St\rSpringfield")}));
     EXPECT_EQ(Row(1), (QStringList{QStringLiteral("brb"), QStringLiteral("be right back")}));
-    EXPECT_EQ(list_->topLevelItem(0)->data(0, Qt::UserRole).toUInt(), ids[1]);
-    EXPECT_TRUE(list_->topLevelItem(0)->isSelected());
+    EXPECT_EQ(ListedEntryAt(0).id, ids[1]);
+    EXPECT_EQ(list_->SelectedRow(), 0);
     EXPECT_EQ(list_->font().pixelSize(), -EditorFontHeight(9, GetDeviceCaps(nullptr, LOGPIXELSY)));
 
     const int free = list_->width() - 2 * list_->frameWidth() -
                      list_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list_);
-    EXPECT_EQ(list_->columnWidth(0), free / 4);
-    EXPECT_EQ(list_->columnWidth(0) + list_->columnWidth(1), free);
+    EXPECT_EQ(list_->ColumnWidth(0), free / 4);
+    EXPECT_EQ(list_->ColumnWidth(0) + list_->ColumnWidth(1), free);
 
     desktop_ = {0, 26, 479, 639};  // the panel went down
     SendMessageW(window_, SettingChangeMessage, SPI_SETSIPINFO, 0);
     RunEvents();
     EXPECT_EQ(Geometry(), QRect(0, 26, 480, 588));
-    EXPECT_EQ(list_->columnWidth(0) + list_->columnWidth(1), free) << "the width did not change";
+    EXPECT_EQ(list_->ColumnWidth(0) + list_->ColumnWidth(1), free) << "the width did not change";
 }
 
 TEST_F(ViewerWindowTest, TheEntryDialogsKeepLineBreaksAndTheFieldLimits) {
@@ -131,9 +135,9 @@ TEST_F(ViewerWindowTest, TheEntryDialogsKeepLineBreaksAndTheFieldLimits) {
         return IDOK;
     };
     Command(AddEntryCommand);
-    ASSERT_EQ(list_->topLevelItemCount(), 2);
+    ASSERT_EQ(list_->RowCount(), 2);
     EXPECT_EQ(Row(1), (QStringList{QStringLiteral("sig"), QStringLiteral("line one\rline two")}));
-    EXPECT_TRUE(list_->topLevelItem(1)->isSelected());
+    EXPECT_EQ(list_->SelectedRow(), 1);
     EXPECT_EQ(panelRequests_, (std::vector<DWORD>{SIPF_ON, SIPF_OFF}));
 
     QString shown;
@@ -195,7 +199,7 @@ TEST_F(ViewerWindowTest, EveryControlHasANameForScreenReaders) {
 
 TEST_F(ViewerWindowTest, DeleteRemovesTheRowAndSelectsNoOther) {
     const std::vector<EntryId> ids = Open({{u"a", u"1"}, {u"b", u"2"}, {u"c", u"3"}});
-    list_->setCurrentItem(list_->topLevelItem(1));
+    list_->SelectRow(1);
     std::u16string asked;
     Answer = [&](const ModalRequest& request) {
         if (request.kind != ModalKind::MessageBox) return ModalNotAnswered;
@@ -204,10 +208,80 @@ TEST_F(ViewerWindowTest, DeleteRemovesTheRowAndSelectsNoOther) {
     };
     Command(DeleteEntryCommand);
     EXPECT_EQ(asked, u"Are you sure you want to delete the selected shortcut");
-    ASSERT_EQ(list_->topLevelItemCount(), 2);
+    ASSERT_EQ(list_->RowCount(), 2);
     EXPECT_EQ(Row(1)[0], QStringLiteral("c"));
-    EXPECT_TRUE(list_->selectedItems().isEmpty());
+    EXPECT_EQ(list_->SelectedRow(), -1);
     EXPECT_EQ(PositionOfEntry(ids[1]), -1);
+}
+
+// Over many more rows than it keeps, the list shows the store's entries
+// where it is scrolled to, and its keys move the selection as a list's do.
+TEST_F(ViewerWindowTest, TheListShowsALongGlossaryWhereverItIsAndTakesAListsKeys) {
+    ASSERT_EQ(OpenGlossaryHandle(), GlossaryOpened);
+    ASSERT_TRUE(BeginBulkChanges());
+    for (int i = 0; i < 1500; ++i) {
+        AddEntry(Utf8ToUtf16("w" + std::to_string(i)).c_str(), Utf8ToUtf16("x" + std::to_string(i)).c_str());
+    }
+    ASSERT_TRUE(EndBulkChanges());
+    const std::vector<StoredEntry> store = StoreEntries();
+    CloseGlossary();
+    Open({});
+    ASSERT_EQ(list_->RowCount(), 1500);
+    const int visible = list_->VisibleRows();
+    ASSERT_GT(visible, 1);
+    const auto expectShown = [&](const char* where) {
+        SCOPED_TRACE(where);
+        for (int row : {list_->TopRow(), list_->TopRow() + visible - 1}) {
+            EXPECT_EQ(Row(row), (QStringList{QString::fromStdU16String(store.at(row).shortForm),
+                                             QString::fromStdU16String(store.at(row).expansion)}));
+        }
+    };
+    const struct {
+        const char* label;
+        Qt::Key key;
+        int selected;
+        int top;
+    } keys[] = {
+        {"End: the last row at the bottom", Qt::Key_End, 1499, 1500 - visible},
+        {"Up", Qt::Key_Up, 1498, 1500 - visible},
+        {"Home: the first at the top", Qt::Key_Home, 0, 0},
+        {"Page Down", Qt::Key_PageDown, visible, 1},
+        {"Down", Qt::Key_Down, visible + 1, 2},
+        {"Page Up", Qt::Key_PageUp, 1, 1},
+    };
+    list_->setFocus();
+    for (const auto& k : keys) {
+        SCOPED_TRACE(k.label);
+        QTest::keyClick(list_, k.key);
+        EXPECT_EQ(list_->SelectedRow(), k.selected);
+        EXPECT_EQ(list_->TopRow(), k.top);
+        expectShown(k.label);
+        EXPECT_EQ(list_->accessibleDescription(), QString::fromStdU16String(store.at(k.selected).shortForm + u": " +
+                                                                            store.at(k.selected).expansion))
+            << "for a screen reader";
+    }
+    // Typing selects the first row that begins with what was typed, and scrolls to it.
+    int w7 = 0;
+    while (store.at(w7).shortForm != u"w7") ++w7;
+    QTest::keyClicks(list_, QStringLiteral("w7"));
+    EXPECT_EQ(list_->SelectedRow(), w7);
+    EXPECT_LE(list_->TopRow(), w7);
+    EXPECT_GT(list_->TopRow() + visible, w7);
+    expectShown("after typing");
+
+    // A double click edits the row it is on.
+    std::u16string edited;
+    Answer = [&](const ModalRequest& request) {
+        if (request.kind != ModalKind::Dialog || request.resourceId != EditDialogId) return ModalNotAnswered;
+        edited = DialogField<QLineEdit>(ShortFieldId)->text().toStdU16String();
+        return IDCANCEL;
+    };
+    const int row = list_->TopRow() + 2;
+    const int rowHeight = list_->viewport()->height() / visible;
+    QTest::mouseDClick(list_->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(10, 2 * rowHeight + rowHeight / 2));
+    RunEvents();
+    EXPECT_EQ(list_->SelectedRow(), row);
+    EXPECT_EQ(edited, store.at(row).shortForm);
 }
 
 TEST_F(ViewerWindowTest, ACloseThatComesWhileADialogIsUpWaitsForIt) {
@@ -225,7 +299,7 @@ TEST_F(ViewerWindowTest, ACloseThatComesWhileADialogIsUpWaitsForIt) {
     };
     Command(AddEntryCommand);
     EXPECT_FALSE(asked) << "the delete never ran";
-    EXPECT_EQ(list_->topLevelItemCount(), 2);
+    EXPECT_EQ(list_->RowCount(), 2);
     RunEvents();
     EXPECT_FALSE(IsWindow(window_));
     ASSERT_EQ(OpenGlossaryHandle(), GlossaryOpened);
@@ -259,7 +333,7 @@ TEST_F(ViewerWindowTest, EachKeyRunsItsCommandAsTheMenusDo) {
         DeleteAllEntries();
         CloseGlossary();
         Open({{u"a", u"1"}, {u"b", u"2"}, {u"c", u"3"}});
-        list_->setCurrentItem(list_->topLevelItem(1));
+        list_->SelectRow(1);
         list_->setFocus();
         std::u16string opened;
         Answer = [&](const ModalRequest& request) {
@@ -278,7 +352,7 @@ TEST_F(ViewerWindowTest, EachKeyRunsItsCommandAsTheMenusDo) {
         EXPECT_EQ(opened, c.opened);
         EXPECT_EQ(IsWindow(window_), !c.closes);
         if (!c.closes) {
-            EXPECT_EQ(list_->topLevelItemCount(), c.rowsLeft);
+            EXPECT_EQ(list_->RowCount(), c.rowsLeft);
         }
         if (IsWindow(window_)) DestroyWindow(window_);
         RunEvents();
@@ -292,7 +366,7 @@ std::vector<std::string> FocusAfterTabs(QWidget* start, Qt::KeyboardModifiers mo
         QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : start, Qt::Key_Tab, modifiers);
         QWidget* focus = QApplication::focusWidget();
         visited.push_back(!focus                                     ? "nothing"
-                          : qobject_cast<QTreeWidget*>(focus) != nullptr ? "list"
+                          : dynamic_cast<EntryListView*>(focus) != nullptr ? "list"
                           : qobject_cast<QToolButton*>(focus) != nullptr
                               ? (focus->accessibleName().isEmpty() ? static_cast<QToolButton*>(focus)->text()
                                                                    : focus->accessibleName())

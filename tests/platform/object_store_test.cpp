@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -7,6 +9,7 @@
 #include <sqlite3.h>
 
 #include "platform/object_store.h"
+#include "platform/sqlite_database.h"
 #include "tests/support/device_fixture.h"
 #include "tests/support/store_faults.h"
 
@@ -201,6 +204,199 @@ TEST_F(ObjectStoreTest, GroupedReadsGiveWhatSingleReadsGive) {
     EXPECT_FALSE(CeEndReads()) << "no group is open";
 }
 
+// A record's sort property whose value is its sort key (the order's case
+// folding leaves it as it is) is stored once, in the key; any other value in
+// full, and every one reads back as written.
+TEST_F(ObjectStoreTest, AValueThatIsItsSortKeyIsStoredOnce) {
+    SORTORDERSPEC exact{Name, 0};
+    const CEOID exactOid = CeCreateDatabase(u"Exact", 7, 1, &exact);
+    CEOID opened = exactOid;
+    HANDLE exactDb = CeOpenDatabase(&opened, nullptr, Name, 0, nullptr);
+    ASSERT_NE(exactDb, INVALID_HANDLE_VALUE);
+    const struct {
+        const char* label;
+        HANDLE database;
+        const char16_t* name;
+        const char16_t* note;  // null: none
+        const char* blob;      // as hex
+    } cases[] = {
+        {"lower case, the order ignoring case: in the key", db_, u"ann", nullptr, "05"},
+        {"capitals, the order ignoring case: in full", db_, u"Ann", nullptr, "0403416E6E"},
+        {"capitals, the order keeping case: in the key", exactDb, u"Ann", nullptr, "05"},
+        {"another property after it, in full", db_, u"bo", u"x", "05080178"},
+        {"the sort property written after another", db_, u"cy", u"", "080005"},
+    };
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open((root_ + "/objectstore.sqlite3").c_str(), &raw), SQLITE_OK);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        CEPROPVAL values[2] = {{Name, 0, 0, {c.name}}, {Note, 0, 0, {c.note}}};
+        if (c.note && !*c.note) std::swap(values[0], values[1]);
+        const CEOID record = CeWriteRecordProps(c.database, 0, c.note ? 2 : 1, values);
+        ASSERT_NE(record, 0u);
+        const std::string sql = "SELECT hex(props) FROM packed_records WHERE oid = " + std::to_string(record);
+        sqlite3_stmt* s = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(raw, sql.c_str(), -1, &s, nullptr), SQLITE_OK);
+        ASSERT_EQ(sqlite3_step(s), SQLITE_ROW);
+        EXPECT_EQ(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)), std::string(c.blob));
+        sqlite3_finalize(s);
+        std::string expected = std::to_string(record) + ":";
+        const auto text = [](const char16_t* units) {
+            std::string t;
+            for (; *units; ++units) t += static_cast<char>(*units);
+            return t;
+        };
+        for (const CEPROPVAL& value : values) {
+            if (value.val.lpwstr) expected += " " + std::to_string(value.propid >> 16) + "=" + text(value.val.lpwstr);
+            if (!c.note) break;
+        }
+        EXPECT_EQ(Landed(c.database, CeSeekDatabase(c.database, CEDB_SEEK_CEOID, record, nullptr)), expected);
+    }
+    sqlite3_close(raw);
+    CloseHandle(exactDb);
+}
+
+// Seeks by position from either end, and back from a record as well as
+// forward, land on the same records whether or not they are grouped, equal
+// keys in their order; one past either end finds nothing.
+TEST_F(ObjectStoreTest, SeeksByPositionGoFromEitherEndAndEitherWay) {
+    const CEOID a = Write(0, {{Name, u"a"}});
+    const CEOID x = Write(0, {{Name, u"b"}, {Note, u"x"}});
+    const CEOID y = Write(0, {{Name, u"B"}, {Note, u"y"}});
+    const CEOID z = Write(0, {{Name, u"b"}, {Note, u"z"}});
+    const CEOID c = Write(0, {{Name, u"c"}});
+    const auto back = [](int count) { return static_cast<std::uintptr_t>(static_cast<std::intptr_t>(-count)); };
+    const struct {
+        const char* label;
+        DWORD type;
+        std::uintptr_t value;
+        CEOID landed;
+    } seeks[] = {
+        {"the last", CEDB_SEEK_END, 0, c},
+        {"back from the last", CEDB_SEEK_END, 2, y},
+        {"and on from there", CEDB_SEEK_CURRENT, 1, z},
+        {"the first from the end", CEDB_SEEK_END, 4, a},
+        {"one past the first", CEDB_SEEK_END, 5, 0},
+        {"from the beginning", CEDB_SEEK_BEGINNING, 3, z},
+        {"back over equal keys", CEDB_SEEK_CURRENT, back(2), x},
+        {"back to the first", CEDB_SEEK_CURRENT, back(1), a},
+        {"forward over equal keys", CEDB_SEEK_CURRENT, 3, z},
+        {"one forward after a walk's landing", CEDB_SEEK_CURRENT, 1, c},
+        {"back past the first", CEDB_SEEK_CURRENT, back(5), 0},
+    };
+    for (const bool grouped : {false, true}) {
+        if (grouped) ASSERT_TRUE(CeBeginReads());
+        for (const auto& seek : seeks) {
+            SCOPED_TRACE(std::string(seek.label) + (grouped ? ", grouped" : ""));
+            EXPECT_EQ(CeSeekDatabase(db_, seek.type, seek.value, nullptr), seek.landed);
+            if (seek.landed == 0) {
+                EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+            } else {
+                EXPECT_NE(Landed(db_, seek.landed), std::to_string(seek.landed) + ":?") << "it reads the record";
+            }
+            if (seek.landed == 0) CeSeekDatabase(db_, CEDB_SEEK_CEOID, z, nullptr);
+        }
+        if (grouped) EXPECT_TRUE(CeEndReads());
+    }
+}
+
+// Everything a read group reads comes from one snapshot, counts included,
+// until the group ends or this process writes; and the group leaves no
+// transaction open.
+TEST_F(ObjectStoreTest, AReadGroupReadsOneSnapshotUntilItEndsOrWrites) {
+    const CEOID first = Write(0, {{Name, u"a"}});
+    const CEOID second = Write(0, {{Name, u"b"}});
+    Write(0, {{Name, u"c"}});
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open((root_ + "/objectstore.sqlite3").c_str(), &other), SQLITE_OK);
+    sqlite3_busy_timeout(other, 5000);
+    const auto count = [this] {
+        CEOIDINFO info;
+        return CeOidGetInfo(oid_, &info) ? static_cast<int>(info.infDatabase.wNumRecords) : -1;
+    };
+    // As this layout's writers delete: the record, and one off its database's count.
+    const auto deleteElsewhere = [this, other](CEOID record) {
+        const std::string sql = "BEGIN; DELETE FROM packed_records WHERE oid = " + std::to_string(record) +
+                                "; UPDATE record_counts SET records = records - 1 WHERE db = " + std::to_string(oid_) +
+                                "; COMMIT";
+        return sqlite3_exec(other, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    };
+
+    ASSERT_TRUE(CeBeginReads());
+    EXPECT_EQ(count(), 3);
+    ASSERT_TRUE(deleteElsewhere(first));
+    EXPECT_EQ(count(), 3) << "the group's snapshot";
+    EXPECT_EQ(CeSeekDatabase(db_, CEDB_SEEK_BEGINNING, 0, nullptr), first);
+    EXPECT_EQ(CeSeekDatabase(db_, CEDB_SEEK_END, 2, nullptr), first);
+    EXPECT_TRUE(CeEndReads());
+    EXPECT_FALSE(TransactionLeftOpen("objectstore.sqlite3"));
+    EXPECT_EQ(count(), 2) << "the store as it is now";
+
+    ASSERT_TRUE(CeBeginReads());
+    EXPECT_EQ(CeSeekDatabase(db_, CEDB_SEEK_BEGINNING, 0, nullptr), second);
+    ASSERT_TRUE(deleteElsewhere(second));
+    EXPECT_EQ(count(), 2);
+    EXPECT_NE(Write(0, {{Name, u"d"}}), 0u) << "a write inside a group";
+    EXPECT_EQ(count(), 2) << "sees the store as it is then: one deleted, one added";
+    EXPECT_TRUE(CeEndReads());
+    EXPECT_FALSE(TransactionLeftOpen("objectstore.sqlite3"));
+    sqlite3_close(other);
+}
+
+// The count of records is stored: it follows every write and delete, alone
+// or grouped, counts a group's changes inside it, and a group that fails
+// leaves it as it was, as does a write that fails.
+TEST_F(ObjectStoreTest, TheCountFollowsEveryChangeAndAFailedOneLeavesIt) {
+    const auto count = [](CEOID database) {
+        CEOIDINFO info;
+        return CeOidGetInfo(database, &info) ? static_cast<int>(info.infDatabase.wNumRecords) : -1;
+    };
+    const CEOID a = Write(0, {{Name, u"a"}});
+    Write(0, {{Name, u"b"}});
+    EXPECT_EQ(count(oid_), 2) << "lone writes";
+    EXPECT_TRUE(CeDeleteRecord(db_, a));
+    EXPECT_EQ(count(oid_), 1) << "a lone delete";
+    EXPECT_FALSE(CeDeleteRecord(db_, a));
+    EXPECT_EQ(count(oid_), 1) << "a record deleted already";
+
+    ASSERT_TRUE(CeBeginWrites());
+    const CEOID c = Write(0, {{Name, u"c"}});
+    Write(0, {{Name, u"d"}});
+    EXPECT_TRUE(CeDeleteRecord(db_, c));
+    EXPECT_EQ(count(oid_), 2) << "inside the group";
+    ASSERT_TRUE(CeCommitWrites());
+    EXPECT_EQ(count(oid_), 2);
+
+    ASSERT_TRUE(CeBeginWrites());
+    Write(0, {{Name, u"e"}});
+    InjectStepFault(1, SQLITE_IOERR);
+    EXPECT_EQ(Write(0, {{Name, u"f"}}), 0u);
+    EXPECT_FALSE(CeCommitWrites());
+    EXPECT_EQ(count(oid_), 2) << "a failed group";
+    // A lone write failing at each of its steps in turn, then one that succeeds.
+    for (int step = 1;; ++step) {
+        SCOPED_TRACE(step);
+        InjectStepFault(step, SQLITE_IOERR);
+        const CEOID written = Write(0, {{Name, u"g"}});
+        const bool reached = !StepFaultPending();
+        InjectStepFault(0, 0);
+        if (!reached) {
+            EXPECT_NE(written, 0u);
+            EXPECT_EQ(count(oid_), 3) << "the write that succeeded";
+            break;
+        }
+        EXPECT_EQ(written, 0u);
+        EXPECT_EQ(count(oid_), 2) << "a failed lone write";
+    }
+
+    SORTORDERSPEC order{Name, 0};
+    const CEOID other = CeCreateDatabase(u"Other", 1, 1, &order);
+    EXPECT_EQ(count(other), 0) << "a new database";
+    EXPECT_TRUE(CeDeleteDatabase(oid_));
+    EXPECT_EQ(count(other), 0);
+    EXPECT_EQ(count(oid_), -1) << "a deleted database";
+}
+
 // A walk belongs to one handle and never outlives a write: another handle's
 // walk, or a delete under it, leaves each handle's next seek exact.
 TEST_F(ObjectStoreTest, AWalkGivesWayToOtherHandlesAndToWrites) {
@@ -269,10 +465,12 @@ TEST_F(ObjectStoreTest, AnyUnitsComeBackAsWrittenAndSortByUnit) {
 TEST_F(ObjectStoreTest, MalformedStoredPropertiesAreInvalidData) {
     const CEOID record = Write(0, {{Name, u"ann"}});
     const char* const blobs[] = {
-        "x'9F8004FF'",          // the length's last byte is missing
-        "x'9F800405616263'",    // five bytes said, three there
-        "x'9F800402C328'",      // no continuation byte after C3
-        "x'9F800401E2'",        // a three-byte unit cut short by its length
+        "x'04FF'",          // property 1: the length's last byte is missing
+        "x'0405616263'",    // five bytes said, three there
+        "x'0402C328'",      // no continuation byte after C3
+        "x'0401E2'",        // a three-byte unit cut short by its length
+        "x'06'",            // a type said to follow, and none there
+        "x'FFFFFFFF0F'",    // a property number past 16 bits
         "x''",
     };
     for (const char* blob : blobs) {
@@ -434,7 +632,11 @@ TEST_F(EarlierStoreTest, IsReadAsItWasAndKeepsItsRecordsAndIdentifiers) {
         HANDLE database = CeOpenDatabase(&oid, c.database, Name, 0, nullptr);
         ASSERT_NE(database, INVALID_HANDLE_VALUE) << ObjectStoreProblem();
         EXPECT_EQ(Listed(database), c.records);
-        EXPECT_EQ(Layout(), "3:databases,packed_records,record_ids,sqlite_sequence");
+        EXPECT_EQ(Layout(), "4:databases,packed_records,record_counts,record_ids,sqlite_sequence");
+        CEOIDINFO info;
+        ASSERT_TRUE(CeOidGetInfo(oid, &info));
+        EXPECT_EQ(info.infDatabase.wNumRecords, static_cast<DWORD>(std::count(c.records, c.records + std::strlen(c.records), '|') + 1))
+            << "every record counted";
         const CEPROPVAL from{Name, 0, 0, {c.seekFrom}};
         EXPECT_EQ(CeSeekDatabase(database, CEDB_SEEK_VALUEGREATER, reinterpret_cast<std::uintptr_t>(&from), nullptr),
                   c.found);
@@ -449,16 +651,16 @@ TEST_F(EarlierStoreTest, IsReadAsItWasAndKeepsItsRecordsAndIdentifiers) {
 // A store of a layout newer than this release's is neither read nor written:
 // the caller learns why, and the file is left as it was.
 TEST_F(EarlierStoreTest, ALayoutNewerThanThisReleasesIsRefused) {
-    MakeStore(ThirdLayoutAddedToByTheFirst + "PRAGMA user_version = 4;");
+    MakeStore(ThirdLayoutAddedToByTheFirst + "PRAGMA user_version = 5;");
     const std::string before = Layout();
     CEOID oid = 0;
     EXPECT_EQ(CeOpenDatabase(&oid, u"Glossary", Name, 0, nullptr), INVALID_HANDLE_VALUE);
-    EXPECT_NE(ObjectStoreProblem().find("objectstore.sqlite3 has layout 4, newer than this release's 3"),
+    EXPECT_NE(ObjectStoreProblem().find("objectstore.sqlite3 has layout 5, newer than this release's 4"),
               std::string::npos) << ObjectStoreProblem();
     SORTORDERSPEC order{Name, 0};
     EXPECT_EQ(CeCreateDatabase(u"Other", 1, 1, &order), 0u);
     EXPECT_EQ(Layout(), before);
-    EXPECT_EQ(Layout().substr(0, 2), "4:");
+    EXPECT_EQ(Layout().substr(0, 2), "5:");
 }
 
 }  // namespace
