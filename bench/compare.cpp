@@ -52,12 +52,11 @@
 #include <spawn.h>
 #include <unistd.h>
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
-#include <QEventLoop>
 #include <QImage>
 #include <QImageReader>
 #include <QTest>
-#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 #include <algorithm>
@@ -596,14 +595,10 @@ KeyboardHost* StartedHost() {
     return &Host;
 }
 
-// One pass of the event loop until it would wait, as between a user's taps:
-// what is left to paint is painted, and the host's key events go out as the
-// loop is about to wait.
-void RunEventLoopPass() {
-    QEventLoop loop;
-    QTimer::singleShot(0, &loop, &QEventLoop::quit);
-    loop.exec();
-}
+// What the event loop does once it has handled a user's tap and is about to
+// wait for more: it tells the dispatcher's aboutToBlock (the host's key
+// events go out then). QTest has had the events handled and painted.
+void LoopGoesIdle() { emit QAbstractEventDispatcher::instance()->aboutToBlock(); }
 
 // The text of advisory line `line` as its box shows it.
 std::u16string LineText(HWND keyboard, int line) {
@@ -630,7 +625,7 @@ void TapPair(benchmark::State& state) {
         const long events = HostCallback.events, paints = LinePaints.paints;
         QTest::mousePress(window, Qt::LeftButton, {}, point);
         QTest::mouseRelease(window, Qt::LeftButton, {}, point);
-        RunEventLoopPass();
+        LoopGoesIdle();
         return HostCallback.events > events && LinePaints.paints > paints && !LineText(keyboard, 1).empty();
     };
     RunByTurns(state, 16, {tap, nullptr, SyncX11Keys}, {[](long long) { return TypeBareKey(), true; }});

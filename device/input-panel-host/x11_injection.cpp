@@ -10,7 +10,9 @@
 #include <X11/keysym.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 #include <vector>
 
 #include "platform/input_panel.h"
@@ -48,6 +50,8 @@ struct FoundLevel {
 };
 // Enough for the characters of a long expansion; when full, it starts again.
 constexpr std::size_t FoundLevelsKept = 64;
+// How long a lent key code typed just before the host stops keeps its character.
+constexpr std::chrono::milliseconds LentKeysLinger(250);
 
 // The connection, what it knows of the keyboard, and what it changed; one per
 // process. Asking the server costs a round trip each time, so the keyboard
@@ -57,8 +61,8 @@ constexpr std::size_t FoundLevelsKept = 64;
 // character is kept too: a change of the map elsewhere (another program
 // lending a key code) leaves it as it was, and Xlib's own copy of the map,
 // whose refresh costs a round trip, is brought up to date only when a
-// character has to be looked up again. The key events go out once the
-// user-interface thread's event loop is about to wait, in one write.
+// character has to be looked up again. A character's key events go out
+// together once its key is released, in one write.
 struct Injection {
     Display* display = nullptr;
     int xkbEvent = -1;                      // XKB's event code; -1: the display has no XKB
@@ -73,6 +77,8 @@ struct Injection {
     std::vector<FoundLevel> found;
     std::vector<XMappingEvent> mapChanges;  // not yet given to Xlib's copy of the map
     bool flushPending = false;
+    bool socketRead = false;  // since the last write (ReadEvents)
+    std::chrono::steady_clock::time_point lentPressedAt;  // the last press of a lent key code
     QMetaObject::Connection flushBeforeWaiting;
 };
 // The connection to the X server the host types into: one per process, opened
@@ -116,9 +122,13 @@ void RefreshMap() {
     X.mapChanges.clear();
 }
 
-// Takes in the events that have arrived, without waiting for any.
+// Takes in the events that have arrived, without waiting for any. The socket
+// is read again only after a write (or a sync); between, what Xlib read while
+// it waited for a reply: an event later than that is one still on its way.
 void ReadEvents() {
-    while (XEventsQueued(X.display, QueuedAfterReading) > 0) {
+    const int mode = X.socketRead ? QueuedAlready : QueuedAfterReading;
+    X.socketRead = static_cast<bool>(X.flushBeforeWaiting);
+    while (XEventsQueued(X.display, mode) > 0) {
         XEvent event;
         XNextEvent(X.display, &event);
         if (event.type == X.xkbEvent) {
@@ -337,6 +347,7 @@ void PressCharacter(char32_t ch) {
     }
     press.code = code;
     FakeKey(code, true);
+    if (LentCodeOf(keysym) == code) X.lentPressedAt = std::chrono::steady_clock::now();
     X.press = press;
 }
 
@@ -398,20 +409,28 @@ void HoldKey(KeySymbol keysym, bool down) {
 }
 
 void FlushNow() {
+    X.socketRead = false;
     if (!X.flushPending) return;
     X.flushPending = false;
     XFlush(X.display);
 }
 
-// The key events of one pass of the event loop (a tap's, an expansion's) go
-// out together as it is about to wait; at once without an event loop.
+// A character's key-down waits for its key-up, and both go out in one write;
+// one whose key-up has not come goes out as the event loop is about to wait
+// (at once without an event loop).
 void Flush() {
     X.flushPending = true;
-    if (!X.flushBeforeWaiting) FlushNow();
+    if (!X.flushBeforeWaiting || X.press.code == 0) FlushNow();
 }
 
 void Stop() {
     QObject::disconnect(X.flushBeforeWaiting);
+    // The last keys may have gone out just now, with this stop: an
+    // application reading them after the map was given back would type
+    // nothing, so a lent code typed that late keeps its character a moment.
+    SyncX11Keys();
+    const auto sinceLentPress = std::chrono::steady_clock::now() - X.lentPressedAt;
+    if (sinceLentPress < LentKeysLinger) std::this_thread::sleep_for(LentKeysLinger - sinceLentPress);
     GiveBackLentKeys();
     SyncX11Keys();
     if (X.modifiers != nullptr) XFreeModifiermap(X.modifiers);
@@ -455,5 +474,6 @@ const KeyTarget* StartX11Keys(std::string& error) {
 void SyncX11Keys() {
     if (X.display == nullptr) return;
     X.flushPending = false;
+    X.socketRead = false;
     XSync(X.display, False);
 }
