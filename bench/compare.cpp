@@ -27,6 +27,9 @@
 //    and a key-up a character) and then synced; baseline, the XTest requests
 //    a bare program needs for the same characters: for `é`, one change of the
 //    keyboard map of a free key code, its press and release and XSync;
+//  - the same typing into a Wayland compositor through the host's virtual
+//    keyboard; baseline, a virtual keyboard of the bare protocol whose one
+//    keymap (given once) holds both keys: the key requests and a round trip;
 //  - import of 1 M and 10 M entries into an empty glossary, each in a fresh
 //    child process; baseline, SQLite's fastest correct import of the same
 //    rows in a child too: the same page cache as the store's import (24 MiB),
@@ -41,8 +44,9 @@
 // Every benchmark runs Repetitions times and the table gives medians. Every
 // SQLite database here, the store's and the baselines', is in WAL mode with
 // synchronous=NORMAL. The X pairs run only with --xtest-display NAME, a
-// display that may be typed into (scripts/bench starts an Xvfb of its own);
-// without one they are reported as skipped. Everything lives in a temporary
+// display that may be typed into (scripts/bench starts an Xvfb of its own),
+// the Wayland pairs only with --wayland-display PATH, a compositor's socket
+// (scripts/bench starts a headless sway); without them they are skipped. Everything lives in a temporary
 // folder removed at exit.
 
 #include <benchmark/benchmark.h>
@@ -75,9 +79,12 @@
 #include <vector>
 
 #include "bench/entry_lines.h"
+#include "bench/bare_wayland.h"
 #include "bench/bare_xtest.h"
 #include "bench/keyboard_host.h"
 #include "device/input-panel-host/key_injection.h"
+#include "device/input-panel-host/wayland_connection.h"
+#include "device/input-panel-host/wayland_keyboard.h"
 #include "device/input-panel-host/x11_injection.h"
 #include "glossary/glossary_file.h"
 #include "glossary/glossary_import.h"
@@ -709,6 +716,34 @@ void TypingPair(benchmark::State& state) {
     StopInjection();
 }
 
+// ---- Typing into Wayland ----
+
+// The compositor the Wayland pairs type into, from --wayland-display (a
+// socket's path); empty without one.
+std::string WaylandSocket;
+bool WaylandOpen = false;
+
+// The host's typing through its virtual keyboard, against the bare protocol
+// requests for the same keys on a keymap given once; each then a round trip.
+void WaylandTypingPair(benchmark::State& state) {
+    if (!WaylandOpen) return state.SkipWithError("no Wayland compositor (--wayland-display)");
+    const std::u32string& text = TypedTexts[state.range(0)];
+    std::string error;
+    setenv("WAYLAND_DISPLAY", WaylandSocket.c_str(), 1);
+    if (!StartInjection(StartWaylandKeys, error)) return state.SkipWithError(error.c_str());
+    const auto tapora = [&text](long long) {
+        for (const char32_t ch : text) {
+            InjectCharEvent(0, KeyStateDownFlag, ch);
+            InjectCharEvent(0, KeyShiftNoCharacterFlag, ch);
+        }
+        return RoundTripWayland();
+    };
+    const auto baseline = [&text](long long) { return TypeBareWaylandText(text); };
+    RunByTurns(state, 16, {tapora}, {baseline});
+    StopInjection();
+    unsetenv("WAYLAND_DISPLAY");
+}
+
 // ---- The table ----
 
 // Median seconds per step of each side, by "measure/side".
@@ -798,6 +833,9 @@ const RatioRow RatioRows[] = {
     {"the host's typing of `e`", "typing_e", 1.5},
     {"the host's typing of `\u00E9` (a lent key code)", "typing_eacute", 1.5},
     {"the host's typing of a 30-character expansion of both", "typing_expansion", 1.5},
+    {"Wayland: the host's virtual-keyboard typing of `e`", "wayland_e", 1.5},
+    {"Wayland: the host's virtual-keyboard typing of `\u00E9`", "wayland_eacute", 1.5},
+    {"Wayland: the host's virtual-keyboard typing of the 30-character expansion", "wayland_expansion", 1.5},
     {"import of 1 M entries", "import_1m", 1.2},
     {"import of 10 M entries", "import_10m", 1.2},
     {"export of 100 k entries", "export_100k", 2},
@@ -899,6 +937,9 @@ void RegisterAll() {
     Register("typing_e/pair", TypingPair)->Arg(0);
     Register("typing_eacute/pair", TypingPair)->Arg(1);
     Register("typing_expansion/pair", TypingPair)->Arg(2);
+    Register("wayland_e/pair", WaylandTypingPair)->Arg(0);
+    Register("wayland_eacute/pair", WaylandTypingPair)->Arg(1);
+    Register("wayland_expansion/pair", WaylandTypingPair)->Arg(2);
 }
 
 }  // namespace
@@ -909,11 +950,13 @@ int main(int argc, char** argv) {
         return PlainImportChild(argv[2], argv[3], std::atoi(argv[4]));
     }
 
-    // --xtest-display NAME is ours; the rest is the benchmark library's.
+    // --xtest-display NAME and --wayland-display PATH are ours; the rest is the benchmark library's.
     std::vector<char*> arguments;
     for (int i = 0; i < argc; ++i) {
         if (std::strcmp(argv[i], "--xtest-display") == 0 && i + 1 < argc) {
             XTestDisplayName = argv[++i];
+        } else if (std::strcmp(argv[i], "--wayland-display") == 0 && i + 1 < argc) {
+            WaylandSocket = argv[++i];
         } else {
             arguments.push_back(argv[i]);
         }
@@ -923,6 +966,12 @@ int main(int argc, char** argv) {
     if (!XTestDisplayName.empty() && !XTestOpen) {
         std::fprintf(stderr, "compare: no XTest on display %s\n", XTestDisplayName.c_str());
     }
+
+    WaylandOpen = !WaylandSocket.empty() && OpenBareWayland(WaylandSocket.c_str());
+    if (!WaylandSocket.empty() && !WaylandOpen) {
+        std::fprintf(stderr, "compare: no virtual keyboard on the compositor at %s\n", WaylandSocket.c_str());
+    }
+    unsetenv("WAYLAND_DISPLAY");  // Qt draws offscreen; only the Wayland pairs reach the compositor
 
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication application(count, arguments.data());
@@ -938,6 +987,7 @@ int main(int argc, char** argv) {
     StopInjection();
     benchmark::Shutdown();
     CloseBareXTest();
+    CloseBareWayland();
     std::error_code ignored;
     std::filesystem::remove_all(Scratch(), ignored);
     return 0;

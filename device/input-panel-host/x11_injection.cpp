@@ -77,7 +77,7 @@ struct Injection {
     std::vector<FoundLevel> found;
     std::vector<XMappingEvent> mapChanges;  // not yet given to Xlib's copy of the map
     bool flushPending = false;
-    bool socketRead = false;  // since the last write (ReadEvents)
+    bool socketRead = false;  // in this pass of the event loop (ReadEvents)
     std::chrono::steady_clock::time_point lentPressedAt;  // the last press of a lent key code
     QMetaObject::Connection flushBeforeWaiting;
 };
@@ -123,8 +123,9 @@ void RefreshMap() {
 }
 
 // Takes in the events that have arrived, without waiting for any. The socket
-// is read again only after a write (or a sync); between, what Xlib read while
-// it waited for a reply: an event later than that is one still on its way.
+// is read once a pass of the event loop (and after a sync); between, what
+// Xlib read while it waited for a reply: an event later than the pass's first
+// character is one still on its way.
 void ReadEvents() {
     const int mode = X.socketRead ? QueuedAlready : QueuedAfterReading;
     X.socketRead = static_cast<bool>(X.flushBeforeWaiting);
@@ -409,7 +410,6 @@ void HoldKey(KeySymbol keysym, bool down) {
 }
 
 void FlushNow() {
-    X.socketRead = false;
     if (!X.flushPending) return;
     X.flushPending = false;
     XFlush(X.display);
@@ -418,6 +418,11 @@ void FlushNow() {
 // A character's key-down waits for its key-up, and both go out in one write;
 // one whose key-up has not come goes out as the event loop is about to wait
 // (at once without an event loop).
+void FlushBeforeWaiting() {
+    X.socketRead = false;
+    FlushNow();
+}
+
 void Flush() {
     X.flushPending = true;
     if (!X.flushBeforeWaiting || X.press.code == 0) FlushNow();
@@ -466,7 +471,7 @@ const KeyTarget* StartX11Keys(std::string& error) {
     }
     ReadModifierMap();
     if (QAbstractEventDispatcher* loop = QAbstractEventDispatcher::instance()) {
-        X.flushBeforeWaiting = QObject::connect(loop, &QAbstractEventDispatcher::aboutToBlock, FlushNow);
+        X.flushBeforeWaiting = QObject::connect(loop, &QAbstractEventDispatcher::aboutToBlock, FlushBeforeWaiting);
     }
     return &X11Keys;
 }
