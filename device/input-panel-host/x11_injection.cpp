@@ -4,10 +4,12 @@
 #include <QAbstractEventDispatcher>
 
 #include <X11/XKBlib.h>
+#include <X11/Xlib-xcb.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
+#include <xcb/xtest.h>
 
 #include <algorithm>
 #include <chrono>
@@ -65,6 +67,7 @@ constexpr std::chrono::milliseconds LentKeysLinger(250);
 // together once its key is released, in one write.
 struct Injection {
     Display* display = nullptr;
+    xcb_connection_t* xcb = nullptr;        // the display's own, which the key events go through
     int xkbEvent = -1;                      // XKB's event code; -1: the display has no XKB
     XkbStateRec state = {};                 // the keyboard state, when `stateKnown`
     bool stateKnown = false;
@@ -155,8 +158,10 @@ bool UsedByModifier(KeyCode code) {
     return std::find(begin, end, code) != end;
 }
 
+// On the XCB connection, whose flush only writes: Xlib's XFlush reads the
+// socket for events after every write too. XCB sends whatever Xlib holds first.
 void FakeKey(KeyCode code, bool down) {
-    XTestFakeKeyEvent(X.display, code, down ? True : False, CurrentTime);
+    xcb_test_fake_input(X.xcb, down ? XCB_KEY_PRESS : XCB_KEY_RELEASE, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
     if (UsedByModifier(code)) X.stateKnown = false;
 }
 
@@ -412,7 +417,7 @@ void HoldKey(KeySymbol keysym, bool down) {
 void FlushNow() {
     if (!X.flushPending) return;
     X.flushPending = false;
-    XFlush(X.display);
+    xcb_flush(X.xcb);
 }
 
 // A character's key-down waits for its key-up, and both go out in one write;
@@ -469,6 +474,7 @@ const KeyTarget* StartX11Keys(std::string& error) {
     } else {
         X.xkbEvent = -1;
     }
+    X.xcb = XGetXCBConnection(X.display);
     ReadModifierMap();
     if (QAbstractEventDispatcher* loop = QAbstractEventDispatcher::instance()) {
         X.flushBeforeWaiting = QObject::connect(loop, &QAbstractEventDispatcher::aboutToBlock, FlushBeforeWaiting);
