@@ -359,9 +359,9 @@ public:
 protected:
     // The whole box in one painter: the border (its width is the margins,
     // which ShowFont sets) in the text's colour, the background, and the
-    // text wrapped as QLabel's style would draw it. A label's own paint, with
-    // the style's frame and background each set up apart, costs a tap's paint
-    // of the advisory lines twice as much.
+    // text wrapped as QLabel's style would draw it. A label's own paint sets
+    // up the style's frame and the background apart, which cost the paint of
+    // an advisory line about as much as its text.
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         const QPalette::ColorGroup group = isEnabled() ? QPalette::Active : QPalette::Disabled;
