@@ -603,8 +603,9 @@ KeyboardHost* StartedHost() {
 }
 
 // What the event loop does once it has handled a user's tap and is about to
-// wait for more: it tells the dispatcher's aboutToBlock (the host's key
-// events go out then). QTest has had the events handled and painted.
+// wait for more: it tells the dispatcher's aboutToBlock (a key event of the
+// host's still unwritten would go out then). QTest has had the events
+// handled and painted.
 void LoopGoesIdle() { emit QAbstractEventDispatcher::instance()->aboutToBlock(); }
 
 // The text of advisory line `line` as its box shows it.
