@@ -1,39 +1,52 @@
 // compare: every speed goal of Tapora, each figure beside its bare baseline
-// measured in the same run, printed at the end as a markdown table on standard
-// output (the benchmark library's own report goes to standard error).
+// measured in the same run, printed at the end as a markdown table of ratios on
+// standard output (the benchmark library's own report goes to standard error).
 //
-// The pairs:
-//  - look-up: the keyboard's work after one typed character (ResetWord, then
-//    TrackCharacter of the letters a to z in turn, each finding two entries)
-//    over 1,000 and 1,000,000 entries; baseline, a prepared
+// Every pair runs its two sides by turns in one process, a block of each an
+// iteration, and its ratio is that of the two sides' times over the same
+// interleaved blocks, so that a burst of load on the shared machine falls on
+// both. The pairs:
+//  - look-up of real words: the keyboard's work after each typed character
+//    (TrackCharacter; ResetWord before each word) over every prefix of the
+//    words of the word list (/usr/share/dict/words, shuffled with a fixed
+//    seed), over 1 k, 1 M and 10 M entries; baseline, a prepared
 //    SELECT key, value FROM plain WHERE key >= ?1 ORDER BY key LIMIT 2 on a
-//    two-column table with an index on the key, holding the same entries;
-//  - tap: pen-down and pen-up on a letter key handled by the real keyboard
-//    window, whose glossary of 100,000 entries is looked up (the word is reset
-//    before each tap, untimed); baseline, one XTest key press and release and
-//    XSync on an X server;
-//  - import of 100,000 entries into an empty glossary; baseline, what the
-//    sqlite3 command's .import does, done with the same statements through the
-//    same library in this process: BEGIN, one prepared INSERT per line of the
-//    same tab-separated lines, COMMIT, into a table with an index on the key;
-//  - export of 100,000 entries; baseline, SELECT key, value FROM plain ORDER BY
+//    two-column table with an index on the key, holding the same entries.
+//    The growth pair runs both sides at both sizes by turns, each block after
+//    the side's database was opened afresh, and sets 10 M / 1 k of Tapora
+//    beside that of the baseline;
+//  - the whole tap: a pen press and release given to Qt (QTest, through
+//    QWindowSystemInterface) on the real keyboard window, with two advisory
+//    lines shown over a 100 k glossary, the event loop painting the pressed
+//    key and the lines' new texts, the key typed through the host's X
+//    injection into the X server (its block ends with one XSync); before each
+//    tap, untimed, the word is reset so that the tap fills both lines anew.
+//    Baseline, one bare XTest press, release and XSync on the same server;
+//  - the host's typing into X of `e`, of `é` (a lent key code) and of a
+//    30-character expansion of both, each as the host receives it (a key-down
+//    and a key-up a character) and then synced; baseline, the XTest requests
+//    a bare program needs for the same characters: for `é`, one change of the
+//    keyboard map of a free key code, its press and release and XSync;
+//  - the same typing into a Wayland compositor through the host's virtual
+//    keyboard; baseline, a virtual keyboard of the bare protocol whose one
+//    keymap (given once) holds both keys: the key requests and a round trip;
+//  - import of 1 M and 10 M entries into an empty glossary, each in a fresh
+//    child process; baseline, SQLite's fastest correct import of the same
+//    rows in a child too: the same page cache as the store's import (24 MiB),
+//    BEGIN, one prepared INSERT a line, the index built after the rows,
+//    COMMIT. Each child reports its own peak memory (VmHWM), set beside the
+//    baseline's; growth 10 M / 1 M of both sides;
+//  - export of 100 k entries; baseline, SELECT key, value FROM plain ORDER BY
 //    key written as tab-separated lines (what .mode tabs and .once write);
-//  - full repaint of the keyboard window, five pictures decoded; baseline, five
-//    QImageReader decodes of the files the repaint opened (seen with inotify);
-//  - the host's typing of one character into X (InjectCharEvent's key-down and
-//    key-up, then a sync); baseline, the bare XTest press, release and XSync.
-// And the imports of 1,000,000 and of 100,000 entries, each in a child
-// process: the growth of the median time, and the highest peak memory of the
-// large one (each child's own VmHWM, which it reads from /proc as it ends).
+//  - full repaint of the keyboard window, five pictures decoded; baseline,
+//    five QImageReader decodes of the files the repaint opened (inotify).
 //
-// Every benchmark runs five times and the table gives medians. The look-ups,
-// the repaint and the growths run their two sides by turns, a block of each
-// at a time, so that a burst of load on the shared machine falls on both.
-//
-// Every SQLite database here, the store's and the baselines', is in WAL mode
-// with synchronous=NORMAL. The XTest pairs run only with --xtest-display NAME,
-// a display that may be typed into (scripts/bench starts an Xvfb of its own);
-// without one they are reported as skipped. Everything lives in a temporary
+// Every benchmark runs Repetitions times and the table gives medians. Every
+// SQLite database here, the store's and the baselines', is in WAL mode with
+// synchronous=NORMAL. The X pairs run only with --xtest-display NAME, a
+// display that may be typed into (scripts/bench starts an Xvfb of its own),
+// the Wayland pairs only with --wayland-display PATH, a compositor's socket
+// (scripts/bench starts a headless sway); without them they are skipped. Everything lives in a temporary
 // folder removed at exit.
 
 #include <benchmark/benchmark.h>
@@ -43,9 +56,13 @@
 #include <spawn.h>
 #include <unistd.h>
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QImage>
 #include <QImageReader>
+#include <QTest>
+#include <QWidget>
+#include <QWindow>
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -57,18 +74,23 @@
 #include <functional>
 #include <iostream>
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "bench/entry_lines.h"
+#include "bench/bare_wayland.h"
 #include "bench/bare_xtest.h"
 #include "bench/keyboard_host.h"
 #include "device/input-panel-host/key_injection.h"
+#include "device/input-panel-host/wayland_connection.h"
+#include "device/input-panel-host/wayland_keyboard.h"
 #include "device/input-panel-host/x11_injection.h"
 #include "glossary/glossary_file.h"
 #include "glossary/glossary_import.h"
 #include "glossary/glossary_store.h"
 #include "keyboard/word_tracking.h"
+#include "platform/qt_surface.h"
 #include "platform/text.h"
 #include "settings/parameters.h"
 
@@ -79,9 +101,13 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr int SmallGlossary = 1000;
-constexpr int ExchangeEntries = 100000;
+constexpr int TapGlossary = 100000;
 constexpr int LargeGlossary = 1000000;
+constexpr int HugeGlossary = 10000000;
 constexpr int Repetitions = 5;
+const char* const WordListPath = "/usr/share/dict/words";
+// The page cache of the store's import (object_store.cpp's write group), in KiB.
+constexpr int ImportCacheKibibytes = 24576;
 
 // ---- Scratch files ----
 
@@ -97,6 +123,43 @@ std::string Scratch() {
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
 const EntryFiles& FilesOf(int count) { return EntryFilesIn(Scratch(), count); }
+
+// ---- The words typed ----
+
+// The word list's words of lower-case letters only (the short forms' alphabet),
+// in an order shuffled from a fixed seed: a user types words in no order.
+const std::vector<std::string>& RealWords() {
+    static const std::vector<std::string> words = [] {
+        std::vector<std::string> kept;
+        std::ifstream in(WordListPath);
+        for (std::string word; std::getline(in, word);) {
+            if (!word.empty() && std::all_of(word.begin(), word.end(), [](char c) { return c >= 'a' && c <= 'z'; }))
+                kept.push_back(word);
+        }
+        std::shuffle(kept.begin(), kept.end(), std::mt19937(20240611));
+        return kept;
+    }();
+    return words;
+}
+
+// Every prefix of every word, in typing order: step n is the word's
+// `length`-th character, the first one of a word starting it afresh.
+struct TypedPrefix {
+    const std::string* word;
+    int length;
+};
+const std::vector<TypedPrefix>& TypedPrefixes() {
+    static const std::vector<TypedPrefix> prefixes = [] {
+        std::vector<TypedPrefix> all;
+        for (const std::string& word : RealWords()) {
+            for (int length = 1; length <= static_cast<int>(word.size()); ++length) all.push_back({&word, length});
+        }
+        return all;
+    }();
+    return prefixes;
+}
+
+const TypedPrefix& PrefixAt(long long step) { return TypedPrefixes()[step % TypedPrefixes().size()]; }
 
 // ---- The product's side ----
 
@@ -129,8 +192,7 @@ sqlite3* OpenPlain(const std::string& path) {
     sqlite3* db = nullptr;
     if (sqlite3_open(path.c_str(), &db) != SQLITE_OK ||
         sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;"
-                         "CREATE TABLE IF NOT EXISTS plain(key TEXT, value TEXT);"
-                         "CREATE INDEX IF NOT EXISTS plain_key ON plain(key);",
+                         "CREATE TABLE IF NOT EXISTS plain(key TEXT, value TEXT);",
                      nullptr, nullptr, nullptr) != SQLITE_OK) {
         sqlite3_close(db);
         return nullptr;
@@ -138,12 +200,15 @@ sqlite3* OpenPlain(const std::string& path) {
     return db;
 }
 
-// The .import of a tab-separated file: one transaction, one prepared insert.
+// SQLite's fastest correct import of a tab-separated file: the store's import
+// cache, one transaction, one prepared insert, the index built after the rows.
 bool PlainImport(sqlite3* db, const std::string& file) {
     std::FILE* in = std::fopen(file.c_str(), "rb");
     if (!in) return false;
+    const std::string cache = "PRAGMA cache_size = -" + std::to_string(ImportCacheKibibytes);
     sqlite3_stmt* insert = nullptr;
-    bool ok = sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK &&
+    bool ok = sqlite3_exec(db, cache.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK &&
+              sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK &&
               sqlite3_prepare_v2(db, "INSERT INTO plain VALUES(?1, ?2)", -1, &insert, nullptr) == SQLITE_OK;
     char* line = nullptr;
     size_t capacity = 0;
@@ -159,148 +224,171 @@ bool PlainImport(sqlite3* db, const std::string& file) {
     std::free(line);
     std::fclose(in);
     sqlite3_finalize(insert);
-    return sqlite3_exec(db, ok ? "COMMIT" : "ROLLBACK", nullptr, nullptr, nullptr) == SQLITE_OK && ok;
+    ok = ok && sqlite3_exec(db, "CREATE INDEX plain_key ON plain(key)", nullptr, nullptr, nullptr) == SQLITE_OK;
+    const bool ended = sqlite3_exec(db, ok ? "COMMIT" : "ROLLBACK", nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_exec(db, "PRAGMA cache_size = -2000", nullptr, nullptr, nullptr);  // SQLite's default again, for reading
+    return ended && ok;
 }
 
-// A plain database holding the `count` entries, built once per run.
-sqlite3* PlainDatabase(int count) {
-    static std::map<int, sqlite3*> made;
-    auto found = made.find(count);
-    if (found != made.end()) return found->second;
-    sqlite3* db = OpenPlain(Scratch() + "/plain-" + std::to_string(count) + ".sqlite3");
+// Files of plain databases holding a number of entries, by that number.
+std::map<int, std::string> PlainFiles;
+
+// A new connection to a plain database holding the `count` entries, built the
+// first time; null when it cannot be.
+sqlite3* OpenPlainDatabase(int count) {
+    auto found = PlainFiles.find(count);
+    if (found != PlainFiles.end()) return OpenPlain(found->second);
+    const std::string path = Scratch() + "/plain-" + std::to_string(count) + ".sqlite3";
+    sqlite3* db = OpenPlain(path);
     if (db && !PlainImport(db, FilesOf(count).plain)) {
         sqlite3_close(db);
-        db = nullptr;
+        return nullptr;
     }
-    return made[count] = db;
+    if (db) PlainFiles[count] = path;
+    return db;
 }
 
 // ---- Pairs run by turns ----
 
 // One step of a side of a pair, the `step`-th; false when it did not do its work.
 using PairStep = std::function<bool(long long step)>;
+// What a side does before (untimed) or after (timed) each of its blocks.
+using PairBlockEnd = std::function<void()>;
 
-// What a side does, untimed, before each of its blocks; nothing by default.
-using PairSetUp = std::function<void()>;
+// Time a step spent on work of the benchmark's own (ExcludeFromStep), left
+// out of its side's figure.
+Clock::duration ExcludedTime{};
 
-// Runs the two sides of a pair by turns, `block` steps of each an iteration,
-// so that the bursts of load of a shared machine fall on both sides alike
-// rather than on whichever ran then. The seconds a step of each took go to
-// the counters "tapora" and "baseline", whose medians the table shows.
-void RunByTurns(benchmark::State& state, int block, const PairStep& tapora, const PairStep& baseline,
-                const PairSetUp& beforeTapora = nullptr, const PairSetUp& beforeBaseline = nullptr) {
-    Clock::duration taporaTime{}, baselineTime{};
+// Runs `work` inside a step without counting its time.
+template <typename Work>
+void ExcludeFromStep(Work work) {
+    const Clock::time_point start = Clock::now();
+    work();
+    ExcludedTime += Clock::now() - start;
+}
+
+struct PairSide {
+    PairStep step;
+    PairBlockEnd before = nullptr;  // untimed
+    PairBlockEnd after = nullptr;   // timed
+};
+
+// Runs the sides by turns, `block` steps of each an iteration, each block
+// over the same steps; the seconds a step of each took go to the counters
+// named in `names`, whose medians the table shows.
+void RunSidesByTurns(benchmark::State& state, int block, const std::vector<PairSide>& sides,
+                     const std::vector<const char*>& names) {
+    std::vector<Clock::duration> totals(sides.size());
     long long steps = 0;
     bool worked = true;
     for (auto _ : state) {
-        const auto timeBlock = [&](const PairStep& step, const PairSetUp& before, Clock::duration& total) {
-            if (before) {
+        for (std::size_t side = 0; side < sides.size(); ++side) {
+            const PairSide& s = sides[side];
+            if (s.before) {
                 state.PauseTiming();
-                before();
+                s.before();
                 state.ResumeTiming();
             }
+            ExcludedTime = {};
             const Clock::time_point start = Clock::now();
-            for (int n = 0; n < block; ++n) worked = step(steps + n) && worked;
-            total += Clock::now() - start;
-        };
-        timeBlock(tapora, beforeTapora, taporaTime);
-        timeBlock(baseline, beforeBaseline, baselineTime);
+            for (int n = 0; n < block; ++n) worked = s.step(steps + n) && worked;
+            if (s.after) s.after();
+            totals[side] += Clock::now() - start - ExcludedTime;
+        }
         steps += block;
     }
     if (!worked) return state.SkipWithError("a step of the pair did not do its work");
-    state.counters["tapora"] = Seconds(taporaTime) / static_cast<double>(steps);
-    state.counters["baseline"] = Seconds(baselineTime) / static_cast<double>(steps);
+    for (std::size_t side = 0; side < sides.size(); ++side) {
+        state.counters[names[side]] = Seconds(totals[side]) / static_cast<double>(steps);
+    }
+}
+
+// The usual pair: Tapora's side, then the baseline's.
+void RunByTurns(benchmark::State& state, int block, const PairSide& tapora, const PairSide& baseline) {
+    RunSidesByTurns(state, block, {tapora, baseline}, {"tapora", "baseline"});
 }
 
 // ---- Look-up ----
 
-// Tapora's side of the look-up, a letter a to z after the other: true when
-// it found two entries.
-bool LookUpLetter(long long step) {
-    ResetWord();
-    TrackCharacter(static_cast<WCHAR>(u'a' + step % 26));
-    return AdvisoryLineText(1)[0] != 0;
+// Tapora's side of the look-up: one typed character of a real word.
+bool TrackPrefix(long long step) {
+    const TypedPrefix& prefix = PrefixAt(step);
+    if (prefix.length == 1) ResetWord();
+    TrackCharacter(static_cast<WCHAR>((*prefix.word)[prefix.length - 1]));
+    return true;
 }
 
-// The look-up's growth: a million entries ("tapora") against 1,000
-// ("baseline"), by turns. Each block first switches the device root, which
-// opens the store afresh, and looks up a to z untimed to warm it.
-void LookupGrowthPair(benchmark::State& state) {
-    if (!UseFilledDevice(LargeGlossary) || !UseFilledDevice(SmallGlossary)) {
-        return state.SkipWithError("no filled glossary");
+// The baseline's side: the two entries at or after the prefix, their values copied.
+struct PlainSeek {
+    sqlite3* db = nullptr;
+    sqlite3_stmt* statement = nullptr;
+    char lines[2][AdvisoryLineUnits + 1];
+
+    bool Open(int count) {
+        Close();
+        db = OpenPlainDatabase(count);
+        return db && sqlite3_prepare_v3(db, "SELECT key, value FROM plain WHERE key >= ?1 ORDER BY key LIMIT 2", -1,
+                                        SQLITE_PREPARE_PERSISTENT, &statement, nullptr) == SQLITE_OK;
     }
-    const auto switchTo = [](int count) {
-        return [count] {
-            UseFilledDevice(count);
-            for (int letter = 0; letter < 26; ++letter) LookUpLetter(letter);
-        };
-    };
-    RunByTurns(state, 256, LookUpLetter, LookUpLetter, switchTo(LargeGlossary), switchTo(SmallGlossary));
-    ResetWord();
-}
+    void Close() {
+        sqlite3_finalize(statement);
+        sqlite3_close(db);
+        statement = nullptr;
+        db = nullptr;
+    }
+    bool Step(long long step) {
+        const TypedPrefix& prefix = PrefixAt(step);
+        sqlite3_bind_text(statement, 1, prefix.word->data(), prefix.length, SQLITE_STATIC);
+        int rows = 0;
+        while (rows < 2 && sqlite3_step(statement) == SQLITE_ROW) {
+            const char* value = reinterpret_cast<const char*>(sqlite3_column_text(statement, 1));
+            std::snprintf(lines[rows++], sizeof lines[0], "%s", value ? value : "");
+        }
+        sqlite3_reset(statement);
+        benchmark::DoNotOptimize(lines);
+        return rows > 0;
+    }
+};
 
 void LookupPair(benchmark::State& state) {
     const int count = static_cast<int>(state.range(0));
-    sqlite3* db = PlainDatabase(count);
-    sqlite3_stmt* s = nullptr;
-    if (!db || sqlite3_prepare_v3(db, "SELECT key, value FROM plain WHERE key >= ?1 ORDER BY key LIMIT 2", -1,
-                                  SQLITE_PREPARE_PERSISTENT, &s, nullptr) != SQLITE_OK) {
-        return state.SkipWithError("no plain database");
-    }
-    if (!UseFilledDevice(count)) {
-        sqlite3_finalize(s);
+    if (TypedPrefixes().empty()) return state.SkipWithError("no word list (wamerican's /usr/share/dict/words)");
+    PlainSeek plain;
+    if (!plain.Open(count)) return state.SkipWithError("no plain database");
+    if (!UseFilledDevice(count)) return state.SkipWithError("no filled glossary");
+    RunByTurns(state, 256, {TrackPrefix}, {[&plain](long long step) { return plain.Step(step); }});
+    plain.Close();
+    ResetWord();
+}
+
+// The look-up's growth: both sides over 10 M and over 1 k entries by turns,
+// each block on a database opened afresh (the store reopened for the
+// device, the plain database's connection made again), untimed.
+void LookupGrowthPair(benchmark::State& state) {
+    if (TypedPrefixes().empty()) return state.SkipWithError("no word list (wamerican's /usr/share/dict/words)");
+    if (!UseFilledDevice(HugeGlossary) || !UseFilledDevice(SmallGlossary)) {
         return state.SkipWithError("no filled glossary");
     }
-    // Each side finds the two entries at or after one letter, a to z in turn.
-    char lines[2][AdvisoryLineUnits + 1];
-    const auto baseline = [s, &lines](long long step) {
-        const char letter = static_cast<char>('a' + step % 26);
-        sqlite3_bind_text(s, 1, &letter, 1, SQLITE_STATIC);
-        int rows = 0;
-        while (rows < 2 && sqlite3_step(s) == SQLITE_ROW) {
-            const char* value = reinterpret_cast<const char*>(sqlite3_column_text(s, 1));
-            std::snprintf(lines[rows++], sizeof lines[0], "%s", value ? value : "");
-        }
-        sqlite3_reset(s);
-        benchmark::DoNotOptimize(lines);
-        return rows == 2;
+    PlainSeek plain;
+    bool opened = true;
+    const auto taporaOver = [](int count) { return PairSide{TrackPrefix, [count] { UseFilledDevice(count); }}; };
+    const auto plainOver = [&plain, &opened](int count) {
+        return PairSide{[&plain](long long step) { return plain.Step(step); },
+                        [&plain, &opened, count] { opened = plain.Open(count) && opened; }};
     };
-    RunByTurns(state, 32, LookUpLetter, baseline);
-    sqlite3_finalize(s);
+    RunSidesByTurns(state, 4096,
+                    {taporaOver(HugeGlossary), plainOver(HugeGlossary), taporaOver(SmallGlossary),
+                     plainOver(SmallGlossary)},
+                    {"tapora", "baseline", "small_tapora", "small_baseline"});
+    plain.Close();
     ResetWord();
+    if (!opened) state.SkipWithError("no plain database");
 }
 
 // ---- Import and export ----
 
-void ImportTapora(benchmark::State& state) {
-    const std::u16string path = Utf8ToUtf16(FilesOf(ExchangeEntries).glossary);
-    static int run = 0;
-    for (auto _ : state) {
-        if (!UseDevice(Scratch() + "/import-" + std::to_string(run++))) return state.SkipWithError("no device");
-        const Clock::time_point start = Clock::now();
-        const bool imported = ImportGlossary(path.c_str()) == ImportResult::Imported;
-        state.SetIterationTime(Seconds(Clock::now() - start));
-        if (!imported || CountEntries() != ExchangeEntries) return state.SkipWithError("entries were lost");
-        CloseGlossary();
-    }
-}
-
-void ImportBaseline(benchmark::State& state) {
-    const std::string& file = FilesOf(ExchangeEntries).plain;
-    static int run = 0;
-    for (auto _ : state) {
-        sqlite3* db = OpenPlain(Scratch() + "/plain-import-" + std::to_string(run++) + ".sqlite3");
-        if (!db) return state.SkipWithError("no plain database");
-        const Clock::time_point start = Clock::now();
-        const bool imported = PlainImport(db, file);
-        state.SetIterationTime(Seconds(Clock::now() - start));
-        sqlite3_close(db);
-        if (!imported) return state.SkipWithError("the plain import failed");
-    }
-}
-
-// The highest peak memory of the large import's children.
-double LargeImportPeakMiB = 0;
+// The highest peak memory of each side's children, by entry count.
+std::map<int, double> TaporaPeakMiB, PlainPeakMiB;
 
 // This process's peak resident size in KiB, from /proc: the VmHWM of its own
 // image. (A spawned child's rusage would count the parent's memory too, as
@@ -313,17 +401,19 @@ long PeakResidentKibibytes() {
     return 0;
 }
 
-// Runs this program again as the child that imports `count` entries into a
-// fresh device root; its import time, and for a million entries its peak
-// memory in LargeImportPeakMiB.
-bool ImportInChild(int count, const std::string& root, double& seconds) {
+// Runs this program again as the child (`mode` --import-child for the store,
+// --plain-import-child for the baseline) that imports `count` entries into
+// the fresh `target`; its import time, and its peak memory in the map of its side.
+bool ImportInChild(const char* mode, int count, const std::string& target, double& seconds) {
     char self[4096];
     const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
     if (length <= 0) return false;
     self[length] = 0;
+    const bool plain = std::strcmp(mode, "--plain-import-child") == 0;
     int out[2];
     if (pipe(out) != 0) return false;
-    std::vector<std::string> words = {self, "--import-child", root, FilesOf(count).glossary, std::to_string(count)};
+    const EntryFiles& files = FilesOf(count);
+    std::vector<std::string> words = {self, mode, target, plain ? files.plain : files.glossary, std::to_string(count)};
     std::vector<char*> argv;
     for (std::string& word : words) argv.push_back(word.data());
     argv.push_back(nullptr);
@@ -345,11 +435,12 @@ bool ImportInChild(int count, const std::string& root, double& seconds) {
     char* rest = nullptr;
     seconds = std::strtod(said.c_str(), &rest);
     const double peakMiB = std::strtol(rest, nullptr, 10) / 1024.0;
-    if (count == LargeGlossary) LargeImportPeakMiB = std::max(LargeImportPeakMiB, peakMiB);
+    double& peak = (plain ? PlainPeakMiB : TaporaPeakMiB)[count];
+    peak = std::max(peak, peakMiB);
     return seconds > 0 && peakMiB > 0;
 }
 
-// The child's side: imports `file` into the device at `root` and prints the
+// The store's child: imports `file` into the device at `root` and prints the
 // seconds it took and its peak resident size in KiB. Exit status 1 when the
 // glossary does not end up with `count` entries.
 int ImportChild(const char* root, const char* file, int count) {
@@ -363,59 +454,87 @@ int ImportChild(const char* root, const char* file, int count) {
     return 0;
 }
 
-// The import's growth: a million entries ("tapora") against 100,000
-// ("baseline"), each in a fresh process, by turns. The children's own times
-// count, not the starting of them.
-void ImportGrowthPair(benchmark::State& state) {
+// The baseline's child: the same into a plain database at `path`.
+int PlainImportChild(const char* path, const char* file, int count) {
+    sqlite3* db = OpenPlain(path);
+    if (!db) return 1;
+    const Clock::time_point start = Clock::now();
+    const bool imported = PlainImport(db, file);
+    const double seconds = Seconds(Clock::now() - start);
+    sqlite3_stmt* counting = nullptr;
+    const bool counted = sqlite3_prepare_v2(db, "SELECT count(*) FROM plain", -1, &counting, nullptr) == SQLITE_OK &&
+                         sqlite3_step(counting) == SQLITE_ROW && sqlite3_column_int64(counting, 0) == count;
+    sqlite3_finalize(counting);
+    sqlite3_close(db);
+    if (!imported || !counted) return 1;
+    std::printf("%.6f %ld\n", seconds, PeakResidentKibibytes());
+    return 0;
+}
+
+// An import of state.range(0) entries, each side in a fresh child by turns;
+// the children's own times count, not the starting of them. The last store
+// and plain database made stay for the look-ups over as many entries.
+void ImportPair(benchmark::State& state) {
+    const int count = static_cast<int>(state.range(0));
     static int run = 0;
-    double large = 0, small = 0;
-    std::string root;
+    double tapora = 0, plain = 0;
+    std::string root, file;
     for (auto _ : state) {
-        root = Scratch() + "/import-child-" + std::to_string(run++);
-        const std::string other = Scratch() + "/import-child-" + std::to_string(run++);
-        double seconds = 0, smallSeconds = 0;
-        if (!ImportInChild(LargeGlossary, root, seconds) || !ImportInChild(ExchangeEntries, other, smallSeconds)) {
-            return state.SkipWithError("the child's import failed");
+        std::error_code ignored;
+        std::filesystem::remove_all(root, ignored);
+        std::filesystem::remove(file, ignored);
+        std::filesystem::remove(file + "-wal", ignored);
+        root = Scratch() + "/import-" + std::to_string(run++);
+        file = Scratch() + "/plain-import-" + std::to_string(run++) + ".sqlite3";
+        double taporaSeconds = 0, plainSeconds = 0;
+        if (!ImportInChild("--import-child", count, root, taporaSeconds) ||
+            !ImportInChild("--plain-import-child", count, file, plainSeconds)) {
+            return state.SkipWithError("a child's import failed");
         }
-        state.SetIterationTime(seconds + smallSeconds);
-        large += seconds;
-        small += smallSeconds;
+        state.SetIterationTime(taporaSeconds + plainSeconds);
+        tapora += taporaSeconds;
+        plain += plainSeconds;
     }
-    FilledDevices[LargeGlossary] = root;  // the look-ups over a million use it
-    state.counters["tapora"] = large / static_cast<double>(state.iterations());
-    state.counters["baseline"] = small / static_cast<double>(state.iterations());
+    FilledDevices[count] = root;
+    PlainFiles[count] = file;
+    state.counters["tapora"] = tapora / static_cast<double>(state.iterations());
+    state.counters["baseline"] = plain / static_cast<double>(state.iterations());
 }
 
-void ExportTapora(benchmark::State& state) {
-    if (!UseFilledDevice(ExchangeEntries)) return state.SkipWithError("no filled glossary");
-    const std::u16string path = Utf8ToUtf16(Scratch() + "/exported.glo");
-    for (auto _ : state) {
-        if (!ExportGlossary(path.c_str())) return state.SkipWithError("the export failed");
-    }
-}
-
-void ExportBaseline(benchmark::State& state) {
-    sqlite3* db = PlainDatabase(ExchangeEntries);
+void ExportPair(benchmark::State& state) {
+    sqlite3* db = OpenPlainDatabase(TapGlossary);
     sqlite3_stmt* s = nullptr;
-    if (!db || sqlite3_prepare_v2(db, "SELECT key, value FROM plain ORDER BY key", -1, &s, nullptr) != SQLITE_OK)
+    if (!db || sqlite3_prepare_v2(db, "SELECT key, value FROM plain ORDER BY key", -1, &s, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
         return state.SkipWithError("no plain database");
-    const std::string path = Scratch() + "/exported.tsv";
-    for (auto _ : state) {
-        std::FILE* out = std::fopen(path.c_str(), "w");
-        if (!out) return state.SkipWithError("no file to write");
+    }
+    if (!UseFilledDevice(TapGlossary)) return state.SkipWithError("no filled glossary");
+    const std::u16string path = Utf8ToUtf16(Scratch() + "/exported.glo");
+    const std::string plainPath = Scratch() + "/exported.tsv";
+    const auto tapora = [&path](long long) { return ExportGlossary(path.c_str()); };
+    const auto baseline = [s, &plainPath](long long) {
+        std::FILE* out = std::fopen(plainPath.c_str(), "w");
+        if (!out) return false;
         while (sqlite3_step(s) == SQLITE_ROW) {
             std::fprintf(out, "%s\t%s\n", sqlite3_column_text(s, 0), sqlite3_column_text(s, 1));
         }
         sqlite3_reset(s);
-        std::fclose(out);
-    }
+        return std::fclose(out) == 0;
+    };
+    RunByTurns(state, 1, {tapora}, {baseline});
     sqlite3_finalize(s);
+    sqlite3_close(db);
 }
 
 // ---- The keyboard window ----
 
-// The host's sink: counts what arrives.
-struct CountingCallback : IIMCallback {
+// The display the X pairs type into, from --xtest-display; empty without one.
+std::string XTestDisplayName;
+bool XTestOpen = false;
+
+// The host's callback as the desktop host has it (desktop_host.cpp): every
+// event goes to the key injection; what it typed is counted.
+struct InjectingCallback : IIMCallback {
     long events = 0;
     HRESULT QueryInterface(REFIID, void** object) override {
         *object = nullptr;
@@ -424,45 +543,101 @@ struct CountingCallback : IIMCallback {
     ULONG AddRef() override { return 1; }
     ULONG Release() override { return 1; }
     HRESULT SetImInfo(IMINFO*) override { return S_OK; }
-    HRESULT SendVirtualKey(BYTE, DWORD) override { return ++events, S_OK; }
-    HRESULT SendCharEvents(UINT, UINT, UINT count, UINT*, UINT*) override { return events += count, S_OK; }
-    HRESULT SendString(const WCHAR*, DWORD) override { return ++events, S_OK; }
+    HRESULT SendVirtualKey(BYTE vk, DWORD flags) override {
+        InjectVirtualKey(vk, flags);
+        return ++events, S_OK;
+    }
+    HRESULT SendCharEvents(UINT vk, UINT, UINT count, UINT* shiftStates, UINT* characters) override {
+        for (UINT i = 0; i < count; ++i) InjectCharEvent(vk, shiftStates[i], characters[i]);
+        return events += count, S_OK;
+    }
+    HRESULT SendString(const WCHAR* text, DWORD count) override {
+        InjectString(text, count);
+        return ++events, S_OK;
+    }
 };
 
-CountingCallback HostCallback;
+InjectingCallback HostCallback;
 KeyboardHost Host;
 std::string HostRoot;
 
-// The keyboard selected in the device whose glossary holds 100,000 entries;
-// null when it cannot be started.
+// Counts the paints of the widgets it watches: the lines' boxes.
+class PaintCounter : public QObject {
+public:
+    long paints = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) ++paints;
+        return QObject::eventFilter(watched, event);
+    }
+};
+PaintCounter LinePaints;
+
+// The keyboard selected, with two advisory lines, in the device whose
+// glossary holds 100,000 entries, typing through the X injection when there
+// is a display; null when it cannot be started.
 KeyboardHost* StartedHost() {
     static bool started = false, tried = false;
     if (!tried) {
         tried = true;
-        started = UseFilledDevice(ExchangeEntries) &&
-                  Host.Start(FilledDevices[ExchangeEntries], Scratch() + "/run", &HostCallback);
-        HostRoot = FilledDevices[ExchangeEntries];
+        if (XTestOpen) {
+            std::string error;
+            setenv("DISPLAY", XTestDisplayName.c_str(), 1);
+            unsetenv("WAYLAND_DISPLAY");
+            if (!StartInjection(StartX11Keys, error)) std::fprintf(stderr, "compare: %s\n", error.c_str());
+        }
+        started = UseFilledDevice(TapGlossary);
+        HostRoot = FilledDevices[TapGlossary];
+        if (started) SetAdvisoryLines(2);  // in the device's registry, which the keyboard reads as it starts
+        started = started && Host.Start(HostRoot, Scratch() + "/run", &HostCallback);
+        for (int line = 0; started && line < 2; ++line) {
+            QWidget* box = WindowWidget(GetDlgItem(Host.Keyboard(), LineBoxFirstId + line));
+            started = box != nullptr && box->isVisible();
+            if (box) box->installEventFilter(&LinePaints);
+        }
     }
     if (!started) return nullptr;
     setenv("TAPORA_DEVICE", HostRoot.c_str(), 1);  // the store follows the device root
     return &Host;
 }
 
-void TapTapora(benchmark::State& state) {
+// What the event loop does once it has handled a user's tap and is about to
+// wait for more: it tells the dispatcher's aboutToBlock (a key event of the
+// host's still unwritten would go out then). QTest has had the events
+// handled and painted.
+void LoopGoesIdle() { emit QAbstractEventDispatcher::instance()->aboutToBlock(); }
+
+// The text of advisory line `line` as its box shows it.
+std::u16string LineText(HWND keyboard, int line) {
+    WCHAR text[AdvisoryLineUnits + 1] = {};
+    GetWindowTextW(GetDlgItem(keyboard, LineBoxFirstId + line), text, AdvisoryLineUnits + 1);
+    return text;
+}
+
+void TapPair(benchmark::State& state) {
+    if (!XTestOpen) return state.SkipWithError("no X display (--xtest-display)");
     KeyboardHost* host = StartedHost();
     if (!host) return state.SkipWithError("the keyboard could not be started");
     const HWND keyboard = host->Keyboard();
-    const LPARAM letter = PointParameter(host->letterX, host->letterY);
-    const long before = HostCallback.events;
-    for (auto _ : state) {
-        SendMessageW(keyboard, WordResetMessage, 0, 0);
-        QCoreApplication::processEvents();
-        const Clock::time_point start = Clock::now();
-        SendMessageW(keyboard, WM_LBUTTONDOWN, MK_LBUTTON, letter);
-        SendMessageW(keyboard, WM_LBUTTONUP, 0, letter);
-        state.SetIterationTime(Seconds(Clock::now() - start));
-    }
-    if (HostCallback.events == before) state.SkipWithError("the taps typed nothing");
+    QWidget* keyboardWidget = WindowWidget(keyboard);
+    QWindow* window = keyboardWidget ? keyboardWidget->window()->windowHandle() : nullptr;
+    if (!window) return state.SkipWithError("the keyboard has no window");
+    const QPoint point = keyboardWidget->mapTo(keyboardWidget->window(), WidgetRectOfClient(keyboard, QRect(host->letterX, host->letterY, 1, 1)).topLeft());
+    const auto tap = [&](long long) {
+        // Untimed: a fresh word, so that the tap fills both lines anew.
+        ExcludeFromStep([keyboard] {
+            SendMessageW(keyboard, WordResetMessage, 0, 0);
+            QCoreApplication::processEvents();
+        });
+        const long events = HostCallback.events, paints = LinePaints.paints;
+        QTest::mousePress(window, Qt::LeftButton, {}, point);
+        QTest::mouseRelease(window, Qt::LeftButton, {}, point);
+        LoopGoesIdle();
+        return HostCallback.events > events && LinePaints.paints > paints && !LineText(keyboard, 1).empty();
+    };
+    RunByTurns(state, 16, {tap, nullptr, SyncX11Keys}, {[](long long) { return TypeBareKey(), true; }});
+    SendMessageW(keyboard, WordResetMessage, 0, 0);
 }
 
 // The picture files a full repaint opens, in order, watched with inotify.
@@ -507,50 +682,91 @@ void RepaintPair(benchmark::State& state) {
         }
         return true;
     };
-    RunByTurns(state, 4, tapora, baseline);
+    RunByTurns(state, 4, {tapora}, {baseline});
 }
 
 // ---- Typing into X ----
 
-// The display the XTest pairs type into, from --xtest-display; empty without one.
-std::string XTestDisplayName;
-bool XTestOpen = false;
+// What the typing pairs type, by the benchmark's argument.
+const std::u32string TypedTexts[] = {
+    U"e",
+    U"\u00E9",
+    U"e\u00E9e\u00E9\u00E9ee\u00E9\u00E9e\u00E9ee\u00E9e\u00E9\u00E9ee\u00E9e\u00E9\u00E9e\u00E9ee\u00E9e\u00E9",  // 30 of both
+};
 
-void XTestBaseline(benchmark::State& state) {
-    for (auto _ : state) TypeBareKey();
-}
-
-void TypingTapora(benchmark::State& state) {
+// The host's typing of `text` as the keyboard sends it (a key-down and a
+// key-up a character, each on its own), then a sync, against the bare
+// XTest requests for the same characters.
+void TypingPair(benchmark::State& state) {
+    if (!XTestOpen) return state.SkipWithError("no X display (--xtest-display)");
+    const std::u32string& text = TypedTexts[state.range(0)];
     std::string error;
     setenv("DISPLAY", XTestDisplayName.c_str(), 1);
     unsetenv("WAYLAND_DISPLAY");
     if (!StartInjection(StartX11Keys, error)) return state.SkipWithError(error.c_str());
-    for (auto _ : state) {
-        InjectCharEvent('E', KeyStateDownFlag, u'e');
-        InjectCharEvent('E', KeyShiftNoCharacterFlag, u'e');
+    const auto tapora = [&text](long long) {
+        for (const char32_t ch : text) {
+            InjectCharEvent(0, KeyStateDownFlag, ch);
+            InjectCharEvent(0, KeyShiftNoCharacterFlag, ch);
+        }
         SyncX11Keys();
-    }
+        return true;
+    };
+    const auto baseline = [&text](long long) { return TypeBareText(text); };
+    RunByTurns(state, 16, {tapora}, {baseline});
     StopInjection();
+}
+
+// ---- Typing into Wayland ----
+
+// The compositor the Wayland pairs type into, from --wayland-display (a
+// socket's path); empty without one.
+std::string WaylandSocket;
+bool WaylandOpen = false;
+
+// The host's typing through its virtual keyboard, against the bare protocol
+// requests for the same keys on a keymap given once; each then a round trip.
+void WaylandTypingPair(benchmark::State& state) {
+    if (!WaylandOpen) return state.SkipWithError("no Wayland compositor (--wayland-display)");
+    const std::u32string& text = TypedTexts[state.range(0)];
+    std::string error;
+    setenv("WAYLAND_DISPLAY", WaylandSocket.c_str(), 1);
+    if (!StartInjection(StartWaylandKeys, error)) return state.SkipWithError(error.c_str());
+    const auto tapora = [&text](long long) {
+        for (const char32_t ch : text) {
+            InjectCharEvent(0, KeyStateDownFlag, ch);
+            InjectCharEvent(0, KeyShiftNoCharacterFlag, ch);
+        }
+        return RoundTripWayland();
+    };
+    const auto baseline = [&text](long long) { return TypeBareWaylandText(text); };
+    RunByTurns(state, 16, {tapora}, {baseline});
+    StopInjection();
+    unsetenv("WAYLAND_DISPLAY");
 }
 
 // ---- The table ----
 
-// Median seconds per iteration of each benchmark, by its registered name.
+// Median seconds per step of each side, by "measure/side".
 struct Figure {
     double seconds = 0;
     std::string error;
 };
 std::map<std::string, Figure> Figures;
 
-// A pair run by turns gives both its figures in counters.
-void KeepPair(const benchmark::BenchmarkReporter::Run& run, Figure& tapora, Figure& baseline) {
-    const auto taporaSeconds = run.counters.find("tapora");
-    const auto baselineSeconds = run.counters.find("baseline");
-    if (run.error_occurred) {
-        tapora.error = baseline.error = run.error_message;
-    } else if (taporaSeconds != run.counters.end() && baselineSeconds != run.counters.end()) {
-        tapora.seconds = taporaSeconds->second.value;
-        baseline.seconds = baselineSeconds->second.value;
+// Every counter of a pair is a side's figure: "tapora" and "baseline" of the
+// measure, "small_..." those of the measure's small size.
+void KeepPair(const std::string& measure, const benchmark::BenchmarkReporter::Run& run) {
+    for (const std::string side : {"tapora", "baseline", "small_tapora", "small_baseline"}) {
+        const bool small = side.rfind("small_", 0) == 0;
+        const auto found = run.counters.find(side);
+        if (small && found == run.counters.end()) continue;
+        Figure& figure = Figures[small ? measure + "_small/" + side.substr(6) : measure + "/" + side];
+        if (run.error_occurred) {
+            figure.error = run.error_message;
+        } else if (found != run.counters.end()) {
+            figure.seconds = found->second.value;
+        }
     }
 }
 
@@ -565,19 +781,9 @@ public:
             if (!single && !(run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") &&
                 !run.error_occurred)
                 continue;
+            // "name/pair" or "name/pair/argument": the measure is the name.
             const std::string& name = run.run_name.function_name;
-            const std::string pair = "/pair";
-            if (name.size() > pair.size() && name.compare(name.size() - pair.size(), pair.size(), pair) == 0) {
-                const std::string measure = name.substr(0, name.size() - pair.size());
-                KeepPair(run, Figures[measure + "/tapora-by-turns"], Figures[measure + "/baseline"]);
-                continue;
-            }
-            Figure& figure = Figures[name];
-            if (run.error_occurred) {
-                figure.error = run.error_message;
-            } else if (run.iterations > 0) {
-                figure.seconds = run.real_accumulated_time / static_cast<double>(run.iterations);
-            }
+            KeepPair(name.substr(0, name.find('/')), run);
         }
     }
 };
@@ -596,112 +802,162 @@ std::string Time(double seconds) {
     return text;
 }
 
-struct Row {
+// A side's figure, or why there is none; `value` set when there is one.
+std::string Shown(const std::string& name, double& value) {
+    const auto found = Figures.find(name);
+    if (found == Figures.end()) return "not run";
+    if (!found->second.error.empty()) return found->second.error;
+    value = found->second.seconds;
+    return value > 0 ? Time(value) : "not run";
+}
+
+void PrintRow(const char* measure, const std::string& tapora, const std::string& baseline, double ratio, double goal) {
+    char ratioText[32] = "", goalText[32];
+    if (ratio > 0) std::snprintf(ratioText, sizeof ratioText, "%.2f", ratio);
+    std::snprintf(goalText, sizeof goalText, "at most %g", goal);
+    std::printf("| %s | %s | %s | %s | %s | %s |\n", measure, tapora.c_str(), baseline.c_str(), ratioText, goalText,
+                ratio > 0 ? (ratio <= goal ? "yes" : "no") : "");
+}
+
+// Tapora's figure over the baseline's, measured by turns.
+struct RatioRow {
     const char* measure;
-    const char* tapora;    // benchmark names
-    const char* baseline;  // a benchmark, or another Tapora figure for a growth row
-    double goal;           // the highest ratio that meets it
-    bool needsDisplay;
+    const char* pair;
+    double goal;
+};
+const RatioRow RatioRows[] = {
+    {"look-up of real words per typed character, 1 k entries", "lookup_1k", 1.5},
+    {"look-up of real words per typed character, 1 M entries", "lookup_1m", 1.5},
+    {"look-up of real words per typed character, 10 M entries", "lookup_10m", 1.5},
+    {"whole tap: pen press and release through Qt, two lines drawn, key through the X injection, 100 k glossary",
+     "tap", 1.0},
+    {"the host's typing of `e`", "typing_e", 1.5},
+    {"the host's typing of `\u00E9` (a lent key code)", "typing_eacute", 1.5},
+    {"the host's typing of a 30-character expansion of both", "typing_expansion", 1.5},
+    {"Wayland: the host's virtual-keyboard typing of `e`", "wayland_e", 1.5},
+    {"Wayland: the host's virtual-keyboard typing of `\u00E9`", "wayland_eacute", 1.5},
+    {"Wayland: the host's virtual-keyboard typing of the 30-character expansion", "wayland_expansion", 1.5},
+    {"import of 1 M entries", "import_1m", 1.2},
+    {"import of 10 M entries", "import_10m", 1.2},
+    {"export of 100 k entries", "export_100k", 2},
+    {"full repaint of the panel (five pictures decoded)", "repaint", 1.15},
 };
 
-const Row Rows[] = {
-    {"advisory look-up per typed character, 1 k entries", "lookup_1k/tapora-by-turns", "lookup_1k/baseline", 1.5,
-     false},
-    {"advisory look-up per typed character, 1 M entries", "lookup_1m/tapora-by-turns", "lookup_1m/baseline", 1.5,
-     false},
-    {"look-up growth: 1 M entries against 1 k", "lookup_growth/tapora-by-turns", "lookup_growth/baseline", 1.2, false},
-    {"whole tap (pen-down and pen-up handled), 100 k glossary", "tap/tapora", "xtest/baseline", 0.35, true},
-    {"import of 100 k entries", "import_100k/tapora", "import_100k/baseline", 2, false},
-    {"import growth: 1 M entries against 100 k, each in a fresh process", "import_growth/tapora-by-turns",
-     "import_growth/baseline", 11, false},
-    {"export of 100 k entries", "export_100k/tapora", "export_100k/baseline", 2, false},
-    {"full repaint of the panel (five pictures decoded)", "repaint/tapora-by-turns", "repaint/baseline", 1.15, false},
-    {"the host's XTest typing of one character", "typing/tapora", "xtest/baseline", 1.5, true},
-};
+void PrintRatioRow(const RatioRow& row) {
+    double tapora = 0, baseline = 0;
+    const std::string taporaText = Shown(std::string(row.pair) + "/tapora", tapora);
+    const std::string baselineText = Shown(std::string(row.pair) + "/baseline", baseline);
+    PrintRow(row.measure, taporaText, baselineText, tapora > 0 && baseline > 0 ? tapora / baseline : 0, row.goal);
+}
+
+// A growth: Tapora's large figure over its small one, the baseline's beside it.
+// `relative`: the goal is on Tapora's growth over the baseline's, not on its own.
+void PrintGrowthRow(const char* measure, const std::string& large, const std::string& small, double goal,
+                    bool relative) {
+    double taporaLarge = 0, taporaSmall = 0, plainLarge = 0, plainSmall = 0;
+    std::string tapora = Shown(large + "/tapora", taporaLarge);
+    Shown(small + "/tapora", taporaSmall);
+    std::string baseline = Shown(large + "/baseline", plainLarge);
+    Shown(small + "/baseline", plainSmall);
+    double taporaGrowth = 0, plainGrowth = 0;
+    char text[64];
+    if (taporaLarge > 0 && taporaSmall > 0) {
+        taporaGrowth = taporaLarge / taporaSmall;
+        std::snprintf(text, sizeof text, "%.2f x (%s / %s)", taporaGrowth, Time(taporaLarge).c_str(),
+                      Time(taporaSmall).c_str());
+        tapora = text;
+    }
+    if (plainLarge > 0 && plainSmall > 0) {
+        plainGrowth = plainLarge / plainSmall;
+        std::snprintf(text, sizeof text, "%.2f x (%s / %s)", plainGrowth, Time(plainLarge).c_str(),
+                      Time(plainSmall).c_str());
+        baseline = text;
+    }
+    const double ratio = relative ? (plainGrowth > 0 ? taporaGrowth / plainGrowth : 0) : taporaGrowth;
+    PrintRow(measure, tapora, baseline, ratio, goal);
+}
+
+void PrintMemoryRow(int count, double goalMiB) {
+    const auto tapora = TaporaPeakMiB.find(count), plain = PlainPeakMiB.find(count);
+    if (tapora == TaporaPeakMiB.end() || plain == PlainPeakMiB.end()) {
+        std::printf("| peak memory of a %d M import (each child's VmHWM) | not run | not run | | at most %g MiB | |\n",
+                    count / 1000000, goalMiB);
+        return;
+    }
+    std::printf("| peak memory of a %d M import (each child's VmHWM) | %.1f MiB | %.1f MiB | %.2f | at most %g MiB | %s |\n",
+                count / 1000000, tapora->second, plain->second, tapora->second / plain->second, goalMiB,
+                tapora->second <= goalMiB ? "yes" : "no");
+}
 
 const char* const BaselineNotes =
-    "Baselines, measured in the same run: look-up, a prepared `SELECT key, value FROM plain WHERE key >= ?1 ORDER BY "
-    "key LIMIT 2` on a two-column table with an index on the key, same entries; tap and typing, one XTest key press "
-    "+ release + XSync on the X server; import, the statements of `sqlite3 .import` (BEGIN, one prepared INSERT a "
-    "line, COMMIT) through the same SQLite library into a table with an index on the key; export, `SELECT key, value "
-    "FROM plain ORDER BY key` written as tab-separated lines; repaint, five QImageReader decodes of the files the "
-    "repaint opened. Every database is in WAL mode with synchronous=NORMAL. Look-ups, repaint and the growth rows run "
-    "their two sides by turns; growth rows divide two Tapora figures.";
+    "Every pair runs its two sides by turns in one process, a block of each an iteration; medians of five "
+    "repetitions. Baselines: look-up, a prepared `SELECT key, value FROM plain WHERE key >= ?1 ORDER BY key LIMIT 2` "
+    "on a two-column table with an index on the key, same entries, for every prefix of the words of "
+    "/usr/share/dict/words; look-up growth, both sides over 10 M and 1 k entries by turns, each block on a database "
+    "opened afresh; tap, one bare XTest key press + release + XSync on the same X server (Tapora's taps go through "
+    "Qt's mouse-event path, paint the lines and type through the X injection, a block of them ending with one "
+    "XSync); typing, the bare XTest requests the same characters need (for a character the map lacks, one change "
+    "of the keyboard map of a free key code), then XSync; import, SQLite's fastest correct import of the same rows "
+    "(the store's 24 MiB page cache, BEGIN, one prepared INSERT a line, the index built after the rows, COMMIT), "
+    "each side in a fresh child process; export, `SELECT key, value FROM plain ORDER BY key` written as "
+    "tab-separated lines; repaint, five QImageReader decodes of the files the repaint opened. Every database is in "
+    "WAL mode with synchronous=NORMAL.";
 
 void PrintTable() {
     std::printf("| Measure | Tapora | Baseline in the same run | Ratio | Goal | Met |\n");
     std::printf("|---|---|---|---|---|---|\n");
-    for (const Row& row : Rows) {
-        const auto tapora = Figures.find(row.tapora);
-        const auto baseline = Figures.find(row.baseline);
-        std::string taporaText = "not run", baselineText = "not run", ratio = "", met = "";
-        if (row.needsDisplay && !XTestOpen && std::string(row.baseline) == "xtest/baseline") {
-            baselineText = "skipped: no X display (--xtest-display)";
-        }
-        if (tapora != Figures.end()) taporaText = tapora->second.error.empty() ? Time(tapora->second.seconds) : tapora->second.error;
-        if (baseline != Figures.end()) {
-            baselineText = baseline->second.error.empty() ? Time(baseline->second.seconds) : baseline->second.error;
-        }
-        if (tapora != Figures.end() && baseline != Figures.end() && tapora->second.error.empty() &&
-            baseline->second.error.empty() && baseline->second.seconds > 0) {
-            const double value = tapora->second.seconds / baseline->second.seconds;
-            char text[32];
-            std::snprintf(text, sizeof text, "%.2f", value);
-            ratio = text;
-            met = value <= row.goal ? "yes" : "no";
-        }
-        std::printf("| %s | %s | %s | %s | at most %g | %s |\n", row.measure, taporaText.c_str(), baselineText.c_str(),
-                    ratio.c_str(), row.goal, met.c_str());
-    }
-    constexpr double MemoryGoalMiB = 64;
-    const auto large = Figures.find("import_growth/tapora-by-turns");
-    if (large != Figures.end() && large->second.error.empty()) {
-        std::printf("| peak memory of a 1 M import (the child's peak RSS) | %.1f MiB | | | at most %g MiB | %s |\n",
-                    LargeImportPeakMiB, MemoryGoalMiB, LargeImportPeakMiB <= MemoryGoalMiB ? "yes" : "no");
-    } else {
-        std::printf("| peak memory of a 1 M import (the child's peak RSS) | not run | | | at most %g MiB | |\n",
-                    MemoryGoalMiB);
-    }
+    for (const RatioRow& row : RatioRows) PrintRatioRow(row);
+    PrintGrowthRow("look-up growth: 10 M entries against 1 k (baseline: SQLite's own growth)", "lookup_growth",
+                   "lookup_growth_small", 1.3, false);
+    PrintGrowthRow("import growth: 10 M entries against 1 M, over SQLite's own growth", "import_10m", "import_1m", 1.1,
+                   true);
+    PrintMemoryRow(HugeGlossary, 64);
     std::printf("\n%s\n", BaselineNotes);
 }
 
 using BenchmarkFunction = void (*)(benchmark::State&);
 
-benchmark::internal::Benchmark* Register(const char* name, BenchmarkFunction function) {
+benchmark::internal::Benchmark* Register(const char* name, BenchmarkFunction function, int repetitions = Repetitions) {
     return benchmark::RegisterBenchmark(name, function)
-        ->Repetitions(Repetitions)
+        ->Repetitions(repetitions)
         ->ReportAggregatesOnly(true)
         ->Unit(benchmark::kMicrosecond);
 }
 
 void RegisterAll() {
-    // The children's imports come first: the look-ups over a million entries use a device of theirs.
-    Register("import_growth/pair", ImportGrowthPair)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+    // The children's imports come first: the look-ups over 1 M and 10 M entries use their stores.
+    Register("import_1m/pair", ImportPair, 3)->Arg(LargeGlossary)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+    Register("import_10m/pair", ImportPair, 1)->Arg(HugeGlossary)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
     Register("lookup_growth/pair", LookupGrowthPair);
     Register("lookup_1k/pair", LookupPair)->Arg(SmallGlossary);
     Register("lookup_1m/pair", LookupPair)->Arg(LargeGlossary);
-    Register("import_100k/tapora", ImportTapora)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-    Register("import_100k/baseline", ImportBaseline)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-    Register("export_100k/tapora", ExportTapora)->Iterations(1)->Unit(benchmark::kMillisecond);
-    Register("export_100k/baseline", ExportBaseline)->Iterations(1)->Unit(benchmark::kMillisecond);
-    Register("tap/tapora", TapTapora)->UseManualTime();
+    Register("lookup_10m/pair", LookupPair)->Arg(HugeGlossary);
+    Register("export_100k/pair", ExportPair)->Unit(benchmark::kMillisecond);
+    Register("tap/pair", TapPair);
     Register("repaint/pair", RepaintPair);
-    if (XTestOpen) {
-        Register("xtest/baseline", XTestBaseline);
-        Register("typing/tapora", TypingTapora);
-    }
+    Register("typing_e/pair", TypingPair)->Arg(0);
+    Register("typing_eacute/pair", TypingPair)->Arg(1);
+    Register("typing_expansion/pair", TypingPair)->Arg(2);
+    Register("wayland_e/pair", WaylandTypingPair)->Arg(0);
+    Register("wayland_eacute/pair", WaylandTypingPair)->Arg(1);
+    Register("wayland_expansion/pair", WaylandTypingPair)->Arg(2);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc == 5 && std::strcmp(argv[1], "--import-child") == 0) return ImportChild(argv[2], argv[3], std::atoi(argv[4]));
+    if (argc == 5 && std::strcmp(argv[1], "--plain-import-child") == 0) {
+        return PlainImportChild(argv[2], argv[3], std::atoi(argv[4]));
+    }
 
-    // --xtest-display NAME is ours; the rest is the benchmark library's.
+    // --xtest-display NAME and --wayland-display PATH are ours; the rest is the benchmark library's.
     std::vector<char*> arguments;
     for (int i = 0; i < argc; ++i) {
         if (std::strcmp(argv[i], "--xtest-display") == 0 && i + 1 < argc) {
             XTestDisplayName = argv[++i];
+        } else if (std::strcmp(argv[i], "--wayland-display") == 0 && i + 1 < argc) {
+            WaylandSocket = argv[++i];
         } else {
             arguments.push_back(argv[i]);
         }
@@ -711,6 +967,12 @@ int main(int argc, char** argv) {
     if (!XTestDisplayName.empty() && !XTestOpen) {
         std::fprintf(stderr, "compare: no XTest on display %s\n", XTestDisplayName.c_str());
     }
+
+    WaylandOpen = !WaylandSocket.empty() && OpenBareWayland(WaylandSocket.c_str());
+    if (!WaylandSocket.empty() && !WaylandOpen) {
+        std::fprintf(stderr, "compare: no virtual keyboard on the compositor at %s\n", WaylandSocket.c_str());
+    }
+    unsetenv("WAYLAND_DISPLAY");  // Qt draws offscreen; only the Wayland pairs reach the compositor
 
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication application(count, arguments.data());
@@ -723,8 +985,10 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     PrintTable();
     Host.Stop();
+    StopInjection();
     benchmark::Shutdown();
     CloseBareXTest();
+    CloseBareWayland();
     std::error_code ignored;
     std::filesystem::remove_all(Scratch(), ignored);
     return 0;

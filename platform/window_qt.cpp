@@ -168,9 +168,15 @@ void ShowFont(Window* box) {
         else
             font.setPointSizeF(font.pointSizeF() * factor);
     }
+    // The device's text boxes draw Latin text without ligatures or kerning;
+    // Qt still shapes the scripts that need it.
+    font.setStyleStrategy(QFont::StyleStrategy(font.styleStrategy() | QFont::PreferNoShaping));
     auto* label = static_cast<QLabel*>(box->widget);
     label->setFont(font);
-    if (box->style & WS_BORDER) label->setLineWidth(std::max(1, static_cast<int>(factor)));
+    if (box->style & WS_BORDER) {
+        const int border = std::max(1, static_cast<int>(factor));  // TextBoxView draws it over the margins
+        label->setContentsMargins(border, border, border, border);
+    }
 }
 
 // Repaints the widget over the client rectangle `rect`; a pixel more around
@@ -340,18 +346,36 @@ public:
         setAlignment(Qt::AlignTop | (alignment == SS_CENTER  ? Qt::AlignHCenter
                                      : alignment == SS_RIGHT ? Qt::AlignRight
                                                              : Qt::AlignLeft));
-        if (box->style & WS_BORDER) {
-            setFrameShape(QFrame::Box);
-            setFrameShadow(QFrame::Plain);
-            setLineWidth(1);
-        }
+        bordered_ = (box->style & WS_BORDER) != 0;
+        if (bordered_) setContentsMargins(1, 1, 1, 1);
         if (!(box->style & SS_NOTIFY)) setAttribute(Qt::WA_TransparentForMouseEvents);
         QPalette colours = palette();
         colours.setColor(QPalette::Window, Qt::white);
         colours.setColor(QPalette::WindowText, Qt::black);
         setPalette(colours);
-        setAutoFillBackground(true);
+        setAttribute(Qt::WA_OpaquePaintEvent);
     }
+
+protected:
+    // The whole box in one painter: the border (its width is the margins,
+    // which ShowFont sets) in the text's colour, the background, and the
+    // text wrapped as QLabel's style would draw it. A label's own paint sets
+    // up the style's frame and the background apart, which cost the paint of
+    // an advisory line about as much as its text.
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        const QPalette::ColorGroup group = isEnabled() ? QPalette::Active : QPalette::Disabled;
+        const QColor ink = palette().color(group, QPalette::WindowText);
+        const QRect inside = contentsRect();
+        if (bordered_) painter.fillRect(rect(), ink);
+        painter.fillRect(inside, palette().color(group, QPalette::Window));
+        painter.setPen(ink);
+        const int direction = text().isRightToLeft() ? Qt::TextForceRightToLeft : Qt::TextForceLeftToRight;
+        painter.drawText(inside, static_cast<int>(alignment()) | Qt::TextWordWrap | direction, text());
+    }
+
+private:
+    bool bordered_ = false;
 };
 
 LRESULT TextBoxProcedure(HWND box, UINT message, WPARAM wParam, LPARAM lParam) {

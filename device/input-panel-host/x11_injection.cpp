@@ -1,13 +1,20 @@
 #include "device/input-panel-host/x11_injection.h"
 
+// Qt's first: Xlib's macros (None, Bool) would break its headers.
+#include <QAbstractEventDispatcher>
+
 #include <X11/XKBlib.h>
+#include <X11/Xlib-xcb.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
+#include <xcb/xtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 #include <vector>
 
 #include "platform/input_panel.h"
@@ -34,13 +41,33 @@ struct CharacterPress {
     KeyCode ctrlAdded = 0;              // a Ctrl key pressed for a Ctrl code
 };
 
+// The key and Shift state found to type a key symbol in one keyboard state
+// (its modifiers and group), kept until the map of that key code changes.
+struct FoundLevel {
+    KeySym keysym = NoSymbol;
+    unsigned mods = 0;
+    unsigned group = 0;
+    KeyCode code = 0;
+    bool shifted = false;
+};
+// Enough for the characters of a long expansion; when full, it starts again.
+constexpr std::size_t FoundLevelsKept = 64;
+// How long a lent key code typed just before the host stops keeps its character.
+constexpr std::chrono::milliseconds LentKeysLinger(250);
+
 // The connection, what it knows of the keyboard, and what it changed; one per
 // process. Asking the server costs a round trip each time, so the keyboard
 // state and the modifier map are kept from the events that tell their
 // changes, and the state is asked again only after a modifier key of ours
-// moved, whose own event may still be on its way.
+// moved, whose own event may still be on its way. The key found for a
+// character is kept too: a change of the map elsewhere (another program
+// lending a key code) leaves it as it was, and Xlib's own copy of the map,
+// whose refresh costs a round trip, is brought up to date only when a
+// character has to be looked up again. A character's key events go out
+// together once its key is released, in one write.
 struct Injection {
     Display* display = nullptr;
+    xcb_connection_t* xcb = nullptr;        // the display's own, which the key events go through
     int xkbEvent = -1;                      // XKB's event code; -1: the display has no XKB
     XkbStateRec state = {};                 // the keyboard state, when `stateKnown`
     bool stateKnown = false;
@@ -50,6 +77,12 @@ struct Injection {
     CharacterPress press;
     std::vector<LentKey> lent;
     unsigned long lendings = 0;  // orders the lent keys by when they were lent
+    std::vector<FoundLevel> found;
+    std::vector<XMappingEvent> mapChanges;  // not yet given to Xlib's copy of the map
+    bool flushPending = false;
+    bool socketRead = false;  // in this pass of the event loop (ReadEvents)
+    std::chrono::steady_clock::time_point lentPressedAt;  // the last press of a lent key code
+    QMetaObject::Connection flushBeforeWaiting;
 };
 // The connection to the X server the host types into: one per process, opened
 // once and used only from the user-interface thread.
@@ -79,16 +112,39 @@ void ReadModifierMap() {
     X.modifiers = XGetModifierMapping(X.display);
 }
 
-// Takes in the events that have arrived, without waiting for any.
+// Forgets the keys found on the key codes `first` to `first + count - 1`.
+void ForgetFoundLevels(int first, int count) {
+    std::erase_if(X.found, [first, count](const FoundLevel& level) {
+        return level.code >= first && level.code < first + count;
+    });
+}
+
+// Brings Xlib's copy of the map up to date: a round trip for each change.
+void RefreshMap() {
+    for (XMappingEvent& change : X.mapChanges) XRefreshKeyboardMapping(&change);
+    X.mapChanges.clear();
+}
+
+// Takes in the events that have arrived, without waiting for any. The socket
+// is read once a pass of the event loop (and after a sync); between, what
+// Xlib read while it waited for a reply: an event later than the pass's first
+// character is one still on its way.
 void ReadEvents() {
-    while (XEventsQueued(X.display, QueuedAfterReading) > 0) {
+    const int mode = X.socketRead ? QueuedAlready : QueuedAfterReading;
+    X.socketRead = static_cast<bool>(X.flushBeforeWaiting);
+    while (XEventsQueued(X.display, mode) > 0) {
         XEvent event;
         XNextEvent(X.display, &event);
         if (event.type == X.xkbEvent) {
             const auto& xkb = reinterpret_cast<const XkbEvent&>(event);
             if (xkb.any.xkb_type == XkbStateNotify) TakeState(xkb.state);
+        } else if (event.type == MappingNotify && event.xmapping.request == MappingKeyboard) {
+            ForgetFoundLevels(event.xmapping.first_keycode, event.xmapping.count);
+            X.mapChanges.push_back(event.xmapping);
         } else if (event.type == MappingNotify) {
+            RefreshMap();
             XRefreshKeyboardMapping(&event.xmapping);
+            X.found.clear();
             if (event.xmapping.request == MappingModifier) ReadModifierMap();
         }
     }
@@ -102,12 +158,18 @@ bool UsedByModifier(KeyCode code) {
     return std::find(begin, end, code) != end;
 }
 
+// On the XCB connection, whose flush only writes: Xlib's XFlush reads the
+// socket for events after every write too. XCB sends whatever Xlib holds first.
 void FakeKey(KeyCode code, bool down) {
-    XTestFakeKeyEvent(X.display, code, down ? True : False, CurrentTime);
+    xcb_test_fake_input(X.xcb, down ? XCB_KEY_PRESS : XCB_KEY_RELEASE, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
     if (UsedByModifier(code)) X.stateKnown = false;
 }
 
-KeyCode CodeOf(KeySym keysym) { return keysym == NoSymbol ? 0 : XKeysymToKeycode(X.display, keysym); }
+KeyCode CodeOf(KeySym keysym) {
+    if (keysym == NoSymbol) return 0;
+    RefreshMap();
+    return XKeysymToKeycode(X.display, keysym);
+}
 
 // The keyboard state as the events read so far leave it.
 const XkbStateRec& KeyboardState() {
@@ -122,6 +184,7 @@ const XkbStateRec& KeyboardState() {
 
 // What an application's XLookupString makes of `code` in `state`.
 KeySym LookedUp(KeyCode code, unsigned state) {
+    RefreshMap();
     XKeyEvent event = {};
     event.type = KeyPress;
     event.display = X.display;
@@ -209,6 +272,7 @@ KeyCode LendKey(KeySym keysym) {
     }
     key->lent = keysym;
     key->lentAt = ++X.lendings;
+    ForgetFoundLevels(key->code, 1);
     XChangeKeyboardMapping(X.display, key->code, 1, &keysym, 1);
     // Our own lookup and the press that follows must see the new symbol.
     XSync(X.display, False);
@@ -226,6 +290,48 @@ void GiveBackLentKeys() {
         if (stillLent) XChangeKeyboardMapping(X.display, key.code, static_cast<int>(key.own.size()), key.own.data(), 1);
     }
     X.lent.clear();
+    X.found.clear();
+}
+
+// A lent key code typed again is the last one to be lent to another character.
+void NoteLentKeyUsed(KeyCode code) {
+    for (LentKey& key : X.lent) {
+        if (key.code == code) key.lentAt = ++X.lendings;
+    }
+}
+
+// The key code lent to `keysym` already; 0 when none is. A character lent a
+// key code keeps to it, whatever key another program gives it meanwhile.
+KeyCode LentCodeOf(KeySym keysym) {
+    const auto key = std::find_if(X.lent.begin(), X.lent.end(), [keysym](const LentKey& k) { return k.lent == keysym; });
+    return key == X.lent.end() ? 0 : key->code;
+}
+
+// The key that types `keysym` in the keyboard state now and whether it needs
+// Shift changed: the one found before in this state, else its own key, else
+// a key code lent to it. False when there is none to lend.
+bool KeyOfCharacter(KeySym keysym, KeyCode& code, bool& shifted) {
+    const XkbStateRec& state = KeyboardState();
+    for (const FoundLevel& level : X.found) {
+        if (level.keysym == keysym && level.mods == state.mods && level.group == state.group) {
+            code = level.code;
+            shifted = level.shifted;
+            NoteLentKeyUsed(code);
+            return true;
+        }
+    }
+    code = LentCodeOf(keysym);
+    NoteLentKeyUsed(code);
+    if (code == 0) code = CodeOf(keysym);
+    if (!FindLevel(code, keysym, shifted)) {
+        code = LendKey(keysym);
+        if (!FindLevel(code, keysym, shifted)) return false;
+    }
+    if (X.found.size() >= FoundLevelsKept) X.found.clear();
+    // The state as FindLevel read it: lending a key may have taken in newer events.
+    const XkbStateRec& now = KeyboardState();
+    X.found.push_back({keysym, now.mods, now.group, code, shifted});
+    return true;
 }
 
 // The key-down of one character: its key with the Shift state its level needs.
@@ -234,12 +340,9 @@ void PressCharacter(char32_t ch) {
     if (keysym == NoSymbol) return;
     ReadEvents();
     CharacterPress press;
-    KeyCode code = CodeOf(keysym);
+    KeyCode code = 0;
     bool shifted = false;
-    if (!FindLevel(code, keysym, shifted)) {
-        code = LendKey(keysym);
-        if (!FindLevel(code, keysym, shifted)) return;
-    }
+    if (!KeyOfCharacter(keysym, code, shifted)) return;
     const std::vector<KeyCode> shifts = ModifierKeysDown(ShiftMapIndex);
     if (shifted && shifts.empty()) {
         press.shiftAdded = CodeOf(XK_Shift_L);
@@ -250,6 +353,7 @@ void PressCharacter(char32_t ch) {
     }
     press.code = code;
     FakeKey(code, true);
+    if (LentCodeOf(keysym) == code) X.lentPressedAt = std::chrono::steady_clock::now();
     X.press = press;
 }
 
@@ -310,9 +414,33 @@ void HoldKey(KeySymbol keysym, bool down) {
     if (const KeyCode code = CodeOf(keysym); code != 0) FakeKey(code, down);
 }
 
-void Flush() { XFlush(X.display); }
+void FlushNow() {
+    if (!X.flushPending) return;
+    X.flushPending = false;
+    xcb_flush(X.xcb);
+}
+
+// A character's key-down waits for its key-up, and both go out in one write;
+// one whose key-up has not come goes out as the event loop is about to wait
+// (at once without an event loop).
+void FlushBeforeWaiting() {
+    X.socketRead = false;
+    FlushNow();
+}
+
+void Flush() {
+    X.flushPending = true;
+    if (!X.flushBeforeWaiting || X.press.code == 0) FlushNow();
+}
 
 void Stop() {
+    QObject::disconnect(X.flushBeforeWaiting);
+    // The last keys may have gone out just now, with this stop: an
+    // application reading them after the map was given back would type
+    // nothing, so a lent code typed that late keeps its character a moment.
+    SyncX11Keys();
+    const auto sinceLentPress = std::chrono::steady_clock::now() - X.lentPressedAt;
+    if (sinceLentPress < LentKeysLinger) std::this_thread::sleep_for(LentKeysLinger - sinceLentPress);
     GiveBackLentKeys();
     SyncX11Keys();
     if (X.modifiers != nullptr) XFreeModifiermap(X.modifiers);
@@ -346,10 +474,17 @@ const KeyTarget* StartX11Keys(std::string& error) {
     } else {
         X.xkbEvent = -1;
     }
+    X.xcb = XGetXCBConnection(X.display);
     ReadModifierMap();
+    if (QAbstractEventDispatcher* loop = QAbstractEventDispatcher::instance()) {
+        X.flushBeforeWaiting = QObject::connect(loop, &QAbstractEventDispatcher::aboutToBlock, FlushBeforeWaiting);
+    }
     return &X11Keys;
 }
 
 void SyncX11Keys() {
-    if (X.display != nullptr) XSync(X.display, False);
+    if (X.display == nullptr) return;
+    X.flushPending = false;
+    X.socketRead = false;
+    XSync(X.display, False);
 }

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -238,6 +239,48 @@ TEST_F(XServerTest, ShiftHeldOnTheDesktopIsSeenBetweenCharacters) {
               "press A A\nrelease A\n"
               "release Shift_L\npress b b\nrelease b\n");
     ExpectDesktopLeftAsFound({});
+}
+
+// The key found for a character is kept between characters, but not past
+// another program's change of that key's symbols: the character is then
+// looked up again. Here another program gives "ö" an empty key code, which
+// the host types it on, then takes it back: the host lends it one of its own.
+TEST_F(XServerTest, KeyChangedByAnotherProgramIsLookedUpAgain) {
+    int first = 0, last = 0, width = 0;
+    XDisplayKeycodes(display_, &first, &last);
+    KeySym* map = XGetKeyboardMapping(display_, static_cast<KeyCode>(first), last - first + 1, &width);
+    ASSERT_NE(map, nullptr);
+    KeyCode empty = 0;
+    for (int code = first; code <= last && empty == 0; ++code) {
+        const KeySym* row = map + (code - first) * width;
+        if (std::all_of(row, row + width, [](KeySym s) { return s == NoSymbol; })) empty = static_cast<KeyCode>(code);
+    }
+    XFree(map);
+    ASSERT_NE(empty, 0);
+    const auto Remap = [&](KeySym keysym) {
+        XChangeKeyboardMapping(display_, empty, 1, &keysym, 1);
+        XSync(display_, False);
+        SyncX11Keys();  // the change's notice has reached the injection's connection
+    };
+    std::string error;
+    ASSERT_TRUE(StartInjection(StartX11Keys, error)) << error;
+    const auto Character = [](UINT character) {
+        InjectCharEvent(0, KeyStateDownFlag, character);
+        InjectCharEvent(0, KeyShiftNoCharacterFlag, character);
+        SyncX11Keys();
+    };
+    Remap(XK_odiaeresis);
+    Character(u'\u00F6');
+    Character(u'\u00F6');
+    // Read before the other program takes its code back, and before the host gives its own back.
+    const std::string typed = "press odiaeresis \\xf6\nrelease odiaeresis\n";
+    ASSERT_TRUE(WaitFor(typed + typed)) << Received();
+    Remap(NoSymbol);
+    Character(u'\u00F6');
+    EXPECT_TRUE(WaitFor(typed + typed + typed)) << Received();
+    StopInjection();
+    EXPECT_EQ(Received(), "ready\n" + typed + typed + typed);
+    ExpectDesktopLeftAsFound({XK_odiaeresis});
 }
 
 // The window named `name` that is on screen, a child of `parent` or below it
