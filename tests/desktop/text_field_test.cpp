@@ -206,10 +206,11 @@ TEST_F(TextFieldTest, TheFieldsEchoOfTheKeyboardsTypingIsNotToldBack) {
     ASSERT_TRUE(WaitForLine("field normal \"hello world exquisite\"")) << Joined(LinesOf(trace_));
     // Before it only the entry as it was (its focus may be told twice), none of the keyboard's own typing.
     const std::vector<std::string> lines = LinesOf(trace_);
+    std::vector<std::string> told;
     for (size_t at = focused; at + 1 < next_; ++at) {
-        EXPECT_TRUE(!lines[at].starts_with("field ") || lines[at] == "field normal \"hello world\"")
-            << "told the keyboard's own typing:\n" << Joined(lines);
+        if (lines[at].starts_with("field ") && lines[at] != "field normal \"hello world\"") told.push_back(lines[at]);
     }
+    EXPECT_EQ(told, std::vector<std::string>{}) << "the keyboard's own typing, told back to it";
 }
 
 // The advisory lines follow the word before the caret as the user's own arrow
