@@ -60,11 +60,6 @@ void ExpectFieldText(const std::string& before) {
 
 void ForgetFieldText() { Echo = FieldEcho(); }
 
-void ExpectUnknownChange() {
-    Echo.known = false;
-    Echo.expected.clear();
-}
-
 bool FieldTextExpected() { return Echo.known; }
 
 const std::string& ExpectedFieldText() { return Echo.expected; }

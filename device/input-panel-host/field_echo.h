@@ -14,15 +14,13 @@
 // The field told its text before the caret: what the host types from now on
 // is expected after it, and nothing earlier is awaited any more.
 void ExpectFieldText(const std::string& before);
-// No field, or one whose text is not told (a password): nothing is expected
-// or awaited until a field tells its text.
+// No field, one whose text is not told (a password), or a key whose effect
+// on the text only the field knows (an arrow, Enter, a Ctrl command; the
+// keyboard starts its word afresh then): nothing is expected or awaited, and
+// whatever the field tells next is news.
 void ForgetFieldText();
-// A key whose effect on the text is not known (an arrow, Enter, a Ctrl
-// command): the echoes of what came before stay awaited, but nothing after
-// it is expected until the field tells its text again.
-void ExpectUnknownChange();
-// Whether the text before the caret is known (ExpectFieldText, and no
-// unknown change since), and what it is then.
+// Whether the text before the caret is known (ExpectFieldText, and nothing
+// forgotten since), and what it is then.
 bool FieldTextExpected();
 const std::string& ExpectedFieldText();
 

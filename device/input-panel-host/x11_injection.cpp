@@ -236,7 +236,7 @@ void GiveBackLentKeys() {
 // makes them a command; other control characters do what only the field can tell.
 void ExpectKeyEffect(char32_t ch, bool command) {
     if (command || (ch < 0x20 && ch != 0x08) || ch == 0x7F)
-        ExpectUnknownChange();
+        ForgetFieldText();
     else if (ch == 0x08)
         ExpectTypedBackspace();
     else
@@ -284,7 +284,7 @@ void PressCtrlCode(KeySymbol keysym) {
     press.code = key;
     FakeKey(key, true);
     X.press = press;
-    ExpectUnknownChange();
+    ForgetFieldText();
 }
 
 // A key that types nothing (the arrows, Home, End), as the desktop's modifiers are.
@@ -292,7 +292,7 @@ void PressKey(KeySymbol keysym) {
     X.press.code = CodeOf(keysym);
     if (X.press.code == 0) return;
     FakeKey(X.press.code, true);
-    ExpectUnknownChange();
+    ForgetFieldText();
 }
 
 void ReleaseCharacter() {
@@ -333,7 +333,7 @@ void HoldKey(KeySymbol keysym, bool down) {
     FakeKey(code, down);
     // An editing key held down does what only the field can tell.
     if (down && keysym != XK_Shift_L && keysym != XK_Control_L && keysym != XK_Alt_L && keysym != XK_Caps_Lock)
-        ExpectUnknownChange();
+        ForgetFieldText();
 }
 
 void Flush() { XFlush(X.display); }

@@ -17,7 +17,7 @@ TEST(FieldEchoTest, OnlyStatesTheTypingWentThroughAreEchoes) {
     const struct Case {
         const char* what;
         const char* start;
-        const char32_t* typed;  // u'\b' a Backspace, u'\x1b' a key whose effect is not known
+        const char32_t* typed;  // u'\b' a Backspace, u'\x1b' a key whose effect only the field knows
         std::vector<Report> reports;
     } cases[] = {
         {"late, told twice, some never", "ab ", U"x\u00E9z", {{"ab x", false, true}, {"ab x", false, true},
@@ -26,7 +26,7 @@ TEST(FieldEchoTest, OnlyStatesTheTypingWentThroughAreEchoes) {
         {"a state already passed", "ab", U"cd", {{"abcd", false, true}, {"abc", false, false}}},
         {"a change by other means, then a late echo", "ab", U"cd", {{"abx", false, false}, {"abc", false, false},
                                                                     {"abc", false, true}}},
-        {"a key whose effect is not known", "ab", U"c\x1b", {{"abc", false, true}, {"ab", false, false}}},
+        {"a key whose effect only the field knows", "ab", U"c\x1bd", {{"abc", false, false}, {"abcd", false, false}}},
         {"the tail of a longer text", "34567", U"8", {{"5678", true, true}}},
         {"a shorter text, not its tail", "34567", U"8", {{"5678", false, false}}},
     };
@@ -37,7 +37,7 @@ TEST(FieldEchoTest, OnlyStatesTheTypingWentThroughAreEchoes) {
             if (*ch == u'\b')
                 ExpectTypedBackspace();
             else if (*ch == u'\x1b')
-                ExpectUnknownChange();
+                ForgetFieldText();
             else
                 ExpectTypedCharacter(*ch);
             AwaitFieldEcho();
