@@ -26,7 +26,8 @@ TEST(FieldEchoTest, OnlyStatesTheTypingWentThroughAreEchoes) {
         {"a state already passed", "ab", U"cd", {{"abcd", false, true}, {"abc", false, false}}},
         {"a change by other means, then a late echo", "ab", U"cd", {{"abx", false, false}, {"abc", false, false},
                                                                     {"abc", false, true}}},
-        {"a key whose effect only the field knows", "ab", U"c\x1b" U"d", {{"abc", false, false}, {"abcd", false, false}}},
+        {"a key whose effect only the field knows", "ab", U"c\x1b" U"d",
+         {{"abc", false, false}, {"abcd", false, false}}},
         {"the tail of a longer text", "34567", U"8", {{"5678", true, true}}},
         {"a shorter text, not its tail", "34567", U"8", {{"5678", false, false}}},
     };
