@@ -38,7 +38,8 @@ bottom, the mouse being the stylus.
                     off on X11, where it follows the accessibility bus)
   --trace-fields    with --inject: print on standard output each text field
                     that takes the focus (its purpose, and its text before
-                    the caret as it changes, a password's never) and what
+                    the caret when something other than the keyboard's own
+                    typing changes it, a password's never) and what
                     auto-show does with the panel
   --headless        no window at all: run a script and print its trace
   --script FILE     the script (standard input when it is absent or -)

@@ -5,9 +5,9 @@
 #include <QStringDecoder>
 #include <QTimer>
 #include <cstdio>
-#include <deque>
 #include <string>
 
+#include "device/input-panel-host/field_echo.h"
 #include "device/input-panel-host/wayland_connection.h"
 #include "platform/text_field.h"
 #include "protocols/input-method-unstable-v2-client-protocol.h"
@@ -25,10 +25,6 @@ constexpr uint32_t InputMethodCause = 0;
 constexpr size_t LargestCommitBytes = 4000;
 // The keyboard is told the tail of the text before the caret, this long at most.
 constexpr size_t TextBeforeCaretUnits = 256;
-// Commits whose echo from the field is awaited, at most.
-constexpr size_t AwaitedCommits = 32;
-// The text before the caret the host keeps, at most (a field tells no more).
-constexpr size_t KeptTextBytes = 4000;
 
 // The field as the events describe it; what comes before done is pending.
 struct FieldState {
@@ -41,8 +37,9 @@ struct FieldState {
     uint32_t purpose = 0;
 };
 
-// The seat's input method and what the host typed into the field; one per
-// process, user-interface thread only.
+// The seat's input method and what the host queued for the field (what the
+// field should hold is field_echo.h's); one per process, user-interface
+// thread only.
 struct InputMethod {
     zwp_input_method_v2* method = nullptr;
     uint32_t dones = 0;  // done events received: the serial of every commit
@@ -50,10 +47,6 @@ struct InputMethod {
     std::string queued;        // text to commit next
     uint32_t deleteBytes = 0;  // before the caret, deleted at the next commit
     bool commitQueued = false;
-    // The text before the caret once the field has taken every commit, and
-    // what it was after each commit the field has not echoed yet.
-    std::string expected;
-    std::deque<std::string> awaited;
     FieldFocusHandler handler = nullptr;
 };
 InputMethod Method;
@@ -83,39 +76,6 @@ std::u16string TailOf(const std::string& text) {
     return whole.mid(start).toStdU16String();
 }
 
-// The bytes of the last character of valid UTF-8 `text` (0 when empty).
-size_t LastCharacterBytes(const std::string& text) {
-    size_t bytes = 0;
-    while (bytes < text.size() && (static_cast<unsigned char>(text[text.size() - 1 - bytes]) & 0xC0) == 0x80) ++bytes;
-    return bytes < text.size() ? bytes + 1 : bytes;
-}
-
-// Keeps the last KeptTextBytes of valid UTF-8 `text`, cut at a character.
-void KeepTail(std::string& text) {
-    if (text.size() <= KeptTextBytes) return;
-    size_t start = text.size() - KeptTextBytes;
-    while (start < text.size() && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) ++start;
-    text.erase(0, start);
-}
-
-void AppendUtf8(std::string& text, char32_t ch) {
-    if (ch < 0x80) {
-        text += static_cast<char>(ch);
-    } else if (ch < 0x800) {
-        text += static_cast<char>(0xC0 | (ch >> 6));
-        text += static_cast<char>(0x80 | (ch & 0x3F));
-    } else if (ch < 0x10000) {
-        text += static_cast<char>(0xE0 | (ch >> 12));
-        text += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
-        text += static_cast<char>(0x80 | (ch & 0x3F));
-    } else {
-        text += static_cast<char>(0xF0 | (ch >> 18));
-        text += static_cast<char>(0x80 | ((ch >> 12) & 0x3F));
-        text += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
-        text += static_cast<char>(0x80 | (ch & 0x3F));
-    }
-}
-
 void Tell(FieldFocus focus) {
     if (Method.handler) Method.handler(focus);
 }
@@ -127,19 +87,8 @@ void ReportField() {
     field.known = Method.current.active;
     field.purpose = PurposeOf(Method.current);
     field.surroundingKnown = field.known && Method.current.surroundingKnown;
-    if (field.surroundingKnown) field.textBeforeCaret = TailOf(Method.expected);
+    if (field.surroundingKnown) field.textBeforeCaret = TailOf(ExpectedFieldText());
     SetFocusedTextField(field);
-}
-
-// Whether the field's report of its text is the echo of the host's own
-// commits; the echoes before it are then spent.
-bool EchoOfCommits(const std::string& before) {
-    for (size_t i = 0; i < Method.awaited.size(); ++i) {
-        if (Method.awaited[i] != before) continue;
-        Method.awaited.erase(Method.awaited.begin(), Method.awaited.begin() + static_cast<std::ptrdiff_t>(i) + 1);
-        return true;
-    }
-    return false;
 }
 
 // The state gathered since the last done takes effect. The keyboard hears of
@@ -157,8 +106,7 @@ void ApplyState() {
     const FieldState previous = Method.current;
     Method.current = next;
     if (!next.active) {
-        Method.expected.clear();
-        Method.awaited.clear();
+        ForgetFieldText();
         Method.queued.clear();
         Method.deleteBytes = 0;
         if (previous.active) {
@@ -168,26 +116,17 @@ void ApplyState() {
         return;
     }
     if (next.activated || !previous.active) {
-        Method.expected = next.before;
-        Method.awaited.clear();
+        ExpectFieldText(next.before);
         ReportField();
         Tell(FieldFocus::Taken);
         return;
     }
     // Text told for the first time, or told no more, is the field's as it says.
     bool moved = next.surroundingKnown != previous.surroundingKnown;
-    if (!moved && next.surroundingKnown && next.before != Method.expected) {
-        if (EchoOfCommits(next.before) || next.cause == InputMethodCause) {
-            // The field's account of the host's commits, taken quietly once nothing else is awaited.
-            if (Method.awaited.empty()) Method.expected = next.before;
-        } else {
-            moved = true;
-        }
-    }
-    if (moved) {
-        Method.expected = next.before;
-        Method.awaited.clear();
-    }
+    if (moved)
+        ExpectFieldText(next.before);
+    else if (next.surroundingKnown)
+        moved = !EchoOfOwnTyping(next.before, false, next.cause == InputMethodCause);
     if (moved || PurposeOf(next) != PurposeOf(previous)) ReportField();
 }
 
@@ -271,8 +210,7 @@ void StopWaylandInputMethod() {
     Method.method = nullptr;
     Method.current = FieldState();
     Method.pending = FieldState();
-    Method.expected.clear();
-    Method.awaited.clear();
+    ForgetFieldText();
     if (wasActive) ReportField();
 }
 
@@ -282,25 +220,20 @@ bool WaylandFieldActive() { return Method.method != nullptr && Method.current.ac
 
 void QueueFieldCharacter(char32_t ch) {
     AppendUtf8(Method.queued, ch);
-    if (Method.current.surroundingKnown) {
-        AppendUtf8(Method.expected, ch);
-        KeepTail(Method.expected);
-    }
+    if (Method.current.surroundingKnown) ExpectTypedCharacter(ch);
     if (Method.commitQueued) return;
     Method.commitQueued = true;
     QTimer::singleShot(0, CommitQueued);
 }
 
 bool QueueFieldBackspace() {
-    if (!Method.current.surroundingKnown) return false;
-    if (!Method.queued.empty()) {
+    // Nothing known before the caret: the field may hold more than it told.
+    if (!Method.current.surroundingKnown || (Method.queued.empty() && ExpectedFieldText().empty())) return false;
+    const size_t bytes = ExpectTypedBackspace();
+    if (!Method.queued.empty())
         Method.queued.resize(Method.queued.size() - LastCharacterBytes(Method.queued));
-    } else {
-        // Nothing known before the caret: the field may hold more than it told.
-        if (Method.expected.empty()) return false;
-        Method.deleteBytes += static_cast<uint32_t>(LastCharacterBytes(Method.expected));
-    }
-    Method.expected.resize(Method.expected.size() - LastCharacterBytes(Method.expected));
+    else
+        Method.deleteBytes += static_cast<uint32_t>(bytes);
     if (!Method.commitQueued) {
         Method.commitQueued = true;
         QTimer::singleShot(0, CommitQueued);
@@ -315,10 +248,7 @@ void CommitWaylandText() {
         std::string_view text = Method.queued;
         do CommitPiece(text);
         while (!text.empty());
-        if (Method.current.surroundingKnown) {
-            Method.awaited.push_back(Method.expected);
-            if (Method.awaited.size() > AwaitedCommits) Method.awaited.pop_front();
-        }
+        if (Method.current.surroundingKnown) AwaitFieldEcho();
     }
     Method.queued.clear();
     Method.deleteBytes = 0;

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "device/host-script/trace_text.h"
+#include "device/input-panel-host/field_echo.h"
 #include "device/input-panel-host/host_session.h"
 #include "device/input-panel-host/panel_state.h"
 #include "platform/registry.h"
@@ -71,8 +72,9 @@ bool IsTextField(AtspiAccessible* object, TextPurpose& purpose) {
     return editable || role == ATSPI_ROLE_TERMINAL;
 }
 
-// The field's tail before the caret; false when it cannot be read.
-bool ReadTextBeforeCaret(AtspiAccessible* object, std::u16string& text) {
+// The field's tail before the caret, in UTF-8, and whether the field holds
+// more before it (`cut`); false when it cannot be read.
+bool ReadTextBeforeCaret(AtspiAccessible* object, std::string& text, bool& cut) {
     AtspiText* field = atspi_accessible_get_text_iface(object);
     if (field == nullptr) return false;
     GError* error = nullptr;
@@ -83,7 +85,8 @@ bool ReadTextBeforeCaret(AtspiAccessible* object, std::u16string& text) {
     g_object_unref(field);
     if (error != nullptr) g_error_free(error);
     if (before == nullptr) return false;
-    text = Utf8ToUtf16(before);
+    text = before;
+    cut = caret > TailCharacters;
     g_free(before);
     return true;
 }
@@ -104,30 +107,42 @@ void Trace(const std::string& line) {
     std::fflush(stdout);
 }
 
-bool SameField(const TextField& one, const TextField& other) {
+bool SameKind(const TextField& one, const TextField& other) {
     return one.known == other.known && one.purpose == other.purpose &&
-           one.surroundingKnown == other.surroundingKnown && one.textBeforeCaret == other.textBeforeCaret;
+           one.surroundingKnown == other.surroundingKnown;
 }
 
-// Tells the keyboard the field as it is now; `again` only when it changed (a
-// field that takes the focus is told in any case: it may be another one that
-// holds the same). A password field's text is never read, so that none of it
-// passes through this process.
+// Tells the keyboard the field as it is now; `again` only when it changed by
+// other means than the host's own typing (a field that takes the focus is
+// told in any case: it may be another one that holds the same). A password
+// field's text is never read, so that none of it passes through this process.
 void ReportField(bool again = true) {
     TextField field;
+    std::string before;
+    bool cut = false;
     AtspiAccessible* read = Follow.field != nullptr ? static_cast<AtspiAccessible*>(g_object_ref(Follow.field)) : nullptr;
     if (read != nullptr) {
         field.known = true;
         field.purpose = Follow.purpose;
         if (Follow.purpose != TextPurpose::Password)
-            field.surroundingKnown = ReadTextBeforeCaret(read, field.textBeforeCaret);
+            field.surroundingKnown = ReadTextBeforeCaret(read, before, cut);
     }
     // libatspi hands out the events that came while it waited for an answer
     // (outside its own event handling): one that moved the focus has told
     // the newer field already.
     const bool overtaken = read != Follow.field;
     if (read != nullptr) g_object_unref(read);
-    if (overtaken || (!again && SameField(field, FocusedTextField()))) return;
+    if (overtaken) return;
+    // The field's echo of what the host typed is no news; the text it
+    // reports otherwise is what the host's typing goes after.
+    if (!again && SameKind(field, FocusedTextField()) &&
+        (!field.surroundingKnown || EchoOfOwnTyping(before, cut, false)))
+        return;
+    if (field.surroundingKnown)
+        ExpectFieldText(before);
+    else
+        ForgetFieldText();
+    field.textBeforeCaret = Utf8ToUtf16(before);
     SetFocusedTextField(field);
     if (!field.known)
         Trace("field none");
@@ -312,6 +327,7 @@ void StopFollowingAccessibleFocus() {
         Follow.listener = nullptr;
     }
     ForgetField();
+    ForgetFieldText();
     delete Follow.leaving;
     delete Follow.reading;
     Follow.leaving = Follow.reading = nullptr;

@@ -17,8 +17,10 @@
 #include <thread>
 #include <vector>
 
+#include "device/input-panel-host/field_echo.h"
 #include "platform/input_panel.h"
 #include "platform/virtual_keys.h"
+
 namespace {
 
 // A key code lent to a character the keyboard map lacks, with what it held.
@@ -334,6 +336,20 @@ bool KeyOfCharacter(KeySym keysym, KeyCode& code, bool& shifted) {
     return true;
 }
 
+// What a character's key does to the focused field's text, so that the
+// field's echo of it is told from changes by other means (field_echo.h): a
+// character adds itself and Backspace takes one away, unless Ctrl or Alt
+// makes them a command; other control characters do what only the field can tell.
+void ExpectKeyEffect(char32_t ch, bool command) {
+    if (command || (ch < 0x20 && ch != 0x08) || ch == 0x7F)
+        ForgetFieldText();
+    else if (ch == 0x08)
+        ExpectTypedBackspace();
+    else
+        ExpectTypedCharacter(ch);
+    AwaitFieldEcho();
+}
+
 // The key-down of one character: its key with the Shift state its level needs.
 void PressCharacter(char32_t ch) {
     const KeySym keysym = CharacterKeySymbol(ch);
@@ -343,6 +359,7 @@ void PressCharacter(char32_t ch) {
     KeyCode code = 0;
     bool shifted = false;
     if (!KeyOfCharacter(keysym, code, shifted)) return;
+    const bool command = (KeyboardState().mods & (ControlMask | Mod1Mask)) != 0;
     const std::vector<KeyCode> shifts = ModifierKeysDown(ShiftMapIndex);
     if (shifted && shifts.empty()) {
         press.shiftAdded = CodeOf(XK_Shift_L);
@@ -355,6 +372,7 @@ void PressCharacter(char32_t ch) {
     FakeKey(code, true);
     if (LentCodeOf(keysym) == code) X.lentPressedAt = std::chrono::steady_clock::now();
     X.press = press;
+    ExpectKeyEffect(ch, command);
 }
 
 // A Ctrl code: Ctrl and its key, Shift left as the latch holds it.
@@ -370,12 +388,15 @@ void PressCtrlCode(KeySymbol keysym) {
     press.code = key;
     FakeKey(key, true);
     X.press = press;
+    ForgetFieldText();
 }
 
 // A key that types nothing (the arrows, Home, End), as the desktop's modifiers are.
 void PressKey(KeySymbol keysym) {
     X.press.code = CodeOf(keysym);
-    if (X.press.code != 0) FakeKey(X.press.code, true);
+    if (X.press.code == 0) return;
+    FakeKey(X.press.code, true);
+    ForgetFieldText();
 }
 
 void ReleaseCharacter() {
@@ -411,7 +432,12 @@ void FollowCapsLatch(bool held) {
 }
 
 void HoldKey(KeySymbol keysym, bool down) {
-    if (const KeyCode code = CodeOf(keysym); code != 0) FakeKey(code, down);
+    const KeyCode code = CodeOf(keysym);
+    if (code == 0) return;
+    FakeKey(code, down);
+    // An editing key held down does what only the field can tell.
+    if (down && keysym != XK_Shift_L && keysym != XK_Control_L && keysym != XK_Alt_L && keysym != XK_Caps_Lock)
+        ForgetFieldText();
 }
 
 void FlushNow() {

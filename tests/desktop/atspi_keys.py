@@ -8,6 +8,10 @@
 #   press:NAME     runs the child's first action; prints "pressed NAME"
 #   checked:NAME   waits up to a minute for NAME to be checked; prints
 #                  "NAME checked" or "NAME unchecked"
+#   shown:NAME     waits up to a minute for a child NAME (a key or an
+#                  advisory line); prints "NAME shown" or "NAME not shown"
+#   gone:NAME      waits up to a minute for no child NAME; prints "NAME gone"
+#                  or "NAME still shown"
 # On a window:
 #   icon:TITLE     "TITLE has an icon" when the window titled TITLE shows an
 #                  image, else "TITLE has no icon"
@@ -37,6 +41,17 @@ def child(keyboard, name):
             return node
     print("no child " + name)
     sys.exit(1)
+
+
+def has_child(keyboard, name):
+    return any(node is not None and node.name == name for node in keyboard)
+
+
+def wait_for_child(keyboard, name, shown):
+    deadline = time.time() + 60
+    while has_child(keyboard, name) != shown and time.time() < deadline:
+        time.sleep(0.05)
+    return has_child(keyboard, name)
 
 
 def is_checked(node):
@@ -74,6 +89,10 @@ def main():
             while not is_checked(node) and time.time() < deadline:
                 time.sleep(0.05)
             print(name + (" checked" if is_checked(node) else " unchecked"))
+        elif verb == "shown":
+            print(name + (" shown" if wait_for_child(keyboard, name, True) else " not shown"))
+        elif verb == "gone":
+            print(name + (" still shown" if wait_for_child(keyboard, name, False) else " gone"))
         sys.stdout.flush()
     return 0
 

@@ -2,13 +2,16 @@
 // a private session bus, with the keys of XTest: auto-show shows the panel
 // for an entry and hides it for a button, a password field is told with no
 // text, a spin button asks for digits, and the caret moved by the arrow keys
-// changes the text before it. The host's field trace shows what it learnt.
+// changes the text before it. The host's field trace shows what it learnt,
+// and the keyboard's keys and advisory lines, as a screen reader reads them,
+// what the keyboard made of it.
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <sstream>
 
 #include "tests/desktop/desktop_fixture.h"
+#include "glossary/glossary_store.h"
 #include "platform/registry.h"
 #include "settings/parameters.h"
 
@@ -88,6 +91,32 @@ protected:
         RegCloseKey(key);
     }
 
+    // The keyboard seen through the accessibility bus (atspi_keys.py with
+    // `actions`): its output lines. The host started after this tells the bus of its keys.
+    std::vector<std::string> Reader(const std::string& actions) {
+        std::string out, err;
+        EXPECT_EQ(RunCommand(std::string(Python) + " " ATSPI_SCRIPT " input-panel-host " + actions, "", out, err), 0)
+            << out << err;
+        std::vector<std::string> lines;
+        std::istringstream read(out);
+        for (std::string line; std::getline(read, line);) lines.push_back(line);
+        return lines;
+    }
+    void TellKeysToTheBus() { setenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1", 1); }
+    void TearDown() override {
+        unsetenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON");
+        DesktopTest::TearDown();
+    }
+
+    // Glossary entries (short form, expansion) and both advisory lines shown.
+    void StoreGlossary(std::initializer_list<std::pair<const char16_t*, const char16_t*>> entries) {
+        ASSERT_TRUE(OpenGlossary());
+        for (const auto& [shortForm, expansion] : entries) EXPECT_NE(AddEntry(shortForm, expansion), 0u);
+        CloseGlossary();
+        SetAdvisoryLines(2);
+        SetSpaceAfterExpansion(1);
+    }
+
     std::string trace_, errors_;
     size_t next_ = 0;
 };
@@ -158,6 +187,56 @@ TEST_F(TextFieldTest, TheFieldsKindAndTheTextBeforeItsCaretAreFollowed) {
     EXPECT_TRUE(WaitForLine("field normal \"hello\"")) << Joined(LinesOf(trace_));
     // The password was never read: none of it went through the host.
     EXPECT_EQ(Joined(LinesOf(trace_)).find("secret"), std::string::npos) << Joined(LinesOf(trace_));
+}
+
+// The entry's reports of the letters the keyboard types into it come late, as
+// the keyboard types on: they are not told back to it, so its word stays
+// whole, and the line it offers replaces all of it.
+TEST_F(TextFieldTest, TheFieldsEchoOfTheKeyboardsTypingIsNotToldBack) {
+    StoreGlossary({{u"xqz", u"exquisite"}});
+    TellKeysToTheBus();
+    ClientWindow panel, fields;
+    StartBoth(panel, fields);
+    const size_t focused = next_;
+    for (const char16_t* key : {u"Space", u"x", u"q", u"z"}) ClickKey(panel, key);
+    EXPECT_EQ(Reader("shown:exquisite press:exquisite"),
+              (std::vector<std::string>{"exquisite shown", "pressed exquisite"}));
+    // The caret moved by the user's own keyboard is told, with everything typed before it.
+    Key("Left");
+    ASSERT_TRUE(WaitForLine("field normal \"hello world exquisite\"")) << Joined(LinesOf(trace_));
+    // Before it only the entry as it was (its focus may be told twice), none of the keyboard's own typing.
+    const std::vector<std::string> lines = LinesOf(trace_);
+    std::vector<std::string> told;
+    for (size_t at = focused; at + 1 < next_; ++at) {
+        if (lines[at].starts_with("field ") && lines[at] != "field normal \"hello world\"") told.push_back(lines[at]);
+    }
+    EXPECT_EQ(told, std::vector<std::string>{}) << "the keyboard's own typing, told back to it";
+}
+
+// The advisory lines follow the word before the caret as the user's own arrow
+// keys move it; a password field gets none for what is typed into it, and a
+// spin button opens the keyboard on its numbers.
+TEST_F(TextFieldTest, TheKeyboardFollowsTheWordBeforeTheCaretAndTheFieldsKind) {
+    StoreGlossary({{u"hello", u"greetings"}, {u"xqz", u"exquisite"}});
+    TellKeysToTheBus();
+    ClientWindow panel, fields;
+    StartBoth(panel, fields);
+    EXPECT_EQ(Reader("gone:greetings shown:q"), (std::vector<std::string>{"greetings gone", "q shown"}));
+    for (int left = 0; left < 6; ++left) Key("Left");
+    ASSERT_TRUE(WaitForLine("field normal \"hello\"")) << Joined(LinesOf(trace_));
+    EXPECT_EQ(Reader("shown:greetings"), (std::vector<std::string>{"greetings shown"}));
+
+    Key("Tab");
+    ASSERT_TRUE(WaitForLine("field password")) << Joined(LinesOf(trace_));
+    EXPECT_EQ(Reader("gone:greetings"), (std::vector<std::string>{"greetings gone"}));
+    for (const char16_t* key : {u"x", u"q", u"z"}) ClickKey(panel, key);
+    const std::vector<std::string> typed = Reader("names");
+    ASSERT_EQ(typed.size(), 1u);
+    EXPECT_EQ(("\t" + typed[0] + "\t").find("\texquisite\t"), std::string::npos) << typed[0];
+
+    Key("Tab");
+    ASSERT_TRUE(WaitForLine("field digits \"42\"")) << Joined(LinesOf(trace_));
+    EXPECT_EQ(Reader("shown:5 gone:q"), (std::vector<std::string>{"5 shown", "q gone"}));
 }
 
 // Where the fields cannot be followed, the keyboard docks and types as before.
