@@ -171,7 +171,7 @@ bool BuildFromPackage(const std::string& file, const ModelSource& source, std::s
         if (next.size() > KeptSuccessors) next.resize(KeptSuccessors);
         for (size_t rank = 0; rank < next.size(); ++rank) {
             const Scored& n = next[rank];
-            AddModelBigram(ngram_word(model, h), ngram_word(model, n.id), n.p, p1[n.id], static_cast<int>(rank));
+            AddModelBigram(ngram_word(model, h), ngram_word(model, n.id), n.p, p1[n.id]);
             pairs.push_back({h, n.id, (h == start ? 0.05 : p1[h]) * n.p});
         }
     }
@@ -193,7 +193,7 @@ bool BuildFromPackage(const std::string& file, const ModelSource& source, std::s
             int32 used = 0;
             const double bigram = probability(ngram_bg_score(model, n.id, pair.second, &used));
             AddModelTrigram(ngram_word(model, pair.first), ngram_word(model, pair.second), ngram_word(model, n.id),
-                            n.p, used == 2 ? bigram : 0, p1[n.id], static_cast<int>(rank));
+                            n.p, used == 2 ? bigram : 0, p1[n.id]);
         }
     }
     ngram_model_free(model);
