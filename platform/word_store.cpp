@@ -665,7 +665,7 @@ bool ReadClock(sqlite3* db, long long& clock, double& total) {
 
 // Adds one use to the row the key columns name, fading its weight first.
 bool CountUse(sqlite3* db, const char* select, const char* upsert, const std::vector<std::string>& keys,
-              long long clock, double fade) {
+              long long clock, double fade, double& counted) {
     double weight = 0;
     {
         sqlite3_stmt* s = CachedStatement(db, select);
@@ -686,12 +686,131 @@ bool CountUse(sqlite3* db, const char* select, const char* upsert, const std::ve
     for (int i = 0; i < n; ++i) Bind(s, i + 1, keys[i]);
     sqlite3_bind_double(s, n + 1, weight + 1);
     sqlite3_bind_int64(s, n + 2, clock);
+    counted = weight + 1;
     return StepStatement(s) == SQLITE_DONE;
 }
 
 void NoteLearntProblem() {
     Problem = DatabaseProblem(LearntFileName);
     if (Problem.empty()) Problem = std::string("cannot use ") + LearntFileName;
+}
+
+// The learnt words as last read, so that a look-up reads no store while the
+// word being typed grows: every word alone, and the rows of the context. Read
+// again when the context changes or a word starts and the store's data
+// version says another connection (`tapora words forget` in another process,
+// say) changed it; this connection's own learning updates them in place.
+struct LearntRow {
+    std::string word;
+    double weight = 0;
+    long long stamp = 0;
+};
+bool WordBefore(const LearntRow& row, const std::string& word) { return row.word < word; }
+
+struct LearntRows {
+    sqlite3* db = nullptr;
+    std::string path;
+    bool read = false;
+    long long version = 0;
+    long long clock = 0;
+    double total = 0;
+    std::vector<LearntRow> unigrams;  // in the order of their words, as are the context's rows
+    bool contextRead = false;
+    std::string history1, history2;
+    std::vector<LearntRow> bigrams;   // after history2
+    std::vector<LearntRow> trigrams;  // after history1 history2
+    LearntRow pair;                   // the bigram history1 history2
+    std::string lastPrefix;           // the prefix of the last look-up, within the context
+} Learnt;
+
+bool ReadLearntRows(sqlite3* db, const char* sql, const std::vector<std::string>& keys,
+                    std::vector<LearntRow>& rows) {
+    rows.clear();
+    sqlite3_stmt* s = CachedStatement(db, sql);
+    if (!s) return false;
+    StatementReset reset{s};
+    for (size_t i = 0; i < keys.size(); ++i) Bind(s, static_cast<int>(i) + 1, keys[i]);
+    int stepped = 0;
+    while ((stepped = StepStatement(s)) == SQLITE_ROW)
+        rows.push_back({ColumnText(s, 0), sqlite3_column_double(s, 1), sqlite3_column_int64(s, 2)});
+    return stepped == SQLITE_DONE;
+}
+
+// Brings Learnt up to date for the context, in one read transaction; false
+// (and nothing kept) when the store cannot be read.
+bool RefreshLearnt(sqlite3* db, const std::string& history1, const std::string& history2) {
+    ReadTransaction snapshot(db);
+    long long version = 0;
+    {
+        sqlite3_stmt* s = CachedStatement(db, "PRAGMA data_version");
+        if (!s) return Learnt.read = false;
+        StatementReset reset{s};
+        if (StepStatement(s) != SQLITE_ROW) return Learnt.read = false;
+        version = sqlite3_column_int64(s, 0);
+    }
+    const char* path = sqlite3_db_filename(db, "main");
+    if (!Learnt.read || Learnt.db != db || Learnt.version != version || Learnt.path != (path ? path : "")) {
+        Learnt = LearntRows{};
+        if (!ReadClock(db, Learnt.clock, Learnt.total) ||
+            !ReadLearntRows(db, "SELECT word, weight, stamp FROM learnt_unigrams ORDER BY word", {},
+                            Learnt.unigrams))
+            return Learnt.read = false;
+        Learnt.db = db;
+        Learnt.path = path ? path : "";
+        Learnt.version = version;
+        Learnt.read = true;
+    }
+    if (Learnt.contextRead && Learnt.history1 == history1 && Learnt.history2 == history2) return true;
+    Learnt.contextRead = false;
+    Learnt.bigrams.clear();
+    Learnt.trigrams.clear();
+    Learnt.pair = LearntRow{};
+    std::vector<LearntRow> pair;
+    const bool read =
+        (history2.empty() ||
+         ReadLearntRows(db, "SELECT word, weight, stamp FROM learnt_bigrams WHERE history = ?1 ORDER BY word",
+                        {history2}, Learnt.bigrams)) &&
+        (history1.empty() || history2.empty() ||
+         (ReadLearntRows(db,
+                         "SELECT word, weight, stamp FROM learnt_trigrams WHERE history1 = ?1 AND history2 = ?2"
+                         " ORDER BY word",
+                         {history1, history2}, Learnt.trigrams) &&
+          ReadLearntRows(db, "SELECT word, weight, stamp FROM learnt_bigrams WHERE history = ?1 AND word = ?2",
+                         {history1, history2}, pair)));
+    if (!read) return Learnt.read = false;
+    if (!pair.empty()) Learnt.pair = pair[0];
+    Learnt.history1 = history1;
+    Learnt.history2 = history2;
+    Learnt.contextRead = true;
+    return true;
+}
+
+// The kept row of `word` in `rows` (in word order), null when none.
+LearntRow* FindRow(std::vector<LearntRow>& rows, const std::string& word) {
+    auto at = std::lower_bound(rows.begin(), rows.end(), word, WordBefore);
+    return at != rows.end() && at->word == word ? &*at : nullptr;
+}
+
+// This connection learnt `word` at `clock`: the kept rows take its new weights.
+void KeepLearnt(const std::string& history1, const std::string& history2, const std::string& word,
+                long long clock, double total, const double weights[3]) {
+    auto put = [&](std::vector<LearntRow>& rows, double weight) {
+        auto at = std::lower_bound(rows.begin(), rows.end(), word, WordBefore);
+        if (at != rows.end() && at->word == word) {
+            at->weight = weight;
+            at->stamp = clock;
+        } else {
+            rows.insert(at, {word, weight, clock});
+        }
+    };
+    put(Learnt.unigrams, weights[0]);
+    if (Learnt.contextRead && !history2.empty() && Learnt.history2 == history2) put(Learnt.bigrams, weights[1]);
+    if (Learnt.contextRead && !history1.empty() && Learnt.history1 == history1 && Learnt.history2 == history2)
+        put(Learnt.trigrams, weights[2]);
+    if (Learnt.contextRead && !history2.empty() && history2 == Learnt.history1 && word == Learnt.history2)
+        Learnt.pair = {word, weights[1], clock};
+    Learnt.clock = clock;
+    Learnt.total = total;
 }
 
 }  // namespace
@@ -705,18 +824,20 @@ bool LearnWord(const std::string& history1, const std::string& history2, const s
     WriteTransaction transaction(db);
     long long clock = 0;
     double total = 0;
+    double weights[3] = {};
     bool counted = transaction.Started() && ReadClock(db, clock, total);
+    const long long before = clock;
     ++clock;
     counted = counted &&
               CountUse(db, "SELECT weight, stamp FROM learnt_unigrams WHERE word = ?1",
                        "INSERT INTO learnt_unigrams VALUES (?1, 1, ?2, ?3) ON CONFLICT(word) DO UPDATE SET"
                        " count = count + 1, weight = ?2, stamp = ?3",
-                       {word}, clock, fade);
+                       {word}, clock, fade, weights[0]);
     if (counted && !history2.empty()) {
         counted = CountUse(db, "SELECT weight, stamp FROM learnt_bigrams WHERE history = ?1 AND word = ?2",
                            "INSERT INTO learnt_bigrams VALUES (?1, ?2, 1, ?3, ?4) ON CONFLICT(history, word) DO UPDATE"
                            " SET count = count + 1, weight = ?3, stamp = ?4",
-                           {history2, word}, clock, fade);
+                           {history2, word}, clock, fade, weights[1]);
     }
     if (counted && !history1.empty() && !history2.empty()) {
         counted = CountUse(db,
@@ -724,7 +845,7 @@ bool LearnWord(const std::string& history1, const std::string& history2, const s
                            " word = ?3",
                            "INSERT INTO learnt_trigrams VALUES (?1, ?2, ?3, 1, ?4, ?5) ON CONFLICT(history1, history2,"
                            " word) DO UPDATE SET count = count + 1, weight = ?4, stamp = ?5",
-                           {history1, history2, word}, clock, fade);
+                           {history1, history2, word}, clock, fade, weights[2]);
     }
     if (counted) {
         sqlite3_stmt* s = CachedStatement(db, "INSERT OR REPLACE INTO learnt_clock VALUES (0, ?1, ?2)");
@@ -737,8 +858,15 @@ bool LearnWord(const std::string& history1, const std::string& history2, const s
         }
     }
     if (!counted || !transaction.Commit()) {
+        Learnt.read = false;  // whatever was written or not, read it again
         NoteLearntProblem();
         return false;
+    }
+    // The kept rows follow, when they were this store's as it was just before.
+    if (Learnt.read && Learnt.db == db && Learnt.clock == before) {
+        KeepLearnt(history1, history2, word, clock, total * fade + 1, weights);
+    } else {
+        Learnt.read = false;
     }
     return true;
 }
@@ -750,46 +878,37 @@ std::vector<LearntCandidate> LearntCandidates(const std::string& history1, const
     context = LearntContext{};
     sqlite3* db = LearntStore();
     if (!db) return found;
-    ReadTransaction snapshot(db);
-    long long clock = 0;
-    double total = 0;
-    if (!ReadClock(db, clock, total) || clock == 0) return found;
-    context.total = total;
+    // The store is looked at again when a word starts (or the context
+    // changes), never while the word being typed grows.
+    const bool sameWord = Learnt.read && Learnt.contextRead && Learnt.db == db && Learnt.history1 == history1 &&
+                          Learnt.history2 == history2 && prefix.size() > Learnt.lastPrefix.size() &&
+                          prefix.compare(0, Learnt.lastPrefix.size(), Learnt.lastPrefix) == 0;
+    if (!sameWord && !RefreshLearnt(db, history1, history2)) return found;
+    Learnt.lastPrefix = prefix;
+    const long long clock = Learnt.clock;
+    if (clock == 0) return found;
+    context.total = Learnt.total;
     const auto [low, high] = Range(prefix);
     // Each order's rows that begin with the prefix; a word alone only where
     // a prefix narrows them (after a boundary the context alone guesses).
     struct Order {
-        const char* sql;
-        std::vector<std::string> keys;
+        const std::vector<LearntRow>* rows;
         double LearntCandidate::*weight;
     };
     std::vector<Order> orders;
-    if (!history1.empty() && !history2.empty()) {
-        orders.push_back({"SELECT word, weight, stamp FROM learnt_trigrams WHERE history1 = ?1 AND history2 = ?2"
-                          " AND word >= ?3 AND word < ?4",
-                          {history1, history2, low, high}, &LearntCandidate::w3});
-    }
-    if (!history2.empty()) {
-        orders.push_back({"SELECT word, weight, stamp FROM learnt_bigrams WHERE history = ?1 AND word >= ?2 AND"
-                          " word < ?3",
-                          {history2, low, high}, &LearntCandidate::w2});
-    }
-    if (!prefix.empty()) {
-        orders.push_back({"SELECT word, weight, stamp FROM learnt_unigrams WHERE word >= ?1 AND word < ?2",
-                          {low, high}, &LearntCandidate::w1});
-    }
+    if (!history1.empty() && !history2.empty()) orders.push_back({&Learnt.trigrams, &LearntCandidate::w3});
+    if (!history2.empty()) orders.push_back({&Learnt.bigrams, &LearntCandidate::w2});
+    if (!prefix.empty()) orders.push_back({&Learnt.unigrams, &LearntCandidate::w1});
     std::vector<double LearntCandidate::*> complete;
     for (const Order& order : orders) {
-        sqlite3_stmt* s = CachedStatement(db, order.sql);
-        if (!s) continue;
-        StatementReset reset{s};
-        for (size_t i = 0; i < order.keys.size(); ++i) Bind(s, static_cast<int>(i) + 1, order.keys[i]);
+        const auto first = std::lower_bound(order.rows->begin(), order.rows->end(), low, WordBefore);
+        const auto end = std::lower_bound(first, order.rows->end(), high, WordBefore);
         std::vector<LearntCandidate> rows;
-        while (StepStatement(s) == SQLITE_ROW) {
-            LearntCandidate row;
-            row.word = ColumnText(s, 0);
-            row.*order.weight = Faded(sqlite3_column_double(s, 1), sqlite3_column_int64(s, 2), clock, fade);
-            rows.push_back(row);
+        for (auto row = first; row != end; ++row) {
+            LearntCandidate candidate;
+            candidate.word = row->word;
+            candidate.*order.weight = Faded(row->weight, row->stamp, clock, fade);
+            rows.push_back(candidate);
         }
         std::sort(rows.begin(), rows.end(), [&](const LearntCandidate& a, const LearntCandidate& b) {
             return a.*order.weight > b.*order.weight;
@@ -808,26 +927,20 @@ std::vector<LearntCandidate> LearntCandidates(const std::string& history1, const
         }
     }
     // The lower orders' weights of every candidate, and the context's own.
-    auto weightOf = [&](const char* sql, const std::vector<std::string>& keys) {
-        sqlite3_stmt* s = CachedStatement(db, sql);
-        if (!s) return 0.0;
-        StatementReset reset{s};
-        for (size_t i = 0; i < keys.size(); ++i) Bind(s, static_cast<int>(i) + 1, keys[i]);
-        if (StepStatement(s) != SQLITE_ROW) return 0.0;
-        return Faded(sqlite3_column_double(s, 0), sqlite3_column_int64(s, 1), clock, fade);
+    auto weightOf = [&](std::vector<LearntRow>& rows, const std::string& word) {
+        const LearntRow* row = FindRow(rows, word);
+        return row ? Faded(row->weight, row->stamp, clock, fade) : 0.0;
     };
-    const char* unigramWeight = "SELECT weight, stamp FROM learnt_unigrams WHERE word = ?1";
-    const char* bigramWeight = "SELECT weight, stamp FROM learnt_bigrams WHERE history = ?1 AND word = ?2";
     auto known = [&](double LearntCandidate::*weight) {
         return std::find(complete.begin(), complete.end(), weight) != complete.end();
     };
     for (LearntCandidate& c : found) {
-        if (c.w1 == 0 && !known(&LearntCandidate::w1)) c.w1 = weightOf(unigramWeight, {c.word});
-        if (c.w2 == 0 && !history2.empty() && !known(&LearntCandidate::w2))
-            c.w2 = weightOf(bigramWeight, {history2, c.word});
+        if (c.w1 == 0 && !known(&LearntCandidate::w1)) c.w1 = weightOf(Learnt.unigrams, c.word);
+        if (c.w2 == 0 && !history2.empty() && !known(&LearntCandidate::w2)) c.w2 = weightOf(Learnt.bigrams, c.word);
     }
-    if (!history2.empty()) context.history2 = weightOf(unigramWeight, {history2});
-    if (!history1.empty() && !history2.empty()) context.pair = weightOf(bigramWeight, {history1, history2});
+    if (!history2.empty()) context.history2 = weightOf(Learnt.unigrams, history2);
+    if (!history1.empty() && !history2.empty() && !Learnt.pair.word.empty())
+        context.pair = Faded(Learnt.pair.weight, Learnt.pair.stamp, clock, fade);
     return found;
 }
 
@@ -883,6 +996,7 @@ long long ForgetLearntWord(const std::string& word) {
         Bind(s, 1, word);
         done = StepStatement(s) == SQLITE_DONE;
     }
+    Learnt.read = false;
     if (!done || !transaction.Commit()) {
         NoteLearntProblem();
         return -1;
@@ -902,6 +1016,7 @@ bool ClearLearntWords() {
                                     "DELETE FROM learnt_unigrams; DELETE FROM learnt_bigrams;"
                                     " DELETE FROM learnt_trigrams; DELETE FROM learnt_clock") &&
                          transaction.Commit();
+    Learnt.read = false;
     if (!cleared) NoteLearntProblem();
     return cleared;
 }
