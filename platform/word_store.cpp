@@ -90,11 +90,13 @@ struct Build {
 } Building;
 std::string Problem;
 
-// The lists of the last context looked up, kept while it stays the context.
+// The lists of the last context looked up, kept while it stays the context:
+// the blobs as SQLite holds them for their statements, which stay on their
+// rows until the context changes (the model is immutable: no lock is held).
 struct ContextLists {
     bool read = false;
     std::string history1, history2;
-    std::string bigrams, trigrams;  // the blobs, empty where none is stored
+    std::string_view bigrams, trigrams;  // empty where none is stored
 } Context;
 
 // The model's look-ups, prepared once per connection.
@@ -138,12 +140,6 @@ void Bind(sqlite3_stmt* s, int index, const std::string& text) {
 std::string ColumnText(sqlite3_stmt* s, int column) {
     const unsigned char* text = sqlite3_column_text(s, column);
     return text ? reinterpret_cast<const char*>(text) : std::string();
-}
-
-std::string ColumnBlob(sqlite3_stmt* s, int column) {
-    const void* blob = sqlite3_column_blob(s, column);
-    return blob ? std::string(static_cast<const char*>(blob), static_cast<size_t>(sqlite3_column_bytes(s, column)))
-                : std::string();
 }
 
 void NoteProblem(sqlite3* db, const std::string& what) {
@@ -427,6 +423,9 @@ int OpenWordModel(const ModelSource& source) {
             return -1;
         }
         ModelPath = path;
+        // Mapped rather than read page by page: a context's lists span a few
+        // pages, which the look-ups then take without a system call.
+        ExecuteSql(Model, "PRAGMA mmap_size=268435456");
         // Whole or refused: a truncated or overwritten file fails the check
         // (or its first read) here, before any look-up trusts it.
         int layout = 0;
@@ -475,32 +474,32 @@ void CloseWordModel() {
 
 namespace {
 
-uint32_t CountAt(const std::string& blob, size_t at) {
+uint32_t CountAt(std::string_view blob, size_t at) {
     uint32_t number = 0;
     if (at + sizeof number <= blob.size()) std::memcpy(&number, blob.data() + at, sizeof number);
     return number;
 }
 
 // The entries of a list blob; a count its blob cannot hold reads as none.
-uint32_t ListSize(const std::string& blob) {
+uint32_t ListSize(std::string_view blob) {
     const uint32_t count = CountAt(blob, 0);
     return 4 + 4ULL * count <= blob.size() ? count : 0;
 }
 
 // The entry at `at`: its word, its figures, and where the next one starts;
 // false when the blob ends first (a damaged file reads as fewer rows).
-bool EntryAt(const std::string& blob, size_t at, int figures, std::string_view& word, double* p, size_t& next) {
+bool EntryAt(std::string_view blob, size_t at, int figures, std::string_view& word, double* p, size_t& next) {
     if (at >= blob.size()) return false;
     const size_t length = static_cast<unsigned char>(blob[at]);
     const size_t end = at + 1 + length + sizeof(double) * static_cast<size_t>(figures);
     if (end > blob.size()) return false;
-    word = std::string_view(blob).substr(at + 1, length);
+    word = blob.substr(at + 1, length);
     std::memcpy(p, blob.data() + at + 1 + length, sizeof(double) * static_cast<size_t>(figures));
     next = end;
     return true;
 }
 
-std::string_view WordAt(const std::string& blob, size_t at) {
+std::string_view WordAt(std::string_view blob, size_t at) {
     std::string_view word;
     double p[3];
     size_t next = 0;
@@ -520,7 +519,7 @@ void AddCandidate(std::vector<ModelCandidate>& found, std::string_view word, dou
 // Up to `limit` entries of a list beginning with `prefix`, most likely first:
 // the list's first ones for an empty prefix, else the range of its words
 // found in their order, taken in the order of the entries.
-void ListCandidates(const std::string& blob, int figures, const std::string& prefix, int limit,
+void ListCandidates(std::string_view blob, int figures, const std::string& prefix, int limit,
                     std::vector<ModelCandidate>& found) {
     const uint32_t count = ListSize(blob);
     std::vector<size_t> taken;
@@ -576,15 +575,18 @@ sqlite3_stmt* ModelStatement(ModelQuery query) {
     return s;
 }
 
-// The one blob `query` finds for its keys, empty when none.
-std::string ReadList(ModelQuery query, const std::string& key1, const std::string& key2) {
+// The one blob `query` finds for its keys, empty when none; valid until
+// the query's statement is reset, which the next call does.
+std::string_view ReadList(ModelQuery query, const std::string& key1, const std::string& key2) {
     sqlite3_stmt* s = ModelStatement(query);
-    if (!s) return std::string();
+    if (!s) return std::string_view();
+    sqlite3_reset(s);
     Bind(s, 1, key1);
     if (query == TrigramList) Bind(s, 2, key2);
-    std::string blob = sqlite3_step(s) == SQLITE_ROW ? ColumnBlob(s, 0) : std::string();
-    sqlite3_reset(s);
-    return blob;
+    if (sqlite3_step(s) != SQLITE_ROW) return std::string_view();
+    const void* blob = sqlite3_column_blob(s, 0);
+    return blob ? std::string_view(static_cast<const char*>(blob), static_cast<size_t>(sqlite3_column_bytes(s, 0)))
+                : std::string_view();
 }
 
 // The words alone that begin with `prefix`: its row of top words where one
@@ -597,9 +599,9 @@ void UnigramCandidates(const std::string& prefix, int limit, std::vector<ModelCa
     if (sqlite3_step(s) == SQLITE_ROW) {
         stored = true;
         const void* data = sqlite3_column_blob(s, 0);
-        const std::string blob =
-            data ? std::string(static_cast<const char*>(data), static_cast<size_t>(sqlite3_column_bytes(s, 0)))
-                 : std::string();
+        const std::string_view blob =
+            data ? std::string_view(static_cast<const char*>(data), static_cast<size_t>(sqlite3_column_bytes(s, 0)))
+                 : std::string_view();
         size_t at = 0;
         std::string_view word;
         double p1 = 0;
@@ -635,9 +637,9 @@ std::vector<ModelCandidate> ModelCandidates(const std::string& history1, const s
         Context.read = true;
         Context.history1 = history1;
         Context.history2 = history2;
-        Context.bigrams = history2.empty() ? std::string() : ReadList(BigramList, history2, std::string());
+        Context.bigrams = history2.empty() ? std::string_view() : ReadList(BigramList, history2, std::string());
         Context.trigrams =
-            history1.empty() || history2.empty() ? std::string() : ReadList(TrigramList, history1, history2);
+            history1.empty() || history2.empty() ? std::string_view() : ReadList(TrigramList, history1, history2);
     }
     ListCandidates(Context.trigrams, 3, prefix, limit, found);
     ListCandidates(Context.bigrams, 2, prefix, limit, found);
@@ -704,6 +706,7 @@ struct LearntRow {
     std::string word;
     double weight = 0;
     long long stamp = 0;
+    double logWeight = 0;  // log(weight): rows rank by it and their stamps, without a power each
 };
 bool WordBefore(const LearntRow& row, const std::string& word) { return row.word < word; }
 
@@ -732,7 +735,8 @@ bool ReadLearntRows(sqlite3* db, const char* sql, const std::vector<std::string>
     for (size_t i = 0; i < keys.size(); ++i) Bind(s, static_cast<int>(i) + 1, keys[i]);
     int stepped = 0;
     while ((stepped = StepStatement(s)) == SQLITE_ROW)
-        rows.push_back({ColumnText(s, 0), sqlite3_column_double(s, 1), sqlite3_column_int64(s, 2)});
+        rows.push_back({ColumnText(s, 0), sqlite3_column_double(s, 1), sqlite3_column_int64(s, 2),
+                        std::log(sqlite3_column_double(s, 1))});
     return stepped == SQLITE_DONE;
 }
 
@@ -799,8 +803,9 @@ void KeepLearnt(const std::string& history1, const std::string& history2, const 
         if (at != rows.end() && at->word == word) {
             at->weight = weight;
             at->stamp = clock;
+            at->logWeight = std::log(weight);
         } else {
-            rows.insert(at, {word, weight, clock});
+            rows.insert(at, {word, weight, clock, std::log(weight)});
         }
     };
     put(Learnt.unigrams, weights[0]);
@@ -808,7 +813,7 @@ void KeepLearnt(const std::string& history1, const std::string& history2, const 
     if (Learnt.contextRead && !history1.empty() && Learnt.history1 == history1 && Learnt.history2 == history2)
         put(Learnt.trigrams, weights[2]);
     if (Learnt.contextRead && !history2.empty() && history2 == Learnt.history1 && word == Learnt.history2)
-        Learnt.pair = {word, weights[1], clock};
+        Learnt.pair = {word, weights[1], clock, std::log(weights[1])};
     Learnt.clock = clock;
     Learnt.total = total;
 }
@@ -888,6 +893,7 @@ std::vector<LearntCandidate> LearntCandidates(const std::string& history1, const
     const long long clock = Learnt.clock;
     if (clock == 0) return found;
     context.total = Learnt.total;
+    const double logFade = std::log(fade);
     const auto [low, high] = Range(prefix);
     // Each order's rows that begin with the prefix; a word alone only where
     // a prefix narrows them (after a boundary the context alone guesses).
@@ -903,19 +909,22 @@ std::vector<LearntCandidate> LearntCandidates(const std::string& history1, const
     for (const Order& order : orders) {
         const auto first = std::lower_bound(order.rows->begin(), order.rows->end(), low, WordBefore);
         const auto end = std::lower_bound(first, order.rows->end(), high, WordBefore);
-        std::vector<LearntCandidate> rows;
-        for (auto row = first; row != end; ++row) {
-            LearntCandidate candidate;
-            candidate.word = row->word;
-            candidate.*order.weight = Faded(row->weight, row->stamp, clock, fade);
-            rows.push_back(candidate);
+        // The likeliest `limit` of the range, by their faded weights' order
+        // (log weight less stamp times log fade, the same for every row).
+        const size_t inRange = static_cast<size_t>(end - first);
+        std::vector<std::pair<double, const LearntRow*>> ranked;
+        ranked.reserve(inRange);
+        for (auto row = first; row != end; ++row) ranked.push_back({row->logWeight - logFade * row->stamp, &*row});
+        const size_t kept = std::min(inRange, static_cast<size_t>(std::max(limit, 0)));
+        std::partial_sort(ranked.begin(), ranked.begin() + static_cast<long>(kept), ranked.end(),
+                          [](const auto& a, const auto& b) { return a.first > b.first; });
+        std::vector<LearntCandidate> rows(kept);
+        for (size_t k = 0; k < kept; ++k) {
+            rows[k].word = ranked[k].second->word;
+            rows[k].*order.weight = Faded(ranked[k].second->weight, ranked[k].second->stamp, clock, fade);
         }
-        std::sort(rows.begin(), rows.end(), [&](const LearntCandidate& a, const LearntCandidate& b) {
-            return a.*order.weight > b.*order.weight;
-        });
         // An order that gave fewer rows than the limit gave every one it has.
-        if (rows.size() < static_cast<size_t>(limit)) complete.push_back(order.weight);
-        if (rows.size() > static_cast<size_t>(limit)) rows.resize(limit);
+        if (inRange < static_cast<size_t>(limit)) complete.push_back(order.weight);
         for (const LearntCandidate& row : rows) {
             auto same = std::find_if(found.begin(), found.end(),
                                      [&](const LearntCandidate& c) { return c.word == row.word; });
