@@ -423,8 +423,6 @@ int OpenWordModel(const ModelSource& source) {
             return -1;
         }
         ModelPath = path;
-        // Mapped rather than read page by page: a context's lists span a few
-        // pages, which the look-ups then take without a system call.
         ExecuteSql(Model, "PRAGMA mmap_size=268435456");
         // Whole or refused: a truncated or overwritten file fails the check
         // (or its first read) here, before any look-up trusts it.
