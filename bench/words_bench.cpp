@@ -254,7 +254,7 @@ void CompletionLookupPair(benchmark::State& state) {
     std::vector<LookupStep> steps;
     for (const char* path : Texts) AddLookupSteps(ReadText(path), steps);
     for (const LookupStep& step : steps) {
-        if (getenv("NOLEARN") == nullptr && step.prefix == step.word && !LearnTypedWord(step.context, step.word)) std::abort();
+        if (step.prefix == step.word && !LearnTypedWord(step.context, step.word)) std::abort();
     }
     const std::string uri = "file:" + ModelDevice() + "/wordmodel.sqlite3?immutable=1";
     sqlite3* db = nullptr;

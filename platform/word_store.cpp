@@ -326,7 +326,7 @@ bool BeginModelBuild() {
         return false;
     }
     // A file nobody reads until it is renamed: no journal, no syncs until the end.
-    if (!ExecuteSql(Building.db, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; BEGIN") ||
+    if (!ExecuteSql(Building.db, "PRAGMA page_size=65536; PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; BEGIN") ||
         !ExecuteSql(Building.db, ModelSchema)) {
         NoteProblem(Building.db, "cannot make the word model");
         AbandonModelBuild();
@@ -708,6 +708,9 @@ struct LearntRow {
 };
 bool WordBefore(const LearntRow& row, const std::string& word) { return row.word < word; }
 
+// How many words' following rows are kept at most.
+constexpr size_t KeptHistories = 256;
+
 struct LearntRows {
     sqlite3* db = nullptr;
     std::string path;
@@ -718,7 +721,10 @@ struct LearntRows {
     std::vector<LearntRow> unigrams;  // in the order of their words, as are the context's rows
     bool contextRead = false;
     std::string history1, history2;
-    std::vector<LearntRow> bigrams;   // after history2
+    // The rows after each word a context had lately, so that frequent words
+    // are read once; `bigrams` is history2's.
+    std::map<std::string, std::vector<LearntRow>> afterWord;
+    const std::vector<LearntRow>* bigrams = nullptr;  // null: no history2
     std::vector<LearntRow> trigrams;  // after history1 history2
     LearntRow pair;                   // the bigram history1 history2
     std::string lastPrefix;           // the prefix of the last look-up, within the context
@@ -764,14 +770,23 @@ bool RefreshLearnt(sqlite3* db, const std::string& history1, const std::string& 
     }
     if (Learnt.contextRead && Learnt.history1 == history1 && Learnt.history2 == history2) return true;
     Learnt.contextRead = false;
-    Learnt.bigrams.clear();
+    Learnt.bigrams = nullptr;
     Learnt.trigrams.clear();
     Learnt.pair = LearntRow{};
     std::vector<LearntRow> pair;
-    const bool read =
-        (history2.empty() ||
-         ReadLearntRows(db, "SELECT word, weight, stamp FROM learnt_bigrams WHERE history = ?1 ORDER BY word",
-                        {history2}, Learnt.bigrams)) &&
+    bool read = true;
+    if (!history2.empty()) {
+        auto kept = Learnt.afterWord.find(history2);
+        if (kept == Learnt.afterWord.end()) {
+            if (Learnt.afterWord.size() >= KeptHistories) Learnt.afterWord.clear();
+            std::vector<LearntRow> rows;
+            read = ReadLearntRows(db, "SELECT word, weight, stamp FROM learnt_bigrams WHERE history = ?1 ORDER BY word",
+                                  {history2}, rows);
+            kept = Learnt.afterWord.emplace(history2, std::move(rows)).first;
+        }
+        Learnt.bigrams = &kept->second;
+    }
+    read = read &&
         (history1.empty() || history2.empty() ||
          (ReadLearntRows(db,
                          "SELECT word, weight, stamp FROM learnt_trigrams WHERE history1 = ?1 AND history2 = ?2"
@@ -779,18 +794,15 @@ bool RefreshLearnt(sqlite3* db, const std::string& history1, const std::string& 
                          {history1, history2}, Learnt.trigrams) &&
           ReadLearntRows(db, "SELECT word, weight, stamp FROM learnt_bigrams WHERE history = ?1 AND word = ?2",
                          {history1, history2}, pair)));
-    if (!read) return Learnt.read = false;
+    if (!read) {
+        Learnt = LearntRows{};
+        return false;
+    }
     if (!pair.empty()) Learnt.pair = pair[0];
     Learnt.history1 = history1;
     Learnt.history2 = history2;
     Learnt.contextRead = true;
     return true;
-}
-
-// The kept row of `word` in `rows` (in word order), null when none.
-LearntRow* FindRow(std::vector<LearntRow>& rows, const std::string& word) {
-    auto at = std::lower_bound(rows.begin(), rows.end(), word, WordBefore);
-    return at != rows.end() && at->word == word ? &*at : nullptr;
 }
 
 // This connection learnt `word` at `clock`: the kept rows take its new weights.
@@ -807,7 +819,10 @@ void KeepLearnt(const std::string& history1, const std::string& history2, const 
         }
     };
     put(Learnt.unigrams, weights[0]);
-    if (Learnt.contextRead && !history2.empty() && Learnt.history2 == history2) put(Learnt.bigrams, weights[1]);
+    if (!history2.empty()) {
+        const auto kept = Learnt.afterWord.find(history2);
+        if (kept != Learnt.afterWord.end()) put(kept->second, weights[1]);
+    }
     if (Learnt.contextRead && !history1.empty() && Learnt.history1 == history1 && Learnt.history2 == history2)
         put(Learnt.trigrams, weights[2]);
     if (Learnt.contextRead && !history2.empty() && history2 == Learnt.history1 && word == Learnt.history2)
@@ -901,7 +916,9 @@ std::vector<LearntCandidate> LearntCandidates(const std::string& history1, const
     };
     std::vector<Order> orders;
     if (!history1.empty() && !history2.empty()) orders.push_back({&Learnt.trigrams, &LearntCandidate::w3});
-    if (!history2.empty()) orders.push_back({&Learnt.bigrams, &LearntCandidate::w2});
+    static const std::vector<LearntRow> NoRows;
+    const std::vector<LearntRow>& bigrams = Learnt.bigrams ? *Learnt.bigrams : NoRows;
+    if (!history2.empty()) orders.push_back({&bigrams, &LearntCandidate::w2});
     if (!prefix.empty()) orders.push_back({&Learnt.unigrams, &LearntCandidate::w1});
     std::vector<double LearntCandidate::*> complete;
     for (const Order& order : orders) {
@@ -934,16 +951,16 @@ std::vector<LearntCandidate> LearntCandidates(const std::string& history1, const
         }
     }
     // The lower orders' weights of every candidate, and the context's own.
-    auto weightOf = [&](std::vector<LearntRow>& rows, const std::string& word) {
-        const LearntRow* row = FindRow(rows, word);
-        return row ? Faded(row->weight, row->stamp, clock, fade) : 0.0;
+    auto weightOf = [&](const std::vector<LearntRow>& rows, const std::string& word) {
+        const auto row = std::lower_bound(rows.begin(), rows.end(), word, WordBefore);
+        return row != rows.end() && row->word == word ? Faded(row->weight, row->stamp, clock, fade) : 0.0;
     };
     auto known = [&](double LearntCandidate::*weight) {
         return std::find(complete.begin(), complete.end(), weight) != complete.end();
     };
     for (LearntCandidate& c : found) {
         if (c.w1 == 0 && !known(&LearntCandidate::w1)) c.w1 = weightOf(Learnt.unigrams, c.word);
-        if (c.w2 == 0 && !history2.empty() && !known(&LearntCandidate::w2)) c.w2 = weightOf(Learnt.bigrams, c.word);
+        if (c.w2 == 0 && !history2.empty() && !known(&LearntCandidate::w2)) c.w2 = weightOf(bigrams, c.word);
     }
     if (!history2.empty()) context.history2 = weightOf(Learnt.unigrams, history2);
     if (!history1.empty() && !history2.empty() && !Learnt.pair.word.empty())
