@@ -12,11 +12,12 @@
 //
 // The rows, each beside its baseline of the same run: one typed character
 // through the keyboard's tracking (TrackCharacter: the glossary's look-up,
-// both lines filled, the word learnt at its end) and the completion look-up
-// alone, each against one indexed seek of the model's word table; the model's import from the package
-// against SQLite inserting the same rows into the same tables; and the
-// memory the model costs the process (resident set, in the output's last
-// lines).
+// both lines filled, the word learnt at its end) against one indexed seek of
+// the model's word table; the completion look-up of every prefix of both
+// texts' words in their contexts, by turns with that seek on the same words;
+// the model's import from the package against SQLite inserting the same rows
+// into the same tables; and the memory the model costs the process (resident
+// set, in the output's first lines).
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
