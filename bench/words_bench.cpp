@@ -12,15 +12,17 @@
 //
 // The rows, each beside its baseline of the same run: one typed character
 // through the keyboard's tracking (TrackCharacter: the glossary's look-up,
-// both lines filled, the word learnt at its end) and the completion look-up
-// alone, each against one indexed seek of the model's word table; the model's import from the package
-// against SQLite inserting the same rows into the same tables; and the
-// memory the model costs the process (resident set, in the output's last
-// lines).
+// both lines filled, the word learnt at its end) against one indexed seek of
+// the model's word table; the completion look-up of every prefix of both
+// texts' words in their contexts, by turns with that seek on the same words;
+// the model's import from the package against SQLite inserting the same rows
+// into the same tables; and the memory the model costs the process (resident
+// set, in the output's first lines).
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -211,30 +213,89 @@ void CompletionLookup(benchmark::State& state) {
 }
 BENCHMARK(CompletionLookup);
 
-// The completion look-up alone: both lines' words for each prefix of the
-// sentence's words after the two before, from the model and the learnt words.
-void CompletionRanking(benchmark::State& state) {
-    UseDevice(ModelDevice());
-    struct Step {
-        WordContext context;
-        std::string prefix;
-    };
-    std::vector<Step> steps;
-    std::istringstream words(Sentence);
-    std::string word;
+// Every look-up the keyboard makes while typing `text`: at each word's start
+// (the next-word guess) and after each of its characters, the word's prefix
+// after the two words before it, a sentence start after its end.
+struct LookupStep {
     WordContext context;
-    while (words >> word) {
-        for (size_t n = 0; n <= word.size(); ++n) steps.push_back({context, word.substr(0, n)});
-        context = {context.second, word};
+    std::string prefix;
+    std::string word;  // the whole word, for the bare seek beside it
+};
+void AddLookupSteps(const std::u16string& text, std::vector<LookupStep>& steps) {
+    WordContext context{std::string(), SentenceStartWord};
+    size_t i = 0;
+    while (i < text.size()) {
+        if (IsBoundary(text[i])) {
+            if (text[i] == u'.' || text[i] == u'!' || text[i] == u'?') context = {std::string(), SentenceStartWord};
+            ++i;
+            continue;
+        }
+        size_t end = i;
+        while (end < text.size() && !IsBoundary(text[end])) ++end;
+        std::u16string word;
+        for (size_t k = i; k < end; ++k) {
+            if (IsLetterUnit(text[k]) || text[k] == u'\'' || text[k] == u'-') word.push_back(ToLowerUnit(text[k]));
+        }
+        const std::string utf8 = Utf16ToUtf8(word);
+        if (!utf8.empty()) {
+            for (size_t n = 0; n <= word.size(); ++n) steps.push_back({context, Utf16ToUtf8(word.substr(0, n)), utf8});
+            context = {context.second, utf8};
+        }
+        i = end;
     }
-    size_t i = 0, found = 0;
+}
+
+// The completion look-up per character, by turns with one bare indexed seek
+// of the model's word table (opened as the keyboard opens the model: read-only,
+// immutable), blocks of each in turn so that a shared machine's bursts fall
+// on both alike. The learnt store holds both texts' words, learnt first.
+void CompletionLookupPair(benchmark::State& state) {
+    UseDevice(ModelDevice());
+    if (!ClearLearntWords()) std::abort();
+    std::vector<LookupStep> steps;
+    for (const char* path : Texts) AddLookupSteps(ReadText(path), steps);
+    for (const LookupStep& step : steps) {
+        if (step.prefix == step.word && !LearnTypedWord(step.context, step.word)) std::abort();
+    }
+    const std::string uri = "file:" + ModelDevice() + "/wordmodel.sqlite3?immutable=1";
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(uri.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) != SQLITE_OK) std::abort();
+    sqlite3_stmt* seek = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT p1 FROM unigrams WHERE word = ?1", -1, &seek, nullptr) != SQLITE_OK) std::abort();
+    using Clock = std::chrono::steady_clock;
+    constexpr size_t Block = 64;
+    Clock::duration lookups{}, seeks{};
+    size_t at = 0, found = 0;
+    long long done = 0;
+    double sum = 0;
     for (auto _ : state) {
-        found += RankWords(steps[i].context, steps[i].prefix, 2, {}, true).size();
-        i = (i + 1) % steps.size();
+        const size_t first = at;
+        Clock::time_point start = Clock::now();
+        for (size_t n = 0; n < Block; ++n) {
+            const LookupStep& step = steps[(first + n) % steps.size()];
+            found += RankWords(step.context, step.prefix, 2, {}, true).size();
+        }
+        lookups += Clock::now() - start;
+        start = Clock::now();
+        for (size_t n = 0; n < Block; ++n) {
+            const LookupStep& step = steps[(first + n) % steps.size()];
+            sqlite3_bind_text(seek, 1, step.word.c_str(), static_cast<int>(step.word.size()), SQLITE_STATIC);
+            if (sqlite3_step(seek) == SQLITE_ROW) sum += sqlite3_column_double(seek, 0);
+            sqlite3_reset(seek);
+        }
+        seeks += Clock::now() - start;
+        at = (first + Block) % steps.size();
+        done += Block;
     }
     benchmark::DoNotOptimize(found);
+    benchmark::DoNotOptimize(sum);
+    sqlite3_finalize(seek);
+    sqlite3_close(db);
+    state.counters["lookup_us"] = std::chrono::duration<double, std::micro>(lookups).count() / static_cast<double>(done);
+    state.counters["seek_us"] = std::chrono::duration<double, std::micro>(seeks).count() / static_cast<double>(done);
+    state.counters["ratio"] = std::chrono::duration<double>(lookups).count() / std::chrono::duration<double>(seeks).count();
 }
-BENCHMARK(CompletionRanking);
+BENCHMARK(CompletionLookupPair)->MinTime(2.0);
 
 void BareModelSeek(benchmark::State& state) {
     // Opened as the keyboard opens it: read-only and immutable, no locks.
@@ -285,19 +346,19 @@ void BareSqliteImport(benchmark::State& state) {
         sqlite3_exec(db,
                      "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF;"
                      "CREATE TEMP TABLE u AS SELECT * FROM built.unigrams;"
-                     "CREATE TEMP TABLE b AS SELECT * FROM built.bigrams;"
-                     "CREATE TEMP TABLE t AS SELECT * FROM built.trigrams;"
+                     "CREATE TEMP TABLE p AS SELECT * FROM built.prefix_tops;"
+                     "CREATE TEMP TABLE b AS SELECT * FROM built.bigram_lists;"
+                     "CREATE TEMP TABLE t AS SELECT * FROM built.trigram_lists;"
                      "CREATE TABLE unigrams(word TEXT PRIMARY KEY, p1 REAL NOT NULL) WITHOUT ROWID;"
-                     "CREATE TABLE bigrams(history TEXT NOT NULL, word TEXT NOT NULL, p2 REAL NOT NULL,"
-                     " p1 REAL NOT NULL, rank INTEGER NOT NULL, PRIMARY KEY(history, word)) WITHOUT ROWID;"
-                     "CREATE TABLE trigrams(history1 TEXT NOT NULL, history2 TEXT NOT NULL, word TEXT NOT NULL,"
-                     " p3 REAL NOT NULL, p2 REAL NOT NULL, p1 REAL NOT NULL, rank INTEGER NOT NULL,"
-                     " PRIMARY KEY(history1, history2, word)) WITHOUT ROWID;",
+                     "CREATE TABLE prefix_tops(prefix TEXT PRIMARY KEY, words BLOB NOT NULL) WITHOUT ROWID;"
+                     "CREATE TABLE bigram_lists(history TEXT PRIMARY KEY, successors BLOB NOT NULL) WITHOUT ROWID;"
+                     "CREATE TABLE trigram_lists(history1 TEXT NOT NULL, history2 TEXT NOT NULL,"
+                     " successors BLOB NOT NULL, PRIMARY KEY(history1, history2)) WITHOUT ROWID;",
                      nullptr, nullptr, nullptr);
         state.ResumeTiming();
         sqlite3_exec(db,
-                     "BEGIN; INSERT INTO unigrams SELECT * FROM u; INSERT INTO bigrams SELECT * FROM b;"
-                     " INSERT INTO trigrams SELECT * FROM t; COMMIT",
+                     "BEGIN; INSERT INTO unigrams SELECT * FROM u; INSERT INTO prefix_tops SELECT * FROM p;"
+                     " INSERT INTO bigram_lists SELECT * FROM b; INSERT INTO trigram_lists SELECT * FROM t; COMMIT",
                      nullptr, nullptr, nullptr);
         state.PauseTiming();
         sqlite3_close(db);
@@ -311,8 +372,12 @@ BENCHMARK(BareSqliteImport)->Iterations(1)->Unit(benchmark::kMillisecond);
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     std::map<std::string, double> times;
+    std::map<std::string, double> ratios;
     void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) times[run.benchmark_name()] = run.GetAdjustedRealTime();
+        for (const Run& run : runs) {
+            times[run.benchmark_name()] = run.GetAdjustedRealTime();
+            if (run.counters.count("ratio")) ratios[run.benchmark_name()] = run.counters.at("ratio").value;
+        }
         ConsoleReporter::ReportRuns(runs);
     }
 };
@@ -354,7 +419,9 @@ int main(int argc, char** argv) {
             std::printf("%s / %s = %.2f\n", a, b, reporter.times[a] / reporter.times[b]);
     };
     ratio("CompletionLookup", "BareModelSeek");
-    ratio("CompletionRanking", "BareModelSeek");
+    if (reporter.ratios.count("CompletionLookupPair/min_time:2.000"))
+        std::printf("completion look-up per character / bare indexed seek, by turns = %.2f\n",
+                    reporter.ratios["CompletionLookupPair/min_time:2.000"]);
     ratio("ModelImport/iterations:1", "BareSqliteImport/iterations:1");
     std::filesystem::remove_all(BenchFolder());
     return 0;

@@ -31,10 +31,10 @@ struct ModelSource {
 // midway leaves the old model (or none), never a part.
 [[nodiscard]] bool BeginModelBuild();
 void AddModelUnigram(const std::string& word, double p1);
-// `rank` orders a history's successors, 0 the most likely.
-void AddModelBigram(const std::string& history, const std::string& word, double p2, double p1, int rank);
+// A history's successors are added most likely first: the order of its list.
+void AddModelBigram(const std::string& history, const std::string& word, double p2, double p1);
 void AddModelTrigram(const std::string& history1, const std::string& history2, const std::string& word, double p3,
-                     double p2, double p1, int rank);
+                     double p2, double p1);
 // Commits the rows and the source, syncs and renames the file into place.
 // False (and the new file removed) when any row or step failed.
 [[nodiscard]] bool FinishModelBuild(const ModelSource& source);
@@ -54,8 +54,9 @@ void CloseWordModel();
 
 // The model's candidates that begin with `prefix` (all, for an empty prefix),
 // after `history1 history2` (either empty when unknown; "<s>" at a sentence
-// start): up to `limit` from each order, most likely first. Empty when no
-// model is open.
+// start): up to `limit` from each order (12 at most of the words alone), most
+// likely first. Empty when no model is open. The context's successor lists
+// are read once while it stays the context; each prefix then reads one row.
 std::vector<ModelCandidate> ModelCandidates(const std::string& history1, const std::string& history2,
                                             const std::string& prefix, int limit);
 

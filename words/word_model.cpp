@@ -1,6 +1,9 @@
 #include "words/word_model.h"
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "platform/device_paths.h"
@@ -120,6 +124,56 @@ LanguageModel ChosenLanguageModel() {
 
 namespace {
 
+// The scoring is spread over a few processes forked once the model is read
+// (they share its pages), each taking every few tasks and writing their
+// results into the task's own place of memory shared with this process.
+constexpr long MostScoringProcesses = 4;
+
+// Memory shared with the scoring processes, unmapped when done.
+struct SharedMemory {
+    void* base = MAP_FAILED;
+    size_t bytes = 0;
+    explicit SharedMemory(size_t size) : bytes(size) {
+        base = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    }
+    ~SharedMemory() {
+        if (base != MAP_FAILED) munmap(base, bytes);
+    }
+    SharedMemory(const SharedMemory&) = delete;
+    SharedMemory& operator=(const SharedMemory&) = delete;
+};
+
+// Runs `score` for every task below `tasks`; false when a scoring process
+// failed (the file it reads made the reader fault, say).
+bool ScoreInProcesses(size_t tasks, const std::function<void(size_t)>& score) {
+    const long online = sysconf(_SC_NPROCESSORS_ONLN);
+    const size_t processes = static_cast<size_t>(std::clamp(online, 1L, MostScoringProcesses));
+    std::vector<pid_t> children;
+    std::fflush(nullptr);
+    for (size_t k = 0; k < processes; ++k) {
+        const pid_t child = processes > 1 ? fork() : -1;
+        if (child == 0) {
+            prctl(PR_SET_PDEATHSIG, SIGKILL);  // a build stopped midway leaves no scoring behind
+            for (size_t task = k; task < tasks; task += processes) score(task);
+            _exit(0);
+        }
+        if (child > 0) {
+            children.push_back(child);
+        } else {
+            for (size_t task = k; task < tasks; task += processes) score(task);  // no process: here
+        }
+    }
+    bool scored = true;
+    for (pid_t child : children) {
+        int status = 0;
+        pid_t waited;
+        while ((waited = waitpid(child, &status, 0)) < 0 && errno == EINTR) {
+        }
+        scored = scored && waited == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+    return scored;
+}
+
 // Reads the package's file and writes the model: what the building process
 // does.
 bool BuildFromPackage(const std::string& file, const ModelSource& source, std::string& problem) {
@@ -160,44 +214,78 @@ bool BuildFromPackage(const std::string& file, const ModelSource& source, std::s
         double joint;
     };
     std::vector<Pair> pairs;
-    for (int32 h : histories) {
+    // Each history's likeliest successors, scored apart and taken in order.
+    SharedMemory successors(histories.size() * (sizeof(size_t) + KeptSuccessors * sizeof(Scored)));
+    bool scored = successors.base != MAP_FAILED;
+    auto successorCount = [&](size_t h) { return static_cast<size_t*>(successors.base) + h; };
+    auto successorsOf = [&](size_t h) {
+        return reinterpret_cast<Scored*>(static_cast<size_t*>(successors.base) + histories.size()) + h * KeptSuccessors;
+    };
+    scored = scored && ScoreInProcesses(histories.size(), [&](size_t h) {
         std::vector<Scored> next;
         for (size_t i = 0; i < candidates && order >= 2; ++i) {
             int32 used = 0;
-            const int32 score = ngram_bg_score(model, words[i].id, h, &used);
+            const int32 score = ngram_bg_score(model, words[i].id, histories[h], &used);
             if (used == 2) next.push_back({words[i].id, probability(score)});
         }
         std::sort(next.begin(), next.end(), MoreLikely);
         if (next.size() > KeptSuccessors) next.resize(KeptSuccessors);
-        for (size_t rank = 0; rank < next.size(); ++rank) {
-            const Scored& n = next[rank];
-            AddModelBigram(ngram_word(model, h), ngram_word(model, n.id), n.p, p1[n.id], static_cast<int>(rank));
-            pairs.push_back({h, n.id, (h == start ? 0.05 : p1[h]) * n.p});
+        std::copy(next.begin(), next.end(), successorsOf(h));
+        *successorCount(h) = next.size();
+    });
+    for (size_t h = 0; scored && h < histories.size(); ++h) {
+        const int32 history = histories[h];
+        for (size_t rank = 0; rank < *successorCount(h); ++rank) {
+            const Scored& n = successorsOf(h)[rank];
+            AddModelBigram(ngram_word(model, history), ngram_word(model, n.id), n.p, p1[n.id]);
+            pairs.push_back({history, n.id, (history == start ? 0.05 : p1[history]) * n.p});
         }
     }
     std::sort(pairs.begin(), pairs.end(), [](const Pair& a, const Pair& b) { return a.joint > b.joint; });
     if (pairs.size() > TrigramPairs) pairs.resize(TrigramPairs);
     const size_t trigramCandidates = std::min(words.size(), TrigramCandidates);
-    for (const Pair& pair : pairs) {
+    struct Third {
+        int32 id;
+        double p3;
+        double p2;  // 0: no bigram of the pair's second word and it
+    };
+    SharedMemory thirds(pairs.size() * (sizeof(size_t) + KeptTrigramSuccessors * sizeof(Third)));
+    scored = scored && thirds.base != MAP_FAILED;
+    auto thirdCount = [&](size_t i) { return static_cast<size_t*>(thirds.base) + i; };
+    auto thirdsOf = [&](size_t i) {
+        return reinterpret_cast<Third*>(static_cast<size_t*>(thirds.base) + pairs.size()) + i * KeptTrigramSuccessors;
+    };
+    scored = scored && ScoreInProcesses(pairs.size(), [&](size_t i) {
+        const Pair& pair = pairs[i];
         std::vector<Scored> next;
-        std::vector<double> p2;
-        for (size_t i = 0; i < trigramCandidates && order >= 3; ++i) {
+        for (size_t c = 0; c < trigramCandidates && order >= 3; ++c) {
             int32 used = 0;
-            const int32 score = ngram_tg_score(model, words[i].id, pair.second, pair.first, &used);
-            if (used == 3) next.push_back({words[i].id, probability(score)});
+            const int32 score = ngram_tg_score(model, words[c].id, pair.second, pair.first, &used);
+            if (used == 3) next.push_back({words[c].id, probability(score)});
         }
         std::sort(next.begin(), next.end(), MoreLikely);
         if (next.size() > KeptTrigramSuccessors) next.resize(KeptTrigramSuccessors);
         for (size_t rank = 0; rank < next.size(); ++rank) {
-            const Scored& n = next[rank];
             int32 used = 0;
-            const double bigram = probability(ngram_bg_score(model, n.id, pair.second, &used));
-            AddModelTrigram(ngram_word(model, pair.first), ngram_word(model, pair.second), ngram_word(model, n.id),
-                            n.p, used == 2 ? bigram : 0, p1[n.id], static_cast<int>(rank));
+            const double bigram = probability(ngram_bg_score(model, next[rank].id, pair.second, &used));
+            thirdsOf(i)[rank] = {next[rank].id, next[rank].p, used == 2 ? bigram : 0};
+        }
+        *thirdCount(i) = next.size();
+    });
+    for (size_t i = 0; scored && i < pairs.size(); ++i) {
+        for (size_t rank = 0; rank < *thirdCount(i); ++rank) {
+            const Third& n = thirdsOf(i)[rank];
+            AddModelTrigram(ngram_word(model, pairs[i].first), ngram_word(model, pairs[i].second),
+                            ngram_word(model, n.id), n.p3, n.p2, p1[n.id]);
         }
     }
     ngram_model_free(model);
     logmath_free(logs);
+    if (!scored) {
+        AbandonModelBuild();
+        problem = file + " could not be read";
+        return false;
+    }
     built = built && FinishModelBuild(source);
     if (!built) {
         AbandonModelBuild();

@@ -58,12 +58,18 @@ std::vector<std::string> RankWords(const WordContext& context, const std::string
         }
     }
     auto score = [](const Ranked& r) { return (1 - LearntShare) * r.model + LearntShare * r.learnt; };
-    std::stable_sort(ranked.begin(), ranked.end(),
-                     [&](const Ranked& a, const Ranked& b) { return score(a) > score(b); });
+    // The `count` best, the earlier first among equals: a stable sort's first
+    // ones, found in one pass each (a few are shown of some thirty).
     std::vector<std::string> words;
-    for (const Ranked& r : ranked) {
-        if (static_cast<int>(words.size()) == count) break;
-        words.push_back(r.word);
+    std::vector<bool> taken(ranked.size(), false);
+    while (static_cast<int>(words.size()) < count) {
+        size_t best = ranked.size();
+        for (size_t i = 0; i < ranked.size(); ++i) {
+            if (!taken[i] && (best == ranked.size() || score(ranked[i]) > score(ranked[best]))) best = i;
+        }
+        if (best == ranked.size()) break;
+        taken[best] = true;
+        words.push_back(ranked[best].word);
     }
     return words;
 }

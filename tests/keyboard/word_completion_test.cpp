@@ -267,6 +267,25 @@ TEST_F(WordCompletionTest, LearntWordsRankFirstAfterAFewUsesAndForgetRemovesThem
     EXPECT_EQ(Learnt(), "");
 }
 
+// The learnt words a look-up keeps are read again when a word starts and
+// another process changed the store (`tapora words forget` or `clear`).
+TEST_F(WordCompletionTest, WordsForgottenInAnotherProcessAreNotOfferedFromTheNextWordOn) {
+    ModelReady();
+    for (const char* command : {" words forget tapora", " words clear"}) {
+        SCOPED_TRACE(command);
+        ResetWord();
+        for (int use = 0; use < 3; ++use) TrackText(u"tapora ");
+        ResetWord();
+        TrackText(u"ta");
+        ASSERT_EQ(Lines(), u"tapora|tapestry");
+        std::string out, err;
+        ASSERT_EQ(RunCommand(TaporaCommand() + command, "", out, err), 0) << err;
+        ResetWord();
+        TrackText(u"ta");
+        EXPECT_EQ(Lines(), u"tapestry|talk");
+    }
+}
+
 TEST_F(WordCompletionTest, NothingIsLearntWhereLearningMayNot) {
     ModelReady();
     struct Case {
