@@ -451,10 +451,13 @@ void LayOutViewer() {
 constexpr int StoreLookMilliseconds = 2000;
 
 // The list follows other processes' changes while the window is shown, and
-// not under a dialog, whose command holds a row of the list.
+// not under a dialog, whose command holds a row of the list. Selecting the
+// kept row focuses the list; the focus goes back where the user had it.
 void FollowStoreWhenIdle() {
     if (View.window == nullptr || View.modalDepth > 0 || !WindowWidget(View.window)->isVisible()) return;
+    const QPointer<QWidget> focus = QApplication::focusWidget();
     FollowStoreChanges();
+    if (focus && focus != View.list) focus->setFocus(Qt::OtherFocusReason);
 }
 
 // Activation lays the window out again (the input panel may have moved while

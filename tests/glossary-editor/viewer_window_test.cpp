@@ -280,6 +280,16 @@ TEST_F(ViewerWindowTest, TheListFollowsOtherProcessesChangesAndRefusesToEditAGon
     ASSERT_EQ(ChangeGlossary("add b 22"), 0);
     ASSERT_TRUE(follows(63, -1));
     EXPECT_EQ(list_->TopRow(), 30);
+
+    // The focus stays on the menu bar's button the user went to.
+    QWidget* widget = WindowWidget(window_);
+    widget->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(widget));
+    list_->SelectRow(40);
+    BarButton("Add")->setFocus();
+    ASSERT_EQ(ChangeGlossary("delete b"), 0);
+    ASSERT_TRUE(follows(61, 38));  // both b rows went
+    EXPECT_EQ(QApplication::focusWidget(), BarButton("Add"));
 }
 
 // Over many more rows than it keeps, the list shows the store's entries
