@@ -85,8 +85,7 @@ void EntryListView::Reset() {
     current_ = -1;
     selected_ = false;
     anchorTimer_.start();
-    UpdateScrollRange();
-    verticalScrollBar()->setValue(0);
+    UpdateScrollRange();  // which keeps the scroll position where the rows still reach
     viewport()->update();
 }
 

@@ -27,7 +27,8 @@ public:
     // Makes `row` current and selected, and scrolls it into view.
     void SelectRow(int row);
     void ClearSelection();
-    // Scrolled to the top, nothing current: the rows were listed afresh.
+    // Nothing current, scrolled where it was as far as the rows still reach:
+    // the rows were listed afresh.
     void Reset();
     // A row was inserted before `row` or removed from it: the current row
     // stays on its entry where it can.

@@ -80,6 +80,8 @@ const GlossaryFormatChoice GlossaryFormatChoices[GlossaryFormatChoiceCount] = {
 namespace {
 
 const WCHAR* const NoSelectionText = u"No shortcut is selected";
+// The selected row's entry went from the store through another process.
+const WCHAR* const GoneText = u"Another program has deleted this shortcut";
 // A change the store refused; the glossary is as it was before it.
 const WCHAR* const NotWrittenText = u"The glossary cannot be written";
 
@@ -92,6 +94,8 @@ HWND EditorWindow = nullptr;
 HFONT Fonts[EditorFontCount] = {};
 int EditedRow = -1;
 EntryId EditedEntry = 0;
+// The store's change stamp when the list last read it.
+DWORD ListedStamp = 0;
 
 void Tell(const WCHAR* text, const WCHAR* caption) { View->ShowMessage(text, caption, MB_OK); }
 
@@ -132,6 +136,71 @@ void RunTypingDialog(const DialogTemplateRecord& dialog, const std::u16string& s
     SHSipPreference(EditorWindow, SIP_DOWN);
 }
 
+// Fills the list from the store as it is now (under the progress dialog, for
+// a list that holds its own rows), selecting nothing.
+void ListEntries() {
+    ListedStamp = StoreChangeStamp();
+    if (View->ShowStoreEntries()) return;
+    View->OpenProgress();
+    View->RemoveAllRows();
+    // One snapshot of the store for the count and the walk, ended however it ends.
+    const bool grouped = BeginGlossaryReads();
+    // Ten steps of the bar across the whole list, however long.
+    const int step = std::max(1, CountEntries() / 10);
+    View->ShowList(false);
+    WCHAR shortForm[ShortFormBufferUnits];
+    WCHAR expansion[ExpansionBufferUnits];
+    EntryId id = FirstEntry();
+    if (id != 0) {
+        ReadEntry(shortForm, expansion);
+        View->InsertRow(0, id, shortForm, expansion);
+        int row = 1;
+        while ((id = NextEntry()) != 0) {
+            ReadEntry(shortForm, expansion);
+            View->InsertRow(row, id, shortForm, expansion);
+            ++row;
+            if (row % step == 0 && row / step <= 10) View->StepProgress();
+        }
+    }
+    if (grouped) EndGlossaryReads();
+    View->ShowList(true);
+    View->CloseProgress();
+}
+
+// Lists the entries again; the selected row's entry stays selected where it
+// is still stored, else the row of the first entry that sorts at or after
+// where it stood (the last row when none does).
+void RelistKeepingSelection() {
+    const int row = View->SelectedRow();
+    const EntryId id = row >= 0 ? View->RowEntry(row) : 0;
+    const std::u16string shortForm = row >= 0 ? View->RowText(row, 0) : u"";
+    ListEntries();
+    const int count = View->RowCount();
+    if (row < 0 || count == 0) return;
+    int position = PositionOfEntry(id);
+    if (position < 0) {
+        const EntryId next = FindAtOrAfter(shortForm.c_str());
+        position = next != 0 ? PositionOfEntry(next) : count - 1;
+    }
+    View->SelectRow(std::clamp(position, 0, count - 1));
+}
+
+// Whether the store is known to hold no entry `id` now: another process
+// deleted it. A store that cannot be read tells nothing; the change that
+// follows then fails or not on its own.
+bool EntryGone(EntryId id) { return GoToEntry(id) == 0 && LastSeekReachedEnd(); }
+
+// Before an edit or delete of the selected row: false, after telling so and
+// listing the store again, when another process has deleted its entry, so
+// that a stale identifier is never acted on.
+bool SelectedEntryStored(int row, const WCHAR* caption) {
+    if (!EntryGone(View->RowEntry(row))) return true;
+    Tell(GoneText, caption);
+    RelistKeepingSelection();
+    View->FocusList();
+    return false;
+}
+
 void AddShortcut() {
     RunTypingDialog(AddEntryDialog, u"", u"");
     NotifyKeyboard();
@@ -142,6 +211,8 @@ void EditShortcut() {
     const int row = View->SelectedRow();
     if (row < 0) {
         Tell(NoSelectionText, u"Cannot edit");
+    } else if (!SelectedEntryStored(row, u"Cannot edit")) {
+        return;
     } else {
         EditedRow = row;
         EditedEntry = View->RowEntry(row);
@@ -164,6 +235,7 @@ void DeleteShortcut() {
         Tell(NoSelectionText, u"Cannot delete");
         return;
     }
+    if (!SelectedEntryStored(row, u"Cannot delete")) return;
     if (View->ShowMessage(u"Are you sure you want to delete the selected shortcut", u"Confirm delete", MB_YESNO) !=
         IDYES) {
         return;
@@ -405,42 +477,26 @@ bool RunEditorCommand(int command) {
 
 void ReloadEntryList() {
     if (View == nullptr) return;
-    if (View->ShowStoreEntries()) {
-        if (View->RowCount() > 0) View->SelectRow(0);
-        View->FocusList();
-        return;
-    }
-    View->OpenProgress();
-    View->RemoveAllRows();
-    // One snapshot of the store for the count and the walk, ended however it ends.
-    const bool grouped = BeginGlossaryReads();
-    // Ten steps of the bar across the whole list, however long.
-    const int step = std::max(1, CountEntries() / 10);
-    View->ShowList(false);
-    WCHAR shortForm[ShortFormBufferUnits];
-    WCHAR expansion[ExpansionBufferUnits];
-    EntryId id = FirstEntry();
-    if (id != 0) {
-        ReadEntry(shortForm, expansion);
-        View->InsertRow(0, id, shortForm, expansion);
-        int row = 1;
-        while ((id = NextEntry()) != 0) {
-            ReadEntry(shortForm, expansion);
-            View->InsertRow(row, id, shortForm, expansion);
-            ++row;
-            if (row % step == 0 && row / step <= 10) View->StepProgress();
-        }
-    }
-    if (grouped) EndGlossaryReads();
-    View->ShowList(true);
+    ListEntries();
     if (View->RowCount() > 0) View->SelectRow(0);
-    View->CloseProgress();
     View->FocusList();
+}
+
+void FollowStoreChanges() {
+    if (View == nullptr || EditedRow >= 0) return;
+    const DWORD stamp = StoreChangeStamp();
+    if (stamp == 0 || stamp == ListedStamp) return;
+    RelistKeepingSelection();
 }
 
 bool SubmitEntry(const std::u16string& shortForm, const std::u16string& expansion) {
     if (const WCHAR* message = EntryCheckMessage(shortForm.c_str(), expansion.c_str())) {
         Tell(message, CannotSaveCaption);
+        return false;
+    }
+    // The entry being edited may have gone meanwhile: replacing it would bring it back.
+    if (EditedEntry != 0 && EntryGone(EditedEntry)) {
+        Tell(GoneText, CannotSaveCaption);
         return false;
     }
     std::u16string storedShort = shortForm;

@@ -209,6 +209,13 @@ bool RunEditorCommand(int command);
 // holds its own rows), selects the first row and focuses the list.
 void ReloadEntryList();
 
+// Called when the main window is activated and now and then while it is shown:
+// when another process (the keyboard host's sync, the tapora command) has
+// changed the store since the list was read, lists the entries again, the
+// selection kept on its entry where that is still stored, else moved to the
+// row that now stands where it stood. Not while a dialog is open.
+void FollowStoreChanges();
+
 // The OK of an open Add or Edit dialog, with the fields' texts: false, after
 // telling why, when the entry cannot be saved (the dialog stays open); else
 // the entry is stored (an edited entry replaced), its row inserted where the

@@ -16,6 +16,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStyle>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -445,8 +446,23 @@ void LayOutViewer() {
     }
 }
 
+// How often a shown window looks whether other processes changed the store:
+// one look is a read of a number, no entry.
+constexpr int StoreLookMilliseconds = 2000;
+
+// The list follows other processes' changes while the window is shown, and
+// not under a dialog, whose command holds a row of the list. Selecting the
+// kept row focuses the list; the focus goes back where the user had it.
+void FollowStoreWhenIdle() {
+    if (View.window == nullptr || View.modalDepth > 0 || !WindowWidget(View.window)->isVisible()) return;
+    const QPointer<QWidget> focus = QApplication::focusWidget();
+    FollowStoreChanges();
+    if (focus && focus != View.list) focus->setFocus(Qt::OtherFocusReason);
+}
+
 // Activation lays the window out again (the input panel may have moved while
-// another program was in front); a new size refits the columns.
+// another program was in front) and catches up with the store; a new size
+// refits the columns.
 class ViewerEvents final : public QObject {
 public:
     using QObject::QObject;
@@ -455,6 +471,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::WindowActivate && watched == WindowWidget(View.window)) {
             LayOutViewer();
+            FollowStoreWhenIdle();
             View.FocusList();
         } else if (event->type() == QEvent::Resize && watched == View.list) {
             View.UpdateColumns();
@@ -618,6 +635,9 @@ bool CreateViewerContents(HWND window) {
         previous = stop;
     }
     new MenuBarKey(widget, stops.front());
+    auto* storeLook = new QTimer(widget);
+    QObject::connect(storeLook, &QTimer::timeout, [] { FollowStoreWhenIdle(); });
+    storeLook->start(StoreLookMilliseconds);
     SetWindowAccelerators(window, EditorKeys, EditorKeyCount);
     LayOutViewer();
     PostMessageW(window, ReloadListMessage, 0, 0);

@@ -1122,6 +1122,15 @@ CEOID CeWriteRecordProps(HANDLE database, CEOID record, WORD propCount, const CE
     return record;
 }
 
+DWORD StoreChangeStamp() {
+    // SQLite's data version of the connection: it moves on at every commit
+    // made through another connection, and one connection is this process's.
+    sqlite3* db = ObjectStore();
+    int version = 0;
+    if (db == nullptr || !QueryNumber(db, "PRAGMA data_version", version)) return 0;
+    return static_cast<DWORD>(version);
+}
+
 BOOL CountRecordsBetween(HANDLE database, CEOID from, CEOID to, DWORD* count) {
     DatabaseHandle* h = HandleOf(database);
     if (!h) return FailWith<BOOL>(ERROR_INVALID_HANDLE, FALSE);

@@ -119,6 +119,12 @@ BOOL CeDeleteRecord(HANDLE database, CEOID record);
 // of the database.
 BOOL CountRecordsBetween(HANDLE database, CEOID from, CEOID to, DWORD* count);
 
+// A number that changes whenever another process commits a change to the
+// store, and never for this process's own: a window that shows records learns
+// cheaply, without reading them, that it must read them again. 0 when the
+// store cannot be read. Not a device call.
+DWORD StoreChangeStamp();
+
 constexpr WORD OBJTYPE_DATABASE = 2;
 
 struct CEDBASEINFO {

@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QScrollBar>
 #include <QStyle>
 #include <QTest>
 #include <QTimer>
@@ -212,6 +213,83 @@ TEST_F(ViewerWindowTest, DeleteRemovesTheRowAndSelectsNoOther) {
     EXPECT_EQ(Row(1)[0], QStringLiteral("c"));
     EXPECT_EQ(list_->SelectedRow(), -1);
     EXPECT_EQ(PositionOfEntry(ids[1]), -1);
+}
+
+// Another process changes the glossary while the window is open.
+int ChangeGlossary(const std::string& arguments) {
+    std::string out, err;
+    return RunCommand(std::string(GLOSSARY_WRITER_PATH) + " " + arguments, "", out, err);
+}
+
+TEST_F(ViewerWindowTest, TheListFollowsOtherProcessesChangesAndRefusesToEditAGoneEntry) {
+    std::vector<std::pair<std::u16string, std::u16string>> entries = {
+        {u"a", u"1"}, {u"c", u"3"}, {u"e", u"5"}, {u"g", u"7"}};
+    // More rows than the window shows.
+    for (int i = 0; i < 60; ++i) entries.push_back({u"z" + Utf8ToUtf16(std::to_string(100 + i)), u"x"});
+    const std::vector<EntryId> ids = Open(entries);
+    list_->SelectRow(1);
+    const auto follows = [this](int count, int selected) {
+        return QTest::qWaitFor([&] { return list_->RowCount() == count && list_->SelectedRow() == selected; }, 10000);
+    };
+    // Rows come before the selected one: it stays on its entry.
+    ASSERT_EQ(ChangeGlossary("add b 2"), 0);
+    ASSERT_TRUE(follows(65, 2));
+    EXPECT_EQ(Row(1), (QStringList{QStringLiteral("b"), QStringLiteral("2")}));
+    EXPECT_EQ(ListedEntryAt(2).id, ids[1]);
+    // Its entry goes: the row after it is selected.
+    ASSERT_EQ(ChangeGlossary("delete c"), 0);
+    ASSERT_TRUE(follows(64, 2));
+    EXPECT_EQ(Row(2)[0], QStringLiteral("e"));
+
+    std::vector<std::u16string> told;
+    bool edited = false;
+    Answer = [&](const ModalRequest& request) {
+        if (request.kind == ModalKind::MessageBox) {
+            told.push_back(request.text);
+            return IDOK;
+        }
+        if (request.kind != ModalKind::Dialog || request.resourceId != EditDialogId) return ModalNotAnswered;
+        edited = true;
+        // It goes while its Edit dialog is open: saving it would bring it back.
+        EXPECT_EQ(ChangeGlossary("delete e"), 0);
+        DialogField<QPlainTextEdit>(ExpansionFieldId)->setPlainText(QStringLiteral("five"));
+        return IDOK;
+    };
+    Command(EditEntryCommand);
+    EXPECT_TRUE(edited);
+    EXPECT_EQ(told, (std::vector<std::u16string>{u"Another program has deleted this shortcut"}));
+    EXPECT_EQ(PositionOfEntry(ids[2]), -1);
+    EXPECT_EQ(FindAtOrAfter(u"e"), ids[3]) << "no entry e was stored again";
+
+    // Gone before the command (the list still shows e; g goes after the list
+    // last looked): Delete and Edit say so, act on nothing and follow.
+    told.clear();
+    edited = false;
+    Command(DeleteEntryCommand);
+    ASSERT_EQ(ChangeGlossary("delete g"), 0);
+    Command(EditEntryCommand);
+    EXPECT_FALSE(edited);
+    EXPECT_EQ(told, (std::vector<std::u16string>(2, u"Another program has deleted this shortcut")));
+    EXPECT_EQ(list_->RowCount(), 62);
+    EXPECT_EQ(list_->SelectedRow(), 2);
+    EXPECT_EQ(CountEntries(), 62);
+
+    // With nothing selected the list stays scrolled where it was.
+    list_->ClearSelection();
+    list_->verticalScrollBar()->setValue(30);
+    ASSERT_EQ(ChangeGlossary("add b 22"), 0);
+    ASSERT_TRUE(follows(63, -1));
+    EXPECT_EQ(list_->TopRow(), 30);
+
+    // The focus stays on the menu bar's button the user went to.
+    QWidget* widget = WindowWidget(window_);
+    widget->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(widget));
+    list_->SelectRow(40);
+    BarButton("Add")->setFocus();
+    ASSERT_EQ(ChangeGlossary("delete b"), 0);
+    ASSERT_TRUE(follows(61, 38));  // both b rows went
+    EXPECT_EQ(QApplication::focusWidget(), BarButton("Add"));
 }
 
 // Over many more rows than it keeps, the list shows the store's entries
