@@ -1203,6 +1203,9 @@ BOOL CeCommitWrites() {
     // rolled back already stores nothing.
     if (WriteGroups == 1 && !sqlite3_get_autocommit(db) && StoreRecordIds(db) && StoreRecordCounts(db) &&
         OrderDeferred) {
+        // SQLite sorts the index's keys in memory as large as the page cache,
+        // beside it: half of each keeps the two within the group's cache.
+        SetCacheSize(db, GroupCacheKibibytes / 2);
         ExecuteSql(db, ObjectStoreSchema);
     }
     const bool stored = CommitWrites(db);
