@@ -29,7 +29,10 @@ struct CsvSource {
 int ReadByte(CsvSource& source) {
     source.lastAhead = source.at < source.ahead.size();
     if (source.lastAhead) return static_cast<unsigned char>(source.ahead[source.at++]);
-    return ReadTextByte(source.reader);
+    // A byte of the reader's buffer without a call: this is done for every byte of the file.
+    TextReader& reader = source.reader;
+    if (reader.taken < reader.buffer.size()) return static_cast<unsigned char>(reader.buffer[reader.taken++]);
+    return ReadTextByte(reader);
 }
 
 // Gives back the byte just read.
@@ -173,6 +176,8 @@ void ImportCsvRecords(TextReader& reader, char separator, ImportTally& tally) {
     int line = 1;
     bool first = true;
     CsvRecord record;
+    std::string both;                   // kept from record to record, so that a record allocates little
+    std::u16string trigger, expansion;
     while (ReadCsvRecord(source, separator, line, record)) {
         if (record.unclosedQuote > 0) {
             tally.refusal = "is no CSV file: the quoted field that begins on line " +
@@ -200,12 +205,13 @@ void ImportCsvRecords(TextReader& reader, char separator, ImportTally& tally) {
             SkipEntry(tally, record.line, 0, "the record has " + count + ", not two (the abbreviation and its expansion)");
             continue;
         }
-        if (const std::string problem = DecodingProblem(reader, record.fields[0] + record.fields[1]); !problem.empty()) {
+        both.assign(record.fields[0]).append(record.fields[1]);
+        if (const std::string problem = DecodingProblem(reader, both); !problem.empty()) {
             SkipEntry(tally, record.line, 0, "the record " + problem);
             continue;
         }
-        const std::u16string trigger = DecodeText(reader, record.fields[0]);
-        const std::u16string expansion = DecodeText(reader, record.fields[1]);
+        DecodeTextInto(reader, record.fields[0], trigger);
+        DecodeTextInto(reader, record.fields[1], expansion);
         if (wasFirst && IsHeader(trigger, expansion)) continue;
         ImportForeignEntry(tally, record.line, 0, trigger, expansion);
     }

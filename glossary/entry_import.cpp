@@ -13,6 +13,7 @@
 #include "glossary/glossary_store.h"
 #include "platform/device_paths.h"
 #include "platform/text.h"
+#include "platform/unit_bytes.h"
 
 namespace {
 
@@ -109,26 +110,31 @@ RunFile OpenRunFile(const std::string& folder) {
 }
 
 // A run's file holds its entries in order, each as its short form and its
-// expansion with their terminators, as they lie in pendingText.
+// expansion, their units written as WriteUnit writes them (a byte for most,
+// half what they take in memory), each text ended by a 0 byte.
 //
 // Sorts the pending entries and writes them out as a run, in one write. A run
 // that cannot be written, on a full disk say, fails the import: an import is
 // never stored in part.
 void WriteRun(ImportTally& tally) {
     SortPending(tally);
-    std::u16string run;
-    run.reserve(tally.pendingText.size());
+    std::string run(3 * tally.pendingText.size(), '\0');  // the most the units take
+    char* out = run.data();
     const WCHAR* const text = tally.pendingText.data();
     for (const PendingEntry& entry : tally.pending) {
-        run.append(text + entry.shortForm, text + entry.expansion);  // the short form and its terminator
-        run.append(text + entry.expansion).push_back(0);
+        for (const WCHAR* unit = text + entry.shortForm; *unit; ++unit) out = WriteUnit(out, *unit);
+        *out++ = 0;
+        for (const WCHAR* unit = text + entry.expansion; *unit; ++unit) out = WriteUnit(out, *unit);
+        *out++ = 0;
     }
+    run.resize(static_cast<std::size_t>(out - run.data()));
+    tally.runEntries += tally.pending.size();
     tally.pending.clear();
     tally.pendingText.clear();
     const std::string folder = RunFolder();
     errno = 0;
     RunFile file = OpenRunFile(folder);
-    const bool written = file && std::fwrite(run.data(), sizeof(WCHAR), run.size(), file.get()) == run.size() &&
+    const bool written = file && std::fwrite(run.data(), 1, run.size(), file.get()) == run.size() &&
                          std::fflush(file.get()) == 0 && std::fseek(file.get(), 0, SEEK_SET) == 0;
     if (written) {
         tally.runs.push_back(std::move(file));
@@ -142,22 +148,37 @@ void WriteRun(ImportTally& tally) {
 // buffer (a file's) or in pendingText (the run in memory).
 struct RunHead {
     std::FILE* file = nullptr;  // null: the run in memory
-    std::u16string buffer;      // a file's units read and not taken yet, from `at`
+    std::string buffer;         // a file's bytes read and not taken yet, from `at`
     std::size_t at = 0;
+    std::u16string shortFormText, expansionText;  // a file's entry at the head, read back
     std::size_t next = 0;       // in memory: the place of the entry after this one
     const WCHAR* shortForm = nullptr;  // null at the run's end
     const WCHAR* expansion = nullptr;
     std::uint64_t prefix = 0;  // of the short form, as PendingEntry's
 };
 
-constexpr std::size_t RunReadUnits = 1 << 15;
+constexpr std::size_t RunReadBytes = 1 << 16;
 
-// The length of the entry at `from` in `text` (two terminated texts), or 0
-// when `text` ends before it does.
-std::size_t EntryLength(const std::u16string& text, std::size_t from) {
-    const std::size_t first = text.find(u'\0', from);
-    const std::size_t second = first == std::u16string::npos ? first : text.find(u'\0', first + 1);
-    return second == std::u16string::npos ? 0 : second + 1 - from;
+// The length of the entry at `from` in `bytes` (two terminated texts), or 0
+// when `bytes` ends before it does.
+std::size_t EntryLength(const std::string& bytes, std::size_t from) {
+    const std::size_t first = bytes.find('\0', from);
+    const std::size_t second = first == std::string::npos ? first : bytes.find('\0', first + 1);
+    return second == std::string::npos ? 0 : second + 1 - from;
+}
+
+// The units of the terminated bytes at `at` into `text`; false for bytes
+// WriteUnit cannot have written.
+bool ReadRunText(const char* at, std::u16string& text) {
+    const auto* from = reinterpret_cast<const unsigned char*>(at);
+    const unsigned char* const end = from + std::strlen(at);
+    text.resize(static_cast<std::size_t>(end - from));  // a unit takes a byte at least
+    WCHAR* out = text.data();
+    while (from != end) {
+        if (!ReadUnit(from, end, *out++)) return false;
+    }
+    text.resize(static_cast<std::size_t>(out - text.data()));
+    return true;
 }
 
 // Moves a run on to its next entry; a file that ends inside one, or cannot
@@ -177,8 +198,8 @@ void Advance(RunHead& head, const ImportTally& tally, bool& unreadable) {
         head.buffer.erase(0, head.at);
         head.at = 0;
         const std::size_t kept = head.buffer.size();
-        head.buffer.resize(kept + RunReadUnits);
-        const std::size_t got = std::fread(head.buffer.data() + kept, sizeof(WCHAR), RunReadUnits, head.file);
+        head.buffer.resize(kept + RunReadBytes);
+        const std::size_t got = std::fread(head.buffer.data() + kept, 1, RunReadBytes, head.file);
         head.buffer.resize(kept + got);
         if (got == 0) {
             unreadable = unreadable || kept > 0 || std::ferror(head.file);
@@ -186,10 +207,15 @@ void Advance(RunHead& head, const ImportTally& tally, bool& unreadable) {
         }
         length = EntryLength(head.buffer, 0);
     }
-    head.shortForm = head.buffer.data() + head.at;
-    head.expansion = head.shortForm + std::char_traits<WCHAR>::length(head.shortForm) + 1;
-    head.prefix = PrefixOf(head.shortForm);
+    const char* const entry = head.buffer.data() + head.at;
     head.at += length;
+    if (!ReadRunText(entry, head.shortFormText) || !ReadRunText(entry + std::strlen(entry) + 1, head.expansionText)) {
+        unreadable = true;
+        return;
+    }
+    head.shortForm = head.shortFormText.c_str();
+    head.expansion = head.expansionText.c_str();
+    head.prefix = PrefixOf(head.shortForm);
 }
 
 // The entries of one short form that the glossary holds, or that this import
@@ -266,7 +292,8 @@ void MergeRuns(ImportTally& tally) {
         }
         known.storeMayHold = true;
         known.nextStored = LowerCase(first);
-    } else if (!LastSeekReachedEnd()) {
+    } else if (!LastSeekReachedEnd() || !DeferEntryOrder(tally.runEntries + tally.pending.size())) {
+        // An empty glossary needs no look-ups while the entries go in, so its order can wait.
         tally.storeFailed = true;
         return;
     }
@@ -337,9 +364,11 @@ void StoreImportedEntry(ImportTally& tally, int, int, const std::u16string& shor
 void StorePendingEntries(ImportTally& tally) {
     SortPending(tally);
     MergeRuns(tally);
-    tally.pending.clear();
-    tally.pendingText.clear();
+    // Freed rather than cleared: the store's order may yet be built, in memory of its own.
+    std::vector<PendingEntry>().swap(tally.pending);
+    std::u16string().swap(tally.pendingText);
     tally.runs.clear();
+    tally.runEntries = 0;
 }
 
 bool ShortFormOfTrigger(const std::u16string& trigger, std::u16string& shortForm, std::string& reason) {

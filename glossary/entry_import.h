@@ -60,6 +60,7 @@ struct ImportTally {
     std::vector<PendingEntry> pending;
     std::u16string pendingText;
     std::vector<RunFile> runs;  // in the file's order
+    std::size_t runEntries = 0;  // the entries they hold
 };
 
 void SkipEntry(ImportTally& tally, int line, int entry, const std::string& reason, const std::string& file = {});

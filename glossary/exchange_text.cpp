@@ -5,6 +5,7 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -316,11 +317,23 @@ void CloseTextFile(TextReader& reader) {
 }
 
 std::u16string DecodeText(const TextReader& reader, const std::string& bytes) {
-    return reader.encoding == TextEncoding::Utf8 ? Utf8ToUtf16(bytes) : AnsiToWide(bytes);
+    std::u16string text;
+    DecodeTextInto(reader, bytes, text);
+    return text;
+}
+
+void DecodeTextInto(const TextReader& reader, const std::string& bytes, std::u16string& text) {
+    if (reader.encoding != TextEncoding::Utf8) return AnsiToWideInto(bytes, text);
+    // Plain ASCII, most of any file, is its own UTF-16.
+    if (std::all_of(bytes.begin(), bytes.end(), [](char byte) { return static_cast<unsigned char>(byte) < 0x80; })) {
+        text.assign(bytes.begin(), bytes.end());
+    } else {
+        text = Utf8ToUtf16(bytes);
+    }
 }
 
 std::string DecodingProblem(const TextReader& reader, const std::string& bytes) {
-    if (bytes.find('\0') != std::string::npos) return "holds a NUL byte";
+    if (std::memchr(bytes.data(), 0, bytes.size())) return "holds a NUL byte";
     if (reader.encoding == TextEncoding::Utf8 && !IsUtf8(bytes)) return "is not valid UTF-8";
     return std::string();
 }
@@ -374,12 +387,16 @@ void UnreadTextByte(TextReader& reader) {
 }
 
 bool SplitExchangeLine(std::u16string line, std::u16string& field, std::u16string& text) {
+    return SplitExchangeLineInPlace(line, field, text);
+}
+
+bool SplitExchangeLineInPlace(std::u16string& line, std::u16string& field, std::u16string& text) {
     ResolveCharacterReferences(line.data());
     line.resize(std::char_traits<char16_t>::length(line.c_str()));
     const std::size_t separator = line.find_first_of(u" \t");
     if (separator == std::u16string::npos) return false;
-    field = line.substr(0, separator);
-    text = line.substr(separator + 1);
+    field.assign(line, 0, separator);
+    text.assign(line, separator + 1);
     return true;
 }
 

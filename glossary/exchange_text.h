@@ -72,6 +72,8 @@ void CloseTextFile(TextReader& reader);
 
 // Bytes of the reader's file as UTF-16, by its encoding.
 std::u16string DecodeText(const TextReader& reader, const std::string& bytes);
+// DecodeText into `text`, reusing its room: a file's lines one after another.
+void DecodeTextInto(const TextReader& reader, const std::string& bytes, std::u16string& text);
 
 // Why bytes of the reader's file (a line, a field) cannot be taken as text:
 // "is not valid UTF-8" in a UTF-8 file, "holds a NUL byte" (a file changed
@@ -97,6 +99,8 @@ void UnreadTextByte(TextReader& reader);
 // the first space or tab into the field before and the text after. False when
 // it holds neither.
 bool SplitExchangeLine(std::u16string line, std::u16string& field, std::u16string& text);
+// SplitExchangeLine on `line` itself, which is left resolved.
+bool SplitExchangeLineInPlace(std::u16string& line, std::u16string& field, std::u16string& text);
 
 // Makes each line break of a text the stored one, in place: a line feed
 // becomes a carriage return, and one right after a carriage return goes.

@@ -61,7 +61,7 @@ bool ExportGlossary(const WCHAR* path) {
 // the entry form (a bracket before the first space, or no separator at all).
 void ImportGlossaryLines(TextReader& reader, ImportTally& tally) {
     std::string bytes;
-    std::u16string shortForm, expansion;
+    std::u16string text, shortForm, expansion;  // kept from line to line, so that a line allocates nothing
     for (LineRead read; (read = ReadTextLine(reader, bytes)) != LineRead::End;) {
         const int line = reader.lineNumber;
         if (read == LineRead::TooLong) {
@@ -72,10 +72,11 @@ void ImportGlossaryLines(TextReader& reader, ImportTally& tally) {
             SkipEntry(tally, line, 0, "the line " + problem);
             continue;
         }
-        const std::u16string text = DecodeText(reader, bytes);
+        DecodeTextInto(reader, bytes, text);
         tally.heldText = tally.heldText || text.find_first_not_of(u" \t\r") != std::u16string::npos;
-        if (!SplitExchangeLine(text, shortForm, expansion)) {
-            if (!IsFrameLine(text)) SkipEntry(tally, line, 0, "no tab or space follows the short form");
+        const bool frame = IsFrameLine(text);
+        if (!SplitExchangeLineInPlace(text, shortForm, expansion)) {
+            if (!frame) SkipEntry(tally, line, 0, "no tab or space follows the short form");
             continue;
         }
         if (shortForm.size() > ShortFormUnits) {
@@ -85,7 +86,7 @@ void ImportGlossaryLines(TextReader& reader, ImportTally& tally) {
         bool allowed = true;
         for (WCHAR unit : shortForm) allowed = allowed && ShortFormAllows(unit);
         if (!allowed) {
-            if (!IsFrameLine(text)) {
+            if (!frame) {
                 SkipEntry(tally, line, 0,
                           "the short form " + Quoted(shortForm) + " holds a line break or one of .,:;!?(){}[]");
             }

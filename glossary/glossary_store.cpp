@@ -1,5 +1,7 @@
 #include "glossary/glossary_store.h"
 
+#include <algorithm>
+
 #include "platform/message_box.h"
 
 namespace {
@@ -151,6 +153,10 @@ void EndGlossaryReads() { CeEndReads(); }
 bool BeginBulkChanges() { return CeBeginWrites() != FALSE; }
 
 bool EndBulkChanges() { return CeCommitWrites() != FALSE; }
+
+bool DeferEntryOrder(std::size_t entries) {
+    return CeDeferRecordOrder(static_cast<DWORD>(std::min<std::size_t>(entries, 0xFFFFFFFF))) != FALSE;
+}
 
 EntryId AddEntry(const WCHAR* shortForm, const WCHAR* expansion) {
     if (Length(shortForm) > ShortFormUnits || Length(expansion) > ExpansionUnits) return 0;

@@ -4,6 +4,8 @@
 // what other processes have written. All operations act on this process's one
 // handle; with no open handle every seek finds nothing.
 #pragma once
+#include <cstddef>
+
 #include "platform/object_store.h"
 #include "platform/win_types.h"
 
@@ -95,6 +97,10 @@ bool DeleteAllEntries();
 // changes are not stored (nested: when one of them has failed already).
 bool BeginBulkChanges();
 bool EndBulkChanges();
+// Inside bulk changes, about to add `entries` entries in short-form order and
+// then only end them: when they outnumber what the store holds, its order is
+// built once, at the end (CeDeferRecordOrder). False when the store fails.
+bool DeferEntryOrder(std::size_t entries);
 
 // Seeks and reads between these calls see one state of the glossary at the
 // cost of one read of the store: the keyboard's look-up after a character.

@@ -11,6 +11,7 @@
 
 #include "platform/sqlite_database.h"
 #include "platform/text.h"
+#include "platform/unit_bytes.h"
 
 namespace {
 
@@ -66,6 +67,8 @@ const char* const ObjectStoreFileName = "objectstore.sqlite3";
 int ReadGroups = 0;
 int WriteGroups = 0;
 sqlite3* GroupStore = nullptr;
+// The open write group dropped the order's index, to build it again as it commits (CeDeferRecordOrder).
+bool OrderDeferred = false;
 
 sqlite3* ObjectStore() {
     return GroupStore ? GroupStore : DeviceDatabase(ObjectStoreFileName, &ObjectStoreLayout);
@@ -202,41 +205,6 @@ int Length(const WCHAR* text) {
     int n = 0;
     while (text[n]) ++n;
     return n;
-}
-
-// Writes a UTF-16 unit as UTF-8 writes a code point, a surrogate half as its
-// own three bytes: byte order is then unit order, ASCII takes a byte, and any
-// string of units, paired or not, comes back as it was (ReadUnit). Returns
-// the end of what it wrote.
-char* WriteUnit(char* out, WCHAR unit) {
-    if (unit < 0x80) {
-        *out++ = static_cast<char>(unit);
-    } else if (unit < 0x800) {
-        *out++ = static_cast<char>(0xC0 | unit >> 6);
-        *out++ = static_cast<char>(0x80 | (unit & 0x3F));
-    } else {
-        *out++ = static_cast<char>(0xE0 | unit >> 12);
-        *out++ = static_cast<char>(0x80 | ((unit >> 6) & 0x3F));
-        *out++ = static_cast<char>(0x80 | (unit & 0x3F));
-    }
-    return out;
-}
-
-size_t UnitBytes(WCHAR unit) { return unit < 0x80 ? 1 : unit < 0x800 ? 2 : 3; }
-
-// Reads one unit that WriteUnit wrote, from `at` on; false for bytes it
-// cannot have written.
-bool ReadUnit(const unsigned char*& at, const unsigned char* end, WCHAR& unit) {
-    const unsigned lead = *at++;
-    const int following = lead < 0x80 ? 0 : (lead & 0xE0) == 0xC0 ? 1 : (lead & 0xF0) == 0xE0 ? 2 : -1;
-    if (following < 0 || end - at < following) return false;
-    unsigned value = following == 0 ? lead : lead & (following == 1 ? 0x1F : 0x0F);
-    for (int i = 0; i < following; ++i, ++at) {
-        if ((*at & 0xC0) != 0x80) return false;
-        value = value << 6 | (*at & 0x3F);
-    }
-    unit = static_cast<WCHAR>(value);
-    return true;
 }
 
 void MakeSortKey(const WCHAR* value, bool caseInsensitive, std::string& key) {
@@ -1239,18 +1207,46 @@ BOOL CeBeginWrites() {
 BOOL CeCommitWrites() {
     sqlite3* db = ObjectStore();
     if (WriteGroups == 0 || !db) return FailWith<BOOL>(ERROR_INVALID_PARAMETER, FALSE);
-    // A failure to store the identifiers or counts dooms the group, which the
-    // commit then reports; a group rolled back already stores nothing.
-    if (WriteGroups == 1 && !sqlite3_get_autocommit(db) && StoreRecordIds(db)) StoreRecordCounts(db);
+    // A failure to store the identifiers or counts, or to build the order's
+    // index again, dooms the group, which the commit then reports; a group
+    // rolled back already stores nothing.
+    if (WriteGroups == 1 && !sqlite3_get_autocommit(db) && StoreRecordIds(db) && StoreRecordCounts(db) &&
+        OrderDeferred) {
+        // SQLite sorts the index's keys in memory as large as the page cache,
+        // beside it: half of each keeps the two within the group's cache.
+        SetCacheSize(db, GroupCacheKibibytes / 2);
+        ExecuteSql(db, ObjectStoreSchema);
+    }
     const bool stored = CommitWrites(db);
     const DWORD error = ErrorOfDatabase(db);
     LeaveGroup(WriteGroups);
     if (WriteGroups == 0) {
+        OrderDeferred = false;
         SetCacheSize(db, DefaultCacheKibibytes);
         ForgetRecordIds();
         ForgetCountChanges();
     }
     return stored ? TRUE : FailWith<BOOL>(error, FALSE);
+}
+
+BOOL CeDeferRecordOrder(DWORD newRecords) {
+    sqlite3* db = ObjectStore();
+    if (WriteGroups == 0 || !db) return FailWith<BOOL>(ERROR_INVALID_PARAMETER, FALSE);
+    if (OrderDeferred) return TRUE;
+    sqlite3_stmt* s = CachedStatement(db, "SELECT coalesce(sum(records), 0) FROM record_counts");
+    if (!s) return FailWith<BOOL>(ErrorOfDatabase(db), FALSE);
+    sqlite3_int64 stored = 0;
+    {
+        StatementReset reset{s};
+        if (StepStatement(s) != SQLITE_ROW) return FailWith<BOOL>(ErrorOfDatabase(db), FALSE);
+        stored = sqlite3_column_int64(s, 0);
+    }
+    for (const auto& [database, by] : CountChanges) stored += by;
+    if (static_cast<sqlite3_int64>(newRecords) <= stored) return TRUE;
+    EndWalk();
+    if (!ExecuteSql(db, "DROP INDEX packed_records_order")) return FailWith<BOOL>(ErrorOfDatabase(db), FALSE);
+    OrderDeferred = true;
+    return TRUE;
 }
 
 BOOL CeBeginReads() {

@@ -164,6 +164,15 @@ void* LocalFree(void* block);
 BOOL CeBeginWrites();
 BOOL CeCommitWrites();
 
+// Inside a write group, about to add `newRecords` records: when they outnumber
+// every record the store holds, the order's index is dropped now and built
+// again, whole, as the group commits, as SQLite builds an index fastest and
+// smallest; a group rolled back keeps it as it was. Seeks inside the group
+// read the records without it, slowly: the caller adds and seeks no more.
+// Fewer records change nothing. FALSE when the store cannot be read or
+// written, or outside a group.
+BOOL CeDeferRecordOrder(DWORD newRecords);
+
 // Groups the seeks and reads that follow, until the matching CeEndReads: they
 // all read one snapshot of the store (one read transaction, counts and
 // positions included), and inside a group a seek by value or by position

@@ -181,21 +181,29 @@ bool AsciiDecodesAsItself(UConverter* converter) {
     return Converters.asciiSame;
 }
 
-std::u16string AnsiToWide(const std::string& bytes) {
+void AnsiToWideInto(const std::string& bytes, std::u16string& wide) {
+    wide.clear();
     UConverter* converter = CodePage();
-    if (!converter || bytes.empty()) return std::u16string();
+    if (!converter || bytes.empty()) return;
     const bool ascii = std::all_of(bytes.begin(), bytes.end(), [](char byte) {
         const auto unit = static_cast<unsigned char>(byte);
         return unit > 0 && unit < 0x80;
     });
-    if (ascii && AsciiDecodesAsItself(converter)) return std::u16string(bytes.begin(), bytes.end());
+    if (ascii && AsciiDecodesAsItself(converter)) {
+        wide.assign(bytes.begin(), bytes.end());
+        return;
+    }
     UErrorCode status = U_ZERO_ERROR;
-    std::u16string out(bytes.size() * 2 + 1, u'\0');
-    int32_t written = ucnv_toUChars(converter, out.data(), static_cast<int32_t>(out.size()), bytes.data(),
+    wide.resize(bytes.size() * 2 + 1);
+    int32_t written = ucnv_toUChars(converter, wide.data(), static_cast<int32_t>(wide.size()), bytes.data(),
                                     static_cast<int32_t>(bytes.size()), &status);
-    if (U_FAILURE(status)) return std::u16string();
-    out.resize(static_cast<size_t>(written));
-    return out;
+    wide.resize(U_FAILURE(status) ? 0 : static_cast<size_t>(written));
+}
+
+std::u16string AnsiToWide(const std::string& bytes) {
+    std::u16string wide;
+    AnsiToWideInto(bytes, wide);
+    return wide;
 }
 
 std::string WideToAnsiWithReferences(const std::u16string& text) {

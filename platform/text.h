@@ -45,6 +45,8 @@ std::u16string Utf8ToUtf16(const std::string& text);
 // bytes that do not decode become U+FFFD.
 std::string WideToAnsi(const std::u16string& text);
 std::u16string AnsiToWide(const std::string& bytes);
+// AnsiToWide into `wide`, reusing its room: a file's lines one after another.
+void AnsiToWideInto(const std::string& bytes, std::u16string& wide);
 
 // As WideToAnsi, except that a unit the code page cannot hold becomes "&#",
 // its decimal value and ";" (one reference per UTF-16 unit, a lone surrogate

@@ -167,6 +167,54 @@ TEST_F(ObjectStoreTest, WriteGroupsNestAndOnlyTheOutermostCommitStores) {
     EXPECT_EQ(Names(), (std::vector<std::u16string>{u"one", u"two"}));
 }
 
+// A group that adds more records than the store holds builds the order's
+// index once, as it commits; fewer leave it be, and a failed group keeps the
+// index and the records as they were.
+TEST_F(ObjectStoreTest, AGroupOfManyNewRecordsBuildsTheOrderAsItCommits) {
+    const auto indexed = [this] {
+        sqlite3* raw = nullptr;
+        sqlite3_stmt* s = nullptr;
+        int found = -1;
+        if (sqlite3_open((root_ + "/objectstore.sqlite3").c_str(), &raw) == SQLITE_OK &&
+            sqlite3_prepare_v2(raw, "SELECT count(*) FROM sqlite_master WHERE name = 'packed_records_order'", -1, &s,
+                               nullptr) == SQLITE_OK &&
+            sqlite3_step(s) == SQLITE_ROW) {
+            found = sqlite3_column_int(s, 0);
+        }
+        sqlite3_finalize(s);
+        sqlite3_close(raw);
+        return found == 1;
+    };
+    EXPECT_FALSE(CeDeferRecordOrder(5)) << "outside a group";
+    Write(0, {{Name, u"m"}});
+    Write(0, {{Name, u"c"}});
+    struct {
+        const char* label;
+        DWORD expected;
+        std::vector<const char16_t*> added;
+        bool fails;  // the last write fails
+        std::vector<std::u16string> names;
+    } cases[] = {
+        {"no more than the store holds", 2, {u"z", u"a"}, false, {u"a", u"c", u"m", u"z"}},
+        {"more than the store holds", 5, {u"z", u"y", u"b", u"a"}, false,
+         {u"a", u"a", u"b", u"c", u"m", u"y", u"z", u"z"}},
+        {"a failed group", 9, {u"q", u"d"}, true, {u"a", u"a", u"b", u"c", u"m", u"y", u"z", u"z"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        ASSERT_TRUE(CeBeginWrites());
+        EXPECT_TRUE(CeDeferRecordOrder(c.expected));
+        for (std::size_t i = 0; i < c.added.size(); ++i) {
+            if (c.fails && i + 1 == c.added.size()) InjectStepFault(1, SQLITE_IOERR);
+            EXPECT_EQ(Write(0, {{Name, c.added[i]}}) == 0, c.fails && i + 1 == c.added.size());
+        }
+        InjectStepFault(0, 0);
+        EXPECT_EQ(CeCommitWrites() != FALSE, !c.fails);
+        EXPECT_TRUE(indexed());
+        EXPECT_EQ(Names(), c.names);
+    }
+}
+
 // Inside a read group seeks walk on with one statement; what they land on and
 // read is what the same calls give one by one outside a group.
 TEST_F(ObjectStoreTest, GroupedReadsGiveWhatSingleReadsGive) {
