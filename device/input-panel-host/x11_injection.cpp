@@ -422,9 +422,10 @@ void FlushNow() {
 }
 
 // The key events of one pass of the event loop (a tap's, an expansion's) go
-// out together as it is about to wait; at once without an event loop. Every
-// client still sees a lent code's new symbol before its key: the lending is
-// written and synced behind the keys before it (LendKey).
+// out together as it is about to wait; at once without an event loop. A
+// client that follows the map's change notices still sees a lent code's new
+// symbol before its key: the lending is written and synced behind the keys
+// before it (LendKey).
 void FlushBeforeWaiting() {
     X.socketRead = false;
     FlushNow();
