@@ -291,7 +291,10 @@ void ReleasePressed() {
     SendModifiers();
 }
 
-void Flush() { FlushWayland(); }
+// The requests of one pass of the event loop (a whole expansion, keymap and
+// modifiers before the keys that need them) go out in one write as the loop
+// is about to wait: the connection flushes then (ConnectWayland).
+void Flush() {}
 
 void Stop() {
     // The compositor has taken every key before the keyboard goes; over a

@@ -65,8 +65,9 @@ constexpr std::chrono::milliseconds LentKeysLinger(250);
 // character is kept too: a change of the map elsewhere (another program
 // lending a key code) leaves it as it was, and Xlib's own copy of the map,
 // whose refresh costs a round trip, is brought up to date only when a
-// character has to be looked up again. A character's key events go out
-// together once its key is released, in one write.
+// character has to be looked up again. The key events of one pass of the
+// event loop go out together as it is about to wait, in one write; a change
+// of the map goes out at once, after the keys before it, and is synced.
 struct Injection {
     Display* display = nullptr;
     xcb_connection_t* xcb = nullptr;        // the display's own, which the key events go through
@@ -446,9 +447,11 @@ void FlushNow() {
     xcb_flush(X.xcb);
 }
 
-// A character's key-down waits for its key-up, and both go out in one write;
-// one whose key-up has not come goes out as the event loop is about to wait
-// (at once without an event loop).
+// The key events of one pass of the event loop (a tap's, an expansion's) go
+// out together as it is about to wait; at once without an event loop. A
+// client that follows the map's change notices still sees a lent code's new
+// symbol before its key: the lending is written and synced behind the keys
+// before it (LendKey).
 void FlushBeforeWaiting() {
     X.socketRead = false;
     FlushNow();
@@ -456,7 +459,7 @@ void FlushBeforeWaiting() {
 
 void Flush() {
     X.flushPending = true;
-    if (!X.flushBeforeWaiting || X.press.code == 0) FlushNow();
+    if (!X.flushBeforeWaiting) FlushNow();
 }
 
 void Stop() {

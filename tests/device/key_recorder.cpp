@@ -5,6 +5,7 @@
 //   release NAME               a KeyRelease
 //   focus-out                  the focus went elsewhere
 // Bytes of the text outside printable ASCII are written as \xHH.
+#include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -45,6 +46,11 @@ int main(int argc, char** argv) {
         if (event.type == MapNotify) break;
     }
     XSetInputFocus(display, window, RevertToParent, CurrentTime);
+    // Xlib starts XKB at its first key look-up and only then asks for the
+    // map's change notices: done before any key comes, as an application's
+    // toolkit does at start, a key code lent in the first burst of keys is
+    // not looked up in a map older than its notice.
+    XkbSelectEventDetails(display, XkbUseCoreKbd, XkbMapNotify, XkbAllMapComponentsMask, XkbAllMapComponentsMask);
     XSync(display, False);
     std::fprintf(out, "ready\n");
     std::fflush(out);
