@@ -22,6 +22,11 @@
 //    injection into the X server (its block ends with one XSync); before each
 //    tap, untimed, the word is reset so that the tap fills both lines anew.
 //    Baseline, one bare XTest press, release and XSync on the same server;
+//  - the same whole tap with word completion on (the model built from
+//    pocketsphinx-en-us beforehand): each tap is the space key after a real
+//    word tapped untimed, so that it ends the word, which is learnt with its
+//    context, and both lines show the model's next-word guesses; same
+//    baseline;
 //  - the host's typing into X of `e`, of `é` (a lent key code) and of a
 //    30-character expansion of both, each as the host receives it (a key-down
 //    and a key-up a character) and then synced; baseline, the XTest requests
@@ -89,10 +94,13 @@
 #include "glossary/glossary_file.h"
 #include "glossary/glossary_import.h"
 #include "glossary/glossary_store.h"
+#include "keyboard/panel_geometry.h"
+#include "keyboard/panel_tables.h"
 #include "keyboard/word_tracking.h"
 #include "platform/qt_surface.h"
 #include "platform/text.h"
 #include "settings/parameters.h"
+#include "words/word_model.h"
 
 extern char** environ;
 
@@ -640,6 +648,91 @@ void TapPair(benchmark::State& state) {
     SendMessageW(keyboard, WordResetMessage, 0, 0);
 }
 
+// The centre of the first key of the letter panel that types `unit`, in the
+// keyboard window's pixels; false when no key does.
+bool KeyCentre(WCHAR unit, int& x, int& y) {
+    for (int row = 0; row < 5; ++row) {
+        for (int column = 0; column < ZoneColumns(MainZone); ++column) {
+            if (PanelCharacter(LetterNormal, row, column) != unit) continue;
+            const PixelSpan across = ColumnSpan(ZoneFirstCell(MainZone).column + column), down = RowSpan(row);
+            x = (across.first + across.last) / 2;
+            y = (down.first + down.last) / 2;
+            return true;
+        }
+    }
+    return false;
+}
+
+// The real words of at most 12 letters, well within the 16 units of a word
+// that the keyboard follows (a longer one is cut and never learnt).
+const std::vector<std::string>& WordsToEnd() {
+    static const std::vector<std::string> words = [] {
+        std::vector<std::string> kept;
+        for (const std::string& word : RealWords()) {
+            if (word.size() <= 12) kept.push_back(word);
+        }
+        return kept;
+    }();
+    return words;
+}
+
+// Taps the word's letters on the keyboard window and lets the event loop
+// write them out; false when a letter has no key.
+bool TapWord(HWND keyboard, const std::string& word) {
+    for (char letter : word) {
+        int x = 0, y = 0;
+        if (!KeyCentre(static_cast<WCHAR>(letter), x, y)) return false;
+        SendMessageW(keyboard, WM_LBUTTONDOWN, MK_LBUTTON, PointParameter(x, y));
+        SendMessageW(keyboard, WM_LBUTTONUP, 0, PointParameter(x, y));
+    }
+    QCoreApplication::processEvents();
+    LoopGoesIdle();
+    SyncX11Keys();
+    return true;
+}
+
+// Word completion on or off in the device's registry, and the keyboard told to read it again.
+void UseWordCompletion(HWND keyboard, bool on) {
+    SetWordCompletion(on ? 1 : 0);
+    SendMessageW(keyboard, SettingsReloadMessage, 0, 0);
+    QCoreApplication::processEvents();
+}
+
+void TapWordsPair(benchmark::State& state) {
+    if (!XTestOpen) return state.SkipWithError("no X display (--xtest-display)");
+    KeyboardHost* host = StartedHost();
+    if (!host) return state.SkipWithError("the keyboard could not be started");
+    if (PrepareWordModel(true) != ModelState::Ready) return state.SkipWithError("no word model (pocketsphinx-en-us)");
+    const HWND keyboard = host->Keyboard();
+    QWidget* keyboardWidget = WindowWidget(keyboard);
+    QWindow* window = keyboardWidget ? keyboardWidget->window()->windowHandle() : nullptr;
+    int spaceX = 0, spaceY = 0;
+    if (!window || !KeyCentre(u' ', spaceX, spaceY)) return state.SkipWithError("the keyboard has no space key");
+    const QPoint point = keyboardWidget->mapTo(keyboardWidget->window(), WidgetRectOfClient(keyboard, QRect(spaceX, spaceY, 1, 1)).topLeft());
+    UseWordCompletion(keyboard, true);
+    SendMessageW(keyboard, WordResetMessage, 0, 0);
+    const std::vector<std::string>& words = WordsToEnd();
+    const auto space = [&](long long step) {
+        // Untimed: the word that the space ends, typed and written out.
+        bool typed = false;
+        ExcludeFromStep([&] { typed = TapWord(keyboard, words[step % words.size()]); });
+        const long events = HostCallback.events, paints = LinePaints.paints;
+        QTest::mousePress(window, Qt::LeftButton, {}, point);
+        QTest::mouseRelease(window, Qt::LeftButton, {}, point);
+        LoopGoesIdle();
+        // Both lines were emptied by the word's end and filled with next-word guesses.
+        return typed && HostCallback.events > events && LinePaints.paints > paints && !LineText(keyboard, 0).empty() &&
+               !LineText(keyboard, 1).empty();
+    };
+    // The model opened and the first word learnt before any timing.
+    const bool warm = space(words.size() - 1);
+    if (warm) RunByTurns(state, 16, {space, nullptr, SyncX11Keys}, {[](long long) { return TypeBareKey(), true; }});
+    SyncX11Keys();
+    SendMessageW(keyboard, WordResetMessage, 0, 0);
+    UseWordCompletion(keyboard, false);
+    if (!warm) state.SkipWithError("the space tap showed no next-word guesses");
+}
+
 // The picture files a full repaint opens, in order, watched with inotify.
 std::vector<std::string> PicturesOfRepaint(HWND keyboard) {
     std::vector<std::string> files;
@@ -831,6 +924,9 @@ const RatioRow RatioRows[] = {
     {"look-up of real words per typed character, 10 M entries", "lookup_10m", 1.5},
     {"whole tap: pen press and release through Qt, two lines drawn, key through the X injection, 100 k glossary",
      "tap", 1.0},
+    {"whole tap with word completion on: the space key ending a real word (learnt, next-word guesses drawn in both "
+     "lines), 100 k glossary",
+     "tap_words", 1.0},
     {"the host's typing of `e`", "typing_e", 1.5},
     {"the host's typing of `\u00E9` (a lent key code)", "typing_eacute", 1.5},
     {"the host's typing of a 30-character expansion of both", "typing_expansion", 1.5},
@@ -896,8 +992,9 @@ const char* const BaselineNotes =
     "/usr/share/dict/words; look-up growth, both sides over 10 M and 1 k entries by turns, each block on a database "
     "opened afresh; tap, one bare XTest key press + release + XSync on the same X server (Tapora's taps go through "
     "Qt's mouse-event path, paint the lines and type through the X injection, a block of them ending with one "
-    "XSync); typing, the bare XTest requests the same characters need (for a character the map lacks, one change "
-    "of the keyboard map of a free key code), then XSync; import, SQLite's fastest correct import of the same rows "
+    "XSync; with word completion on, the same baseline for a tap of the space key ending a word tapped untimed); "
+    "typing, the bare XTest requests the same characters need (for a character the map lacks, one change of the "
+    "keyboard map of a free key code), then XSync; import, SQLite's fastest correct import of the same rows "
     "(the store's 24 MiB page cache, BEGIN, one prepared INSERT a line, the index built after the rows, COMMIT), "
     "each side in a fresh child process; export, `SELECT key, value FROM plain ORDER BY key` written as "
     "tab-separated lines; repaint, five QImageReader decodes of the files the repaint opened. Every database is in "
@@ -934,6 +1031,7 @@ void RegisterAll() {
     Register("lookup_10m/pair", LookupPair)->Arg(HugeGlossary);
     Register("export_100k/pair", ExportPair)->Unit(benchmark::kMillisecond);
     Register("tap/pair", TapPair);
+    Register("tap_words/pair", TapWordsPair);
     Register("repaint/pair", RepaintPair);
     Register("typing_e/pair", TypingPair)->Arg(0);
     Register("typing_eacute/pair", TypingPair)->Arg(1);
