@@ -56,10 +56,12 @@ bool HostShowsPanel() {
     return SHSipInfo(SPI_GETSIPINFO, 0, &info, 0) && (info.fdwFlags & SIPF_ON) != 0;
 }
 
-// The simulated handheld's panel docked where the screen's panel goes.
+// The simulated handheld's panel docked where the screen's panel goes, the
+// screen measured anew each time: the window manager may still be placing it.
 constexpr int HandheldPanelTop = 455;
-std::function<bool(const ClientWindow&)> OverTheScreen(const ClientWindow& screen) {
-    return [screen](const ClientWindow& panel) {
+std::function<bool(const ClientWindow&)> OverTheScreen(const std::function<ClientWindow()>& screenNow) {
+    return [screenNow](const ClientWindow& panel) {
+        const ClientWindow screen = screenNow();
         return panel.x == screen.x && panel.y == screen.y + HandheldPanelTop;
     };
 }
@@ -137,7 +139,7 @@ TEST_F(DesktopTest, TheAboutBoxHasItsOkButtonAndNeitherMinimiseNorMaximise) {
     session_.Start({HOST_PATH});
     ClientWindow screen, panel, menu;
     ASSERT_TRUE(WaitForWindow("Tapora device", screen));
-    ASSERT_TRUE(WaitForWindow("Input Panel", panel, OverTheScreen(screen)));
+    ASSERT_TRUE(WaitForWindow("Input Panel", panel, OverTheScreen([&] { return screen = Remeasured(screen); })));
     ASSERT_TRUE(OpenMenu(panel, menu));
     Key("Down");
     Key("Down");  // "About Tapora..."
@@ -168,7 +170,7 @@ TEST_F(DesktopTest, TheSimulatedScreensPanelStaysOverTheScreenItBelongsTo) {
     session_.Start({HOST_PATH});
     ClientWindow screen, panel;
     ASSERT_TRUE(WaitForWindow("Tapora device", screen));
-    EXPECT_TRUE(WaitForWindow("Input Panel", panel, OverTheScreen(screen))) << "docked where the screen's panel goes";
+    EXPECT_TRUE(WaitForWindow("Input Panel", panel, OverTheScreen([&] { return screen = Remeasured(screen); }))) << "docked where the screen's panel goes";
     Click(screen, screen.x + 100, screen.y + 100);  // the text pad: the screen comes to the front
     ASSERT_TRUE(WaitForFocus(screen));
     const std::vector<unsigned long> stacking = Stacking();
@@ -223,7 +225,7 @@ TEST_F(DesktopTest, TheKeyboardTypesIntoACompanionsDialogFromEitherHost) {
         // The simulated handheld types into the program that says it is in front.
         ASSERT_TRUE(WaitUntil([] { return GetForegroundWindow() != nullptr; }));
         if (c.handheld)
-            ASSERT_TRUE(WaitForWindow("Input Panel", panel, OverTheScreen(screen))) << "the dialog raised the panel";
+            ASSERT_TRUE(WaitForWindow("Input Panel", panel, OverTheScreen([&] { return screen = Remeasured(screen); }))) << "the dialog raised the panel";
         else
             ASSERT_TRUE(WaitForDockedPanel(panel));
         for (const char16_t* key : {u"h", u"i", u"Tab", u"x", u"Tab"}) ClickKey(panel, key);
@@ -255,7 +257,7 @@ TEST_F(DesktopTest, OnTheHandheldTheKeysFollowTheFocusAtOnce) {
     PostToViewer(WM_COMMAND, AddEntryCommand);
     ClientWindow dialog;
     ASSERT_TRUE(WaitForWindow("Add shortcut", dialog));
-    ASSERT_TRUE(WaitForWindow("Input Panel", panel, OverTheScreen(screen)));
+    ASSERT_TRUE(WaitForWindow("Input Panel", panel, OverTheScreen([&] { return screen = Remeasured(screen); })));
     Activate(screen);
     ASSERT_TRUE(WaitForFocus(screen));
     ASSERT_TRUE(WaitForTheProgramOf(screen.id)) << "the host took the focus";

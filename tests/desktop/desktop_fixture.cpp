@@ -156,6 +156,8 @@ bool DesktopTest::WaitForWindow(const std::string& title, ClientWindow& found,
     });
 }
 
+ClientWindow DesktopTest::Remeasured(const ClientWindow& window) { return Measure(display_, window.id); }
+
 bool DesktopTest::WaitForNoWindow(const std::string& title) {
     return WaitUntil([&] { return FindByTitle(display_, DefaultRootWindow(display_), title) == 0; });
 }

@@ -46,6 +46,9 @@ protected:
     // that never comes.
     bool WaitForWindow(const std::string& title, ClientWindow& found,
                        const std::function<bool(const ClientWindow&)>& placed = nullptr);
+    // `window` where it lies now: the window manager may move a window after
+    // it first shows it.
+    ClientWindow Remeasured(const ClientWindow& window);
     // Whether no viewable window titled `title` is left.
     bool WaitForNoWindow(const std::string& title);
     // Until the window manager has given `window` the focus: what XTest types then goes to it.
