@@ -87,6 +87,7 @@
 #include "bench/bare_wayland.h"
 #include "bench/bare_xtest.h"
 #include "bench/keyboard_host.h"
+#include "bench/scratch_folder.h"
 #include "device/input-panel-host/key_injection.h"
 #include "device/input-panel-host/wayland_connection.h"
 #include "device/input-panel-host/wayland_keyboard.h"
@@ -119,18 +120,9 @@ constexpr int ImportCacheKibibytes = 24576;
 
 // ---- Scratch files ----
 
-std::string Scratch() {
-    static std::string folder = [] {
-        std::string pattern = (std::filesystem::temp_directory_path() / "tapora-compare-").string() + "XXXXXX";
-        if (!mkdtemp(pattern.data())) std::abort();
-        return pattern;
-    }();
-    return folder;
-}
-
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
-const EntryFiles& FilesOf(int count) { return EntryFilesIn(Scratch(), count); }
+const EntryFiles& FilesOf(int count) { return EntryFilesIn(ScratchFolder(), count); }
 
 // ---- The words typed ----
 
@@ -185,7 +177,7 @@ std::map<int, std::string> FilledDevices;
 // them the first time.
 bool UseFilledDevice(int count) {
     auto found = FilledDevices.find(count);
-    const std::string root = found != FilledDevices.end() ? found->second : Scratch() + "/filled-" + std::to_string(count);
+    const std::string root = found != FilledDevices.end() ? found->second : ScratchFolder() + "/filled-" + std::to_string(count);
     if (!UseDevice(root)) return false;
     if (found == FilledDevices.end()) {
         if (ImportGlossary(Utf8ToUtf16(FilesOf(count).glossary).c_str()) != ImportResult::Imported) return false;
@@ -246,7 +238,7 @@ std::map<int, std::string> PlainFiles;
 sqlite3* OpenPlainDatabase(int count) {
     auto found = PlainFiles.find(count);
     if (found != PlainFiles.end()) return OpenPlain(found->second);
-    const std::string path = Scratch() + "/plain-" + std::to_string(count) + ".sqlite3";
+    const std::string path = ScratchFolder() + "/plain-" + std::to_string(count) + ".sqlite3";
     sqlite3* db = OpenPlain(path);
     if (db && !PlainImport(db, FilesOf(count).plain)) {
         sqlite3_close(db);
@@ -492,8 +484,8 @@ void ImportPair(benchmark::State& state) {
         std::filesystem::remove_all(root, ignored);
         std::filesystem::remove(file, ignored);
         std::filesystem::remove(file + "-wal", ignored);
-        root = Scratch() + "/import-" + std::to_string(run++);
-        file = Scratch() + "/plain-import-" + std::to_string(run++) + ".sqlite3";
+        root = ScratchFolder() + "/import-" + std::to_string(run++);
+        file = ScratchFolder() + "/plain-import-" + std::to_string(run++) + ".sqlite3";
         double taporaSeconds = 0, plainSeconds = 0;
         if (!ImportInChild("--import-child", count, root, taporaSeconds) ||
             !ImportInChild("--plain-import-child", count, file, plainSeconds)) {
@@ -517,8 +509,8 @@ void ExportPair(benchmark::State& state) {
         return state.SkipWithError("no plain database");
     }
     if (!UseFilledDevice(TapGlossary)) return state.SkipWithError("no filled glossary");
-    const std::u16string path = Utf8ToUtf16(Scratch() + "/exported.glo");
-    const std::string plainPath = Scratch() + "/exported.tsv";
+    const std::u16string path = Utf8ToUtf16(ScratchFolder() + "/exported.glo");
+    const std::string plainPath = ScratchFolder() + "/exported.tsv";
     const auto tapora = [&path](long long) { return ExportGlossary(path.c_str()); };
     const auto baseline = [s, &plainPath](long long) {
         std::FILE* out = std::fopen(plainPath.c_str(), "w");
@@ -598,7 +590,7 @@ KeyboardHost* StartedHost() {
         started = UseFilledDevice(TapGlossary);
         HostRoot = FilledDevices[TapGlossary];
         if (started) SetAdvisoryLines(2);  // in the device's registry, which the keyboard reads as it starts
-        started = started && Host.Start(HostRoot, Scratch() + "/run", &HostCallback);
+        started = started && Host.Start(HostRoot, ScratchFolder() + "/run", &HostCallback);
         for (int line = 0; started && line < 2; ++line) {
             QWidget* box = WindowWidget(GetDlgItem(Host.Keyboard(), LineBoxFirstId + line));
             started = box != nullptr && box->isVisible();
@@ -1087,7 +1079,6 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     CloseBareXTest();
     CloseBareWayland();
-    std::error_code ignored;
-    std::filesystem::remove_all(Scratch(), ignored);
+    RemoveScratchFolder();
     return 0;
 }

@@ -24,6 +24,7 @@
 #include <sstream>
 #include <string>
 
+#include "bench/scratch_folder.h"
 #include "bench/bench_children.h"
 #include "bench/entry_lines.h"
 #include "glossary-editor/entry_list_view.h"
@@ -40,20 +41,11 @@ namespace {
 constexpr int SmallGlossary = 1000;
 constexpr int KeyRounds = 20;  // presses of each key in a child
 
-std::string BenchFolder() {
-    static std::string folder = [] {
-        std::string pattern = (std::filesystem::temp_directory_path() / "tapora-editor-bench-").string() + "XXXXXX";
-        if (!mkdtemp(pattern.data())) std::abort();
-        return pattern;
-    }();
-    return folder;
-}
-
 // A device root whose glossary holds `count` entries, built once a run.
 std::string FilledDevice(int count) {
-    const std::string root = BenchFolder() + "/filled-" + std::to_string(count);
+    const std::string root = ScratchFolder() + "/filled-" + std::to_string(count);
     if (std::filesystem::exists(root)) return root;
-    const std::string file = BenchFolder() + "/entries-" + std::to_string(count) + ".glo";
+    const std::string file = ScratchFolder() + "/entries-" + std::to_string(count) + ".glo";
     std::FILE* out = std::fopen(file.c_str(), "wb");
     if (!out) std::abort();
     std::fputs("[Glossary TaporaGlossary]\n\n[Phrases]\n\n", out);
@@ -176,11 +168,5 @@ BENCHMARK(EditorByTurns)->Arg(1000000)->Arg(10000000)->Iterations(5)->UseManualT
 
 int main(int argc, char** argv) {
     if (argc == 4 && std::strcmp(argv[1], "--editor-child") == 0) return EditorChild(argv[2], std::atoi(argv[3]), argv[0]);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    std::error_code ignored;
-    std::filesystem::remove_all(BenchFolder(), ignored);
-    return 0;
+    return RunBenchmarksThenClean(argc, argv);
 }

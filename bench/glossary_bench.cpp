@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <string>
 
+#include "bench/scratch_folder.h"
 #include "bench/bench_children.h"
 #include "bench/entry_lines.h"
 #include "glossary/glossary_file.h"
@@ -26,17 +27,7 @@ namespace {
 
 constexpr int ExchangeEntries = 100000;
 
-std::string BenchFolder() {
-    static std::string folder = [] {
-        // mkdtemp replaces the six trailing X.
-        std::string pattern = (std::filesystem::temp_directory_path() / "tapora-bench-").string() + std::string(6, 'X');
-        if (!mkdtemp(pattern.data())) std::abort();
-        return pattern;
-    }();
-    return folder;
-}
-
-const EntryFiles& FilesOf(int count) { return EntryFilesIn(BenchFolder(), count); }
+const EntryFiles& FilesOf(int count) { return EntryFilesIn(ScratchFolder(), count); }
 
 // Points the device at `root` and opens its glossary there.
 void UseDevice(const std::string& root) {
@@ -47,7 +38,7 @@ void UseDevice(const std::string& root) {
 
 // A device whose glossary holds `count` entries, built once per run.
 void UseFilledDevice(int count) {
-    std::string root = BenchFolder() + "/filled-" + std::to_string(count);
+    std::string root = ScratchFolder() + "/filled-" + std::to_string(count);
     bool exists = std::filesystem::exists(root);
     UseDevice(root);
     if (!exists) ImportGlossary(Utf8ToUtf16(FilesOf(count).glossary).c_str());
@@ -74,7 +65,7 @@ void ImportGlossaryOf100000(benchmark::State& state) {
     int run = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        UseDevice(BenchFolder() + "/import-" + std::to_string(run++));
+        UseDevice(ScratchFolder() + "/import-" + std::to_string(run++));
         state.ResumeTiming();
         ImportGlossary(path.c_str());
         state.PauseTiming();
@@ -93,7 +84,7 @@ void OpenGlossaryOf100000OverAsMany(benchmark::State& state) {
     int run = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        UseDevice(BenchFolder() + "/open-" + std::to_string(run++));
+        UseDevice(ScratchFolder() + "/open-" + std::to_string(run++));
         ImportGlossary(path.c_str());
         state.ResumeTiming();
         ReplaceGlossary(path.c_str());
@@ -107,7 +98,7 @@ BENCHMARK(OpenGlossaryOf100000OverAsMany)->Iterations(3)->Unit(benchmark::kMilli
 
 void ExportGlossaryOf100000(benchmark::State& state) {
     UseFilledDevice(ExchangeEntries);
-    std::u16string path = Utf8ToUtf16(BenchFolder() + "/exported.glo");
+    std::u16string path = Utf8ToUtf16(ScratchFolder() + "/exported.glo");
     for (auto _ : state) ExportGlossary(path.c_str());
     CloseGlossary();
 }
@@ -119,7 +110,7 @@ BENCHMARK(ExportGlossaryOf100000)->Iterations(3)->Unit(benchmark::kMillisecond);
 void ListAgainstExportByTurns(benchmark::State& state) {
     UseFilledDevice(static_cast<int>(state.range(0)));
     CloseGlossary();
-    const std::string exported = BenchFolder() + "/listed.glo";
+    const std::string exported = ScratchFolder() + "/listed.glo";
     double listed = 0, written = 0;
     for (auto _ : state) {
         const double list = TimeProgram(TAPORA_PROGRAM, {"glossary", "list"});
@@ -146,7 +137,7 @@ void Sqlite3ImportOf100000(benchmark::State& state) {
     int run = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        std::string database = BenchFolder() + "/plain-" + std::to_string(run++) + ".sqlite3";
+        std::string database = ScratchFolder() + "/plain-" + std::to_string(run++) + ".sqlite3";
         if (Sqlite3(database, "'CREATE TABLE plain(short TEXT, expansion TEXT)'") != 0) state.SkipWithError("no sqlite3");
         state.ResumeTiming();
         Sqlite3(database, "'.mode tabs' '.import " + files.plain + " plain'");
@@ -157,10 +148,10 @@ BENCHMARK(Sqlite3ImportOf100000)->Iterations(3)->Unit(benchmark::kMillisecond);
 // And its output of that table, in short-form order, as tab-separated lines.
 void Sqlite3ExportOf100000(benchmark::State& state) {
     const EntryFiles& files = FilesOf(ExchangeEntries);
-    std::string database = BenchFolder() + "/plain-export.sqlite3";
+    std::string database = ScratchFolder() + "/plain-export.sqlite3";
     Sqlite3(database, "'CREATE TABLE plain(short TEXT, expansion TEXT)' '.mode tabs' '.import " + files.plain +
                           " plain' 'CREATE INDEX plain_short ON plain(short)'");
-    std::string output = BenchFolder() + "/exported.tsv";
+    std::string output = ScratchFolder() + "/exported.tsv";
     for (auto _ : state) Sqlite3(database, "'.mode tabs' '.once " + output + "' 'SELECT * FROM plain ORDER BY short'");
 }
 BENCHMARK(Sqlite3ExportOf100000)->Iterations(3)->Unit(benchmark::kMillisecond);
@@ -168,11 +159,5 @@ BENCHMARK(Sqlite3ExportOf100000)->Iterations(3)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    std::error_code ignored;
-    std::filesystem::remove_all(BenchFolder(), ignored);
-    return 0;
+    return RunBenchmarksThenClean(argc, argv);
 }

@@ -22,6 +22,7 @@
 #include <filesystem>
 #include <string>
 
+#include "bench/scratch_folder.h"
 #include "bench/bench_children.h"
 #include "bench/entry_lines.h"
 #include "glossary/glossary_import.h"
@@ -30,18 +31,9 @@
 
 namespace {
 
-std::string BenchFolder() {
-    static std::string folder = [] {
-        std::string pattern = (std::filesystem::temp_directory_path() / "tapora-import-bench-").string() + "XXXXXX";
-        if (!mkdtemp(pattern.data())) std::abort();
-        return pattern;
-    }();
-    return folder;
-}
-
 // The file of `count` entries as a glossary file ("glo") or CSV ("csv"), written once.
 std::string EntryFile(int count, const std::string& format) {
-    const std::string path = BenchFolder() + "/entries-" + std::to_string(count) + "." + format;
+    const std::string path = ScratchFolder() + "/entries-" + std::to_string(count) + "." + format;
     if (std::filesystem::exists(path)) return path;
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (!file) std::abort();
@@ -131,8 +123,8 @@ void ImportByTurns(benchmark::State& state, const std::string& format) {
     double ours = 0, theirs = 0, peak = 0, theirPeak = 0, ratioOfSizes = 0;
     int run = 0;
     for (auto _ : state) {
-        const std::string root = BenchFolder() + "/device-" + std::to_string(run);
-        const std::string plain = BenchFolder() + "/plain-" + std::to_string(run++) + ".sqlite3";
+        const std::string root = ScratchFolder() + "/device-" + std::to_string(run);
+        const std::string plain = ScratchFolder() + "/plain-" + std::to_string(run++) + ".sqlite3";
         std::string said;
         double seconds = 0, peakMiB = 0;
         if (!RunSelf({"--import-child", root, file, std::to_string(count)}, said) || !Figures(said, seconds, peakMiB))
@@ -169,11 +161,5 @@ BENCHMARK(ImportCsvFileByTurns)->Arg(100000)->Arg(1000000)->Arg(10000000)->Itera
 int main(int argc, char** argv) {
     if (argc == 5 && std::strcmp(argv[1], "--import-child") == 0) return ImportChild(argv[2], argv[3], std::atoi(argv[4]));
     if (argc == 4 && std::strcmp(argv[1], "--baseline-child") == 0) return BaselineChild(argv[2], argv[3]);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    std::error_code ignored;
-    std::filesystem::remove_all(BenchFolder(), ignored);
-    return 0;
+    return RunBenchmarksThenClean(argc, argv);
 }

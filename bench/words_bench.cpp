@@ -32,6 +32,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/scratch_folder.h"
 #include "glossary/glossary_store.h"
 #include "keyboard/key_output.h"
 #include "keyboard/word_tracking.h"
@@ -44,15 +45,6 @@
 namespace {
 
 const char* const Texts[] = {TAPORA_BENCH_TEXTS "/alice.txt", TAPORA_BENCH_TEXTS "/holmes.txt"};
-
-std::string BenchFolder() {
-    static std::string folder = [] {
-        std::string pattern = (std::filesystem::temp_directory_path() / "tapora-words-").string() + std::string(6, 'X');
-        if (!mkdtemp(pattern.data())) std::abort();
-        return pattern;
-    }();
-    return folder;
-}
 
 void UseDevice(const std::string& root) {
     std::filesystem::create_directories(root + "/fs");
@@ -184,7 +176,7 @@ long long ResidentKilobytes() {
 // process's resident set holds what reading the model costs and nothing of it.
 const std::string& ModelDevice() {
     static std::string root = [] {
-        std::string r = BenchFolder() + "/model";
+        std::string r = ScratchFolder() + "/model";
         UseDevice(r);
         std::string problem;
         if (!BuildWordModel(ChosenLanguageModel().file, problem)) {
@@ -323,7 +315,7 @@ void ModelImport(benchmark::State& state) {
     const std::string file = ChosenLanguageModel().file;
     int run = 0;
     for (auto _ : state) {
-        UseDevice(BenchFolder() + "/import-" + std::to_string(run++));
+        UseDevice(ScratchFolder() + "/import-" + std::to_string(run++));
         std::string problem;
         if (!BuildWordModel(file, problem)) std::abort();
     }
@@ -337,7 +329,7 @@ void BareSqliteImport(benchmark::State& state) {
     int run = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        const std::string target = BenchFolder() + "/bare-" + std::to_string(run++) + ".sqlite3";
+        const std::string target = ScratchFolder() + "/bare-" + std::to_string(run++) + ".sqlite3";
         sqlite3* db = nullptr;
         sqlite3_open(target.c_str(), &db);
         std::string attach = "ATTACH '" + source + "' AS built";
@@ -423,6 +415,6 @@ int main(int argc, char** argv) {
         std::printf("completion look-up per character / bare indexed seek, by turns = %.2f\n",
                     reporter.ratios["CompletionLookupPair/min_time:2.000"]);
     ratio("ModelImport/iterations:1", "BareSqliteImport/iterations:1");
-    std::filesystem::remove_all(BenchFolder());
+    RemoveScratchFolder();
     return 0;
 }

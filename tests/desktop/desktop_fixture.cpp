@@ -12,6 +12,7 @@
 #include "glossary/glossary_store.h"
 #include "keyboard/key_actions.h"
 #include "platform/text.h"
+#include "tests/support/glossary_fixture.h"
 
 // Last: Xlib's macros.
 #include <X11/Xlib.h>
@@ -374,14 +375,8 @@ bool DesktopTest::OpenMenu(const ClientWindow& panel, ClientWindow& menu) {
 }
 
 std::vector<std::string> DesktopTest::GlossaryEntries() {
-    std::vector<std::string> entries;
-    if (!OpenGlossary()) return entries;
-    WCHAR shortForm[ShortFormBufferUnits];
-    WCHAR expansion[ExpansionBufferUnits];
-    for (EntryId id = FirstEntry(); id != 0; id = NextEntry()) {
-        ReadEntry(shortForm, expansion);
-        entries.push_back(Utf16ToUtf8(shortForm) + "=" + Utf16ToUtf8(expansion));
-    }
+    if (!OpenGlossary()) return {};
+    const std::vector<std::string> entries = EntryTexts(AllEntries());
     CloseGlossary();
     return entries;
 }

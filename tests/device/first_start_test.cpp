@@ -13,6 +13,7 @@
 #include "platform/text.h"
 #include "settings/parameters.h"
 #include "tests/support/device_fixture.h"
+#include "tests/support/glossary_fixture.h"
 #include "tests/support/store_faults.h"
 
 namespace {
@@ -21,14 +22,8 @@ class FirstStartTest : public DeviceTest {
 protected:
     // The glossary as "short=expansion", in store order.
     static std::vector<std::string> Entries() {
-        std::vector<std::string> entries;
         if (OpenGlossaryHandle() != GlossaryOpened) return {"(no glossary)"};
-        WCHAR shortForm[ShortFormBufferUnits];
-        WCHAR expansion[ExpansionBufferUnits];
-        for (EntryId id = FirstEntry(); id != 0; id = NextEntry()) {
-            ReadEntry(shortForm, expansion);
-            entries.push_back(Utf16ToUtf8(shortForm) + "=" + Utf16ToUtf8(expansion));
-        }
+        const std::vector<std::string> entries = EntryTexts(AllEntries());
         CloseGlossary();
         return entries;
     }

@@ -36,6 +36,13 @@ inline std::vector<Entry> AllEntries() {
     return entries;
 }
 
+// The entries as "short=expansion", in their order.
+inline std::vector<std::string> EntryTexts(const std::vector<Entry>& entries) {
+    std::vector<std::string> texts;
+    for (const Entry& e : entries) texts.push_back(Utf16ToUtf8(e.shortForm) + "=" + Utf16ToUtf8(e.expansion));
+    return texts;
+}
+
 class GlossaryTest : public DeviceTest {
 protected:
     void SetUp() override {
